@@ -1,0 +1,141 @@
+#include "manifest/app_manifest.hpp"
+
+#include "build_config.hpp"
+#include "manifest/embedded_assets.hpp"
+
+#include <charconv>
+
+namespace brevalon::manifest {
+namespace {
+
+shell::WindowConfig main_window() {
+  shell::WindowConfig w;
+  w.label = "main";
+  w.page = "index.html";
+  w.title = kProductName;
+  w.visible = false;
+  w.width = 1400;
+  w.height = 900;
+  w.min_width = 800;
+  w.min_height = 600;
+  w.resizable = true;
+  w.decorations = true;
+  return w;
+}
+
+shell::WindowConfig splash_window() {
+  shell::WindowConfig w;
+  w.label = "splash";
+  w.page = "splash.html";
+  w.title = kProductName;
+  w.visible = true;
+  w.width = 400;
+  w.height = 320;
+  w.resizable = false;
+  w.decorations = false;
+  w.transparent = true;
+  w.always_on_top = true;
+  return w;
+}
+
+std::vector<shell::CspDirective> content_security_policy(const std::string& backend) {
+  const std::string font_css = build::kFontCssOrigin;
+  const std::string font_files = build::kFontFileOrigin;
+  const std::string wss = "wss://" + backend.substr(std::string_view("https://").size());
+  return {
+      {"default-src", {"'self'", "ipc:", "http://ipc.localhost"}},
+      {"script-src", {"'self'", "'unsafe-inline'", font_css}},
+      {"style-src", {"'self'", "'unsafe-inline'", font_css}},
+      {"font-src", {"'self'", font_files, "data:"}},
+      {"img-src", {"'self'", "data:", "blob:", "https:", "http:"}},
+      {"media-src", {"'self'", "data:", "blob:", "https:", "http:"}},
+      {"connect-src", {"'self'", "ipc:", "http://ipc.localhost", backend, wss}},
+      {"frame-src", {"'self'", "https:", "http:"}},
+  };
+}
+
+bool parse_number(std::string_view s, std::uint64_t& out) {
+  if (s.empty() || (s.size() > 1 && s[0] == '0')) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+Result<shell::SemVer> parse_semver(std::string_view text) {
+  shell::SemVer v;
+  std::string_view rest = text;
+  if (auto plus = rest.find('+'); plus != std::string_view::npos) {
+    v.build = std::string(rest.substr(plus + 1));
+    rest = rest.substr(0, plus);
+    if (v.build.empty()) return make_error("invalid version: " + std::string(text));
+  }
+  if (auto dash = rest.find('-'); dash != std::string_view::npos) {
+    v.pre = std::string(rest.substr(dash + 1));
+    rest = rest.substr(0, dash);
+    if (v.pre.empty()) return make_error("invalid version: " + std::string(text));
+  }
+  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  for (int i = 0; i < 3; ++i) {
+    auto dot = rest.find('.');
+    std::string_view piece = i < 2 ? rest.substr(0, dot) : rest;
+    if ((i < 2 && dot == std::string_view::npos) || !parse_number(piece, *parts[i]))
+      return make_error("invalid version: " + std::string(text));
+    if (i < 2) rest = rest.substr(dot + 1);
+  }
+  return v;
+}
+
+shell::EmbeddedAssetTable embedded_asset_table() {
+  shell::EmbeddedAssetTable t;
+  t.find = &find_embedded_asset;
+  auto all = embedded_assets();
+  t.entries.assign(all.begin(), all.end());
+  t.global_script_hashes = embedded_global_script_hashes();
+  for (const auto& [key, hash] : embedded_page_script_hashes()) t.page_script_hashes.emplace(key, hash);
+  t.style_nonce_placeholder = style_nonce_placeholder();
+  t.script_nonce_placeholder = script_nonce_placeholder();
+  return t;
+}
+
+Result<shell::AppConfig> build_app_manifest(shell::EmbeddedAssetTable assets) {
+  shell::AppConfig c;
+  c.backend_url = build::kBackendUrl;
+  if (c.backend_url.rfind("https://", 0) != 0 || c.backend_url.size() <= 8 || c.backend_url.back() == '/')
+    return make_error("the backend base URL is not an https origin: " + c.backend_url);
+
+  c.package.product_name = kProductName;
+  c.package.version_text = build::kVersion;
+  auto version = parse_semver(c.package.version_text);
+  if (!version) return make_error(version.error());
+  c.package.version = version.value();
+  c.package.identifier = kIdentifier;
+  c.package.authors = "Brevalon Team";
+  c.package.description = "Brevalon App";
+  c.package.binary_name = "brevalon-desktop";
+
+  c.windows = {main_window(), splash_window()};
+  c.security.csp = content_security_policy(c.backend_url);
+
+  auto rgba = tray_icon_rgba();
+  if (rgba.size() != 32 * 32 * 4) return make_error("the tray icon is not a 32x32 RGBA image");
+  shell::Image icon{32, 32, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+  c.tray.id = "main";
+  c.tray.icon = icon;
+  c.tray.show_menu_on_left_click = true;
+  c.tray.icon_as_template = false;
+  c.window_icon = icon;
+
+  c.plugins = {
+      {"deep-link", {{"desktop", {{"schemes", {kDeepLinkScheme}}}}}},
+      {"updater", {{"endpoints", {c.backend_url + "/api/desktop/latest.json"}}, {"pubkey", build::kUpdaterPubkey}}},
+  };
+  c.grants = build_grant_tables(c.backend_url);
+
+  if (!assets.find || !assets.find("/index.html") || !assets.find("/splash.html"))
+    return make_error("the embedded web interface lacks its pages");
+  c.assets = std::move(assets);
+  return c;
+}
+
+}  // namespace brevalon::manifest

@@ -1,0 +1,116 @@
+// A fair (first come, first served) mutex for tasks of the async runtime.
+// Waiting in a task suspends the task instead of blocking its thread; a thread
+// outside the runtime (the GUI main thread) may also wait, blocking itself.
+// Ownership passes directly from the releasing holder to the oldest waiter, so
+// no newcomer can overtake someone already queued.
+#pragma once
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace brevalon::rt {
+
+class AsyncMutexCore {
+ public:
+  AsyncMutexCore() = default;
+  AsyncMutexCore(const AsyncMutexCore&) = delete;
+  AsyncMutexCore& operator=(const AsyncMutexCore&) = delete;
+
+  // Completes (on the handler's executor) once the caller owns the lock.
+  template <class CompletionToken = boost::asio::use_awaitable_t<>>
+  auto async_acquire(CompletionToken&& token = {}) {
+    return boost::asio::async_initiate<CompletionToken, void()>(
+        [this](auto handler) {
+          using Handler = decltype(handler);
+          auto h = std::make_shared<Handler>(std::move(handler));
+          auto grant = [h]() mutable {
+            auto ex = boost::asio::get_associated_executor(*h);
+            boost::asio::post(ex, std::move(*h));
+          };
+          std::unique_lock lock(m_);
+          if (!locked_) {
+            locked_ = true;
+            lock.unlock();
+            grant();
+          } else {
+            waiters_.emplace_back(std::move(grant));
+          }
+        },
+        token);
+  }
+
+  // Blocks the calling thread until it owns the lock. Never call it on a
+  // runtime worker thread while that thread's tasks may hold the lock.
+  void acquire_blocking();
+  bool try_acquire();
+  void release();
+
+ private:
+  std::mutex m_;
+  bool locked_ = false;
+  std::deque<std::function<void()>> waiters_;
+};
+
+// A value guarded by an AsyncMutexCore.
+template <class T>
+class AsyncMutex {
+ public:
+  class Guard {
+   public:
+    Guard() = default;
+    Guard(Guard&& o) noexcept : m_(std::exchange(o.m_, nullptr)) {}
+    Guard& operator=(Guard&& o) noexcept {
+      if (this != &o) {
+        unlock();
+        m_ = std::exchange(o.m_, nullptr);
+      }
+      return *this;
+    }
+    ~Guard() { unlock(); }
+    T& operator*() const { return m_->value_; }
+    T* operator->() const { return &m_->value_; }
+    explicit operator bool() const { return m_ != nullptr; }
+    void unlock() {
+      if (m_) std::exchange(m_, nullptr)->core_.release();
+    }
+
+   private:
+    friend class AsyncMutex;
+    explicit Guard(AsyncMutex* m) : m_(m) {}
+    AsyncMutex* m_ = nullptr;
+  };
+
+  AsyncMutex() = default;
+  explicit AsyncMutex(T value) : value_(std::move(value)) {}
+
+  // co_await m.lock() inside a task.
+  boost::asio::awaitable<Guard> lock() {
+    co_await core_.async_acquire(boost::asio::use_awaitable);
+    co_return Guard(this);
+  }
+  // For threads outside the runtime, such as the GUI main thread.
+  Guard lock_blocking() {
+    core_.acquire_blocking();
+    return Guard(this);
+  }
+  std::optional<Guard> try_lock() {
+    if (!core_.try_acquire()) return std::nullopt;
+    return Guard(this);
+  }
+
+ private:
+  AsyncMutexCore core_;
+  T value_{};
+};
+
+}  // namespace brevalon::rt

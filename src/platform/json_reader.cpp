@@ -1,0 +1,904 @@
+#include "platform/json_reader.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace brevalon::json {
+
+// ---------------------------------------------------------------------------
+// Texts
+// ---------------------------------------------------------------------------
+
+std::string ReadError::display() const {
+  if (!has_position) return message;
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+std::string format_f64(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string sci(buf, end);  // "-d.ddde±XX", shortest digits
+  std::string sign;
+  if (sci[0] == '-') {
+    sign = "-";
+    sci.erase(0, 1);
+  }
+  const auto e_pos = sci.find('e');
+  std::string digits = sci.substr(0, e_pos);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exp10 = std::stoi(sci.substr(e_pos + 1));
+  const int n = static_cast<int>(digits.size());
+  const int kk = exp10 + 1;  // position of the decimal point after the first kk digits
+  const int k = kk - n;      // value = digits × 10^k
+  std::string out;
+  if (k >= 0 && kk <= 16) {
+    out = digits + std::string(static_cast<size_t>(k), '0') + ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out = digits.substr(0, static_cast<size_t>(kk)) + "." + digits.substr(static_cast<size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-kk), '0') + digits;
+  } else if (n == 1) {
+    out = digits + "e" + std::to_string(kk - 1);
+  } else {
+    out = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
+  }
+  return sign + out;
+}
+
+std::string quote(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+namespace {
+
+// The form refusals quote a string in: double quotes, with the escapes a
+// debug print uses.
+std::string debug_quote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char b[12];
+          std::snprintf(b, sizeof b, "\\u{%x}", c);
+          out += b;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string unexpected_float(double d) { return "floating point `" + format_f64(d) + "`"; }
+std::string unexpected_unsigned(std::uint64_t u) { return "integer `" + std::to_string(u) + "`"; }
+std::string unexpected_signed(std::int64_t i) { return "integer `" + std::to_string(i) + "`"; }
+std::string unexpected_string(std::string_view s) { return "string " + debug_quote(s); }
+std::string unexpected_bool(bool b) { return std::string("boolean `") + (b ? "true" : "false") + "`"; }
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  return "invalid value: " + std::string(found) + ", expected " + std::string(expected);
+}
+std::string invalid_length(std::size_t n, std::string_view expected) {
+  return "invalid length " + std::to_string(n) + ", expected " + std::string(expected);
+}
+std::string missing_field(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
+std::string duplicate_field(std::string_view name) { return "duplicate field `" + std::string(name) + "`"; }
+
+}  // namespace
+
+std::string describe(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return unexpected_bool(v.get<bool>());
+    case nlohmann::json::value_t::number_unsigned: return unexpected_unsigned(v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_integer: return unexpected_signed(v.get<std::int64_t>());
+    case nlohmann::json::value_t::number_float: return unexpected_float(v.get<double>());
+    case nlohmann::json::value_t::string: return unexpected_string(v.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "bytes";
+  }
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return "invalid type: " + std::string(found) + ", expected " + std::string(expected);
+}
+
+namespace detail {
+namespace {
+
+std::string expected_of(const FieldSlot& s) {
+  switch (s.kind) {
+    case Kind::String: return "a string";
+    case Kind::Bool: return "a boolean";
+    case Kind::U16: return "u16";
+    case Kind::U64: return s.usize ? "usize" : "u64";
+    case Kind::F64: return "f64";
+    case Kind::StringList: return "a sequence";
+  }
+  return "a value";
+}
+
+std::string struct_name(const RecordAccess& a) { return "struct " + std::string(a.name); }
+std::string struct_len(const RecordAccess& a) {
+  return "struct " + std::string(a.name) + " with " + std::to_string(a.slots.size()) +
+         (a.slots.size() == 1 ? " element" : " elements");
+}
+
+// ---------------------------------------------------------------------------
+// Parsed values (command arguments)
+// ---------------------------------------------------------------------------
+
+ReadError plain(std::string m) { return ReadError{std::move(m)}; }
+
+// Reads an unsigned integer for a u16 / u64 / usize field.
+std::optional<ReadError> value_unsigned(const nlohmann::json& v, const FieldSlot& s, std::uint64_t& out) {
+  const std::string exp = expected_of(s);
+  if (v.is_number_unsigned()) {
+    out = v.get<std::uint64_t>();
+    if (s.kind == Kind::U16 && out > 0xFFFF) return plain(invalid_value(unexpected_unsigned(out), exp));
+    return std::nullopt;
+  }
+  if (v.is_number_integer()) return plain(invalid_value(unexpected_signed(v.get<std::int64_t>()), exp));
+  return plain(invalid_type(describe(v), exp));
+}
+
+std::optional<ReadError> value_scalar(const nlohmann::json& v, const FieldSlot& s, Scalar& out) {
+  if (s.optional && v.is_null()) {
+    out = std::monostate{};
+    return std::nullopt;
+  }
+  switch (s.kind) {
+    case Kind::String:
+      if (!v.is_string()) return plain(invalid_type(describe(v), "a string"));
+      out = v.get<std::string>();
+      return std::nullopt;
+    case Kind::Bool:
+      if (!v.is_boolean()) return plain(invalid_type(describe(v), "a boolean"));
+      out = v.get<bool>();
+      return std::nullopt;
+    case Kind::U16:
+    case Kind::U64: {
+      std::uint64_t u = 0;
+      if (auto e = value_unsigned(v, s, u)) return e;
+      out = u;
+      return std::nullopt;
+    }
+    case Kind::F64:
+      if (!v.is_number()) return plain(invalid_type(describe(v), "f64"));
+      out = v.get<double>();
+      return std::nullopt;
+    case Kind::StringList: {
+      if (!v.is_array()) return plain(invalid_type(describe(v), "a sequence"));
+      std::vector<std::string> list;
+      for (const auto& e : v) {
+        if (!e.is_string()) return plain(invalid_type(describe(e), "a string"));
+        list.push_back(e.get<std::string>());
+      }
+      out = std::move(list);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReadError> read_record_value(const nlohmann::json& value, RecordAccess& a) {
+  const std::size_t n = a.slots.size();
+  if (value.is_object()) {
+    std::vector<bool> seen(n, false);
+    // nlohmann keeps object members sorted by key: ascending byte order.
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.slots[i].name != it.key()) continue;
+        Scalar v;
+        if (auto e = value_scalar(it.value(), a.slots[i], v)) return e;
+        a.assign(i, v);
+        seen[i] = true;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (seen[i]) continue;
+      if (a.slots[i].optional || a.slots[i].has_default)
+        a.assign_absent(i);
+      else
+        return plain(missing_field(a.slots[i].name));
+    }
+    return std::nullopt;
+  }
+  if (value.is_array()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i >= value.size()) {
+        if (a.slots[i].has_default) {
+          a.assign_absent(i);
+          continue;
+        }
+        return plain(invalid_length(i, struct_len(a)));
+      }
+      Scalar v;
+      if (auto e = value_scalar(value[i], a.slots[i], v)) return e;
+      a.assign(i, v);
+    }
+    if (value.size() > n) return plain(invalid_length(value.size(), "fewer elements in array"));
+    return std::nullopt;
+  }
+  return plain(invalid_type(describe(value), struct_name(a)));
+}
+
+// ---------------------------------------------------------------------------
+// JSON text, read as a stream
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum class Code {
+  EofList,
+  EofObject,
+  EofString,
+  EofValue,
+  ExpectedColon,
+  ExpectedListCommaOrEnd,
+  ExpectedObjectCommaOrEnd,
+  ExpectedIdent,
+  ExpectedValue,
+  InvalidEscape,
+  InvalidNumber,
+  NumberOutOfRange,
+  InvalidUnicode,
+  ControlChar,
+  KeyMustBeString,
+  LoneSurrogate,
+  TrailingComma,
+  TrailingCharacters,
+  UnexpectedEndOfHex,
+  RecursionLimit,
+};
+
+const char* code_text(Code c) {
+  switch (c) {
+    case Code::EofList: return "EOF while parsing a list";
+    case Code::EofObject: return "EOF while parsing an object";
+    case Code::EofString: return "EOF while parsing a string";
+    case Code::EofValue: return "EOF while parsing a value";
+    case Code::ExpectedColon: return "expected `:`";
+    case Code::ExpectedListCommaOrEnd: return "expected `,` or `]`";
+    case Code::ExpectedObjectCommaOrEnd: return "expected `,` or `}`";
+    case Code::ExpectedIdent: return "expected ident";
+    case Code::ExpectedValue: return "expected value";
+    case Code::InvalidEscape: return "invalid escape";
+    case Code::InvalidNumber: return "invalid number";
+    case Code::NumberOutOfRange: return "number out of range";
+    case Code::InvalidUnicode: return "invalid unicode code point";
+    case Code::ControlChar: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Code::KeyMustBeString: return "key must be a string";
+    case Code::LoneSurrogate: return "lone leading surrogate in hex escape";
+    case Code::TrailingComma: return "trailing comma";
+    case Code::TrailingCharacters: return "trailing characters";
+    case Code::UnexpectedEndOfHex: return "unexpected end of hex escape";
+    case Code::RecursionLimit: return "recursion limit exceeded";
+  }
+  return "invalid JSON";
+}
+
+// A number as the text reader sees it.
+struct Number {
+  enum class Kind { Unsigned, Signed, Float } kind = Kind::Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string describe() const {
+    switch (kind) {
+      case Kind::Unsigned: return unexpected_unsigned(u);
+      case Kind::Signed: return unexpected_signed(i);
+      case Kind::Float: return unexpected_float(f);
+    }
+    return {};
+  }
+  double as_f64() const { return kind == Kind::Unsigned ? static_cast<double>(u) : kind == Kind::Signed ? static_cast<double>(i) : f; }
+};
+
+// Thrown inside the text reader, caught at its entry points.
+struct Failure {
+  ReadError error;
+};
+
+class TextReader {
+ public:
+  explicit TextReader(std::string_view s) : s_(s) {}
+
+  // --- positions: line from 1, column = bytes consumed on that line ---
+  ReadError at(std::size_t consumed, std::string message) const {
+    ReadError e{std::move(message), true, 1, 0};
+    std::size_t line_start = 0;
+    for (std::size_t k = 0; k < consumed && k < s_.size(); ++k) {
+      if (s_[k] == '\n') {
+        ++e.line;
+        line_start = k + 1;
+      }
+    }
+    e.column = consumed - line_start;
+    return e;
+  }
+  [[noreturn]] void fail(Code c) const { throw Failure{at(pos_, code_text(c))}; }
+  [[noreturn]] void fail_peek(Code c) const { throw Failure{at(std::min(pos_ + 1, s_.size()), code_text(c))}; }
+  // A data error: positioned where the reading stands now.
+  [[noreturn]] void fail_data(std::string message) const { throw Failure{at(pos_, std::move(message))}; }
+
+  bool at_end() const { return pos_ >= s_.size(); }
+  int peek() const { return at_end() ? -1 : static_cast<unsigned char>(s_[pos_]); }
+  void eat() { ++pos_; }
+  int skip_ws() {
+    while (!at_end()) {
+      const char c = s_[pos_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+      ++pos_;
+    }
+    return peek();
+  }
+
+  void ident(const char* rest) {
+    for (const char* p = rest; *p; ++p) {
+      if (at_end()) fail(Code::EofValue);
+      const char c = s_[pos_++];
+      if (c != *p) fail(Code::ExpectedIdent);
+    }
+  }
+
+  // After the opening quote.
+  std::string string_body() {
+    std::string out;
+    for (;;) {
+      if (at_end()) fail(Code::EofString);
+      const unsigned char c = static_cast<unsigned char>(s_[pos_++]);
+      if (c == '"') return out;
+      if (c == '\\') {
+        if (at_end()) fail(Code::EofString);
+        const char e = s_[pos_++];
+        switch (e) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': append_utf8(out, unicode_escape()); break;
+          default: fail(Code::InvalidEscape);
+        }
+        continue;
+      }
+      if (c < 0x20) fail(Code::ControlChar);
+      out += static_cast<char>(c);
+    }
+  }
+
+  std::uint32_t hex4() {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (at_end()) fail(Code::EofString);
+      const char c = s_[pos_++];
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) fail(Code::InvalidEscape);
+      v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return v;
+  }
+
+  std::uint32_t unicode_escape() {
+    std::uint32_t n = hex4();
+    if (n >= 0xDC00 && n <= 0xDFFF) fail(Code::LoneSurrogate);
+    if (n >= 0xD800 && n <= 0xDBFF) {
+      if (at_end() || s_[pos_] != '\\') fail(Code::UnexpectedEndOfHex);
+      ++pos_;
+      if (at_end() || s_[pos_] != 'u') fail(Code::UnexpectedEndOfHex);
+      ++pos_;
+      const std::uint32_t n2 = hex4();
+      if (n2 < 0xDC00 || n2 > 0xDFFF) fail(Code::LoneSurrogate);
+      n = 0x10000 + ((n - 0xD800) << 10) + (n2 - 0xDC00);
+    }
+    return n;
+  }
+
+  static void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // At a digit (the '-' already eaten when negative).
+  Number number(bool negative) {
+    const std::size_t start = pos_ - (negative ? 1 : 0);
+    if (at_end()) fail(Code::EofValue);
+    const char first = s_[pos_];
+    if (first < '0' || first > '9') fail_peek(Code::InvalidNumber);
+    ++pos_;
+    bool overflow = false;
+    std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
+    if (first == '0') {
+      if (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') fail_peek(Code::InvalidNumber);
+    } else {
+      while (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') {
+        const std::uint64_t d = static_cast<std::uint64_t>(s_[pos_] - '0');
+        if (significand > (UINT64_MAX - d) / 10) overflow = true;
+        if (!overflow) significand = significand * 10 + d;
+        ++pos_;
+      }
+    }
+    bool is_float = overflow;
+    if (!at_end() && s_[pos_] == '.') {
+      is_float = true;
+      ++pos_;
+      if (at_end()) fail(Code::EofValue);
+      if (s_[pos_] < '0' || s_[pos_] > '9') fail_peek(Code::InvalidNumber);
+      while (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+    }
+    if (!at_end() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      is_float = true;
+      ++pos_;
+      if (!at_end() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (at_end()) fail(Code::EofValue);
+      if (s_[pos_] < '0' || s_[pos_] > '9') fail_peek(Code::InvalidNumber);
+      while (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+    }
+    Number n;
+    if (is_float) {
+      const std::string text(s_.substr(start, pos_ - start));
+      double d = 0;
+      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+      if (ec == std::errc::result_out_of_range && std::isinf(std::strtod(text.c_str(), nullptr))) fail(Code::NumberOutOfRange);
+      if (ec != std::errc() && ec != std::errc::result_out_of_range) fail(Code::InvalidNumber);
+      if (ec == std::errc::result_out_of_range) d = std::strtod(text.c_str(), nullptr);
+      n.kind = Number::Kind::Float;
+      n.f = d;
+      return n;
+    }
+    if (!negative) {
+      n.kind = Number::Kind::Unsigned;
+      n.u = significand;
+      return n;
+    }
+    if (significand == 0) {
+      n.kind = Number::Kind::Float;
+      n.f = -0.0;
+    } else if (significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+      n.kind = Number::Kind::Signed;
+      n.i = significand == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(significand);
+    } else {
+      n.kind = Number::Kind::Float;
+      n.f = -static_cast<double>(significand);
+    }
+    return n;
+  }
+
+  // The description of whatever value starts here, consuming scalars; a
+  // syntax problem in the value wins over the type refusal.
+  std::string peek_unexpected() {
+    switch (peek()) {
+      case 'n': eat(); ident("ull"); return "null";
+      case 't': eat(); ident("rue"); return unexpected_bool(true);
+      case 'f': eat(); ident("alse"); return unexpected_bool(false);
+      case '-': eat(); return number(true).describe();
+      case '"': eat(); return unexpected_string(string_body());
+      case '[': return "sequence";
+      case '{': return "map";
+      default:
+        if (peek() >= '0' && peek() <= '9') return number(false).describe();
+        fail_peek(Code::ExpectedValue);
+    }
+  }
+
+  [[noreturn]] void fail_type(std::string_view expected) {
+    std::string found = peek_unexpected();
+    fail_data(invalid_type(found, expected));
+  }
+
+  int expect_value_start() {
+    const int c = skip_ws();
+    if (c < 0) fail_peek(Code::EofValue);
+    return c;
+  }
+
+  std::string read_string() {
+    if (expect_value_start() != '"') fail_type("a string");
+    eat();
+    return string_body();
+  }
+
+  bool read_bool() {
+    const int c = expect_value_start();
+    if (c == 't') {
+      eat();
+      ident("rue");
+      return true;
+    }
+    if (c == 'f') {
+      eat();
+      ident("alse");
+      return false;
+    }
+    fail_type("a boolean");
+  }
+
+  std::uint64_t read_unsigned(const FieldSlot& s) {
+    const std::string exp = expected_of(s);
+    const int c = expect_value_start();
+    Number n;
+    if (c == '-') {
+      eat();
+      n = number(true);
+    } else if (c >= '0' && c <= '9') {
+      n = number(false);
+    } else {
+      fail_type(exp);
+    }
+    if (n.kind == Number::Kind::Signed) fail_data(invalid_value(n.describe(), exp));
+    if (n.kind == Number::Kind::Float) fail_data(invalid_type(n.describe(), exp));
+    if (s.kind == Kind::U16 && n.u > 0xFFFF) fail_data(invalid_value(n.describe(), exp));
+    return n.u;
+  }
+
+  double read_f64() {
+    const int c = expect_value_start();
+    if (c == '-') {
+      eat();
+      return number(true).as_f64();
+    }
+    if (c >= '0' && c <= '9') return number(false).as_f64();
+    fail_type("f64");
+  }
+
+  void enter() {
+    if (--depth_ == 0) fail_peek(Code::RecursionLimit);
+  }
+  void leave() { ++depth_; }
+
+  // Whether another element follows in an array (the '[' already eaten).
+  bool next_element(bool& first) {
+    int c = skip_ws();
+    if (c == ']') return false;
+    if (c == ',' && !first) {
+      eat();
+      c = skip_ws();
+      if (c == ']') fail_peek(Code::TrailingComma);
+    } else if (c < 0) {
+      fail_peek(Code::EofList);
+    } else if (!first) {
+      fail_peek(Code::ExpectedListCommaOrEnd);
+    }
+    if (c < 0) fail_peek(Code::EofValue);
+    first = false;
+    return true;
+  }
+
+  void end_seq() {
+    const int c = skip_ws();
+    if (c == ']') {
+      eat();
+      return;
+    }
+    if (c == ',') {
+      eat();
+      if (skip_ws() == ']') fail_peek(Code::TrailingComma);
+      fail_peek(Code::TrailingCharacters);
+    }
+    if (c < 0) fail_peek(Code::EofList);
+    fail_peek(Code::TrailingCharacters);
+  }
+
+  // Whether another key follows in an object (the '{' already eaten).
+  bool next_key(bool& first) {
+    int c = skip_ws();
+    if (c == '}') return false;
+    if (c == ',' && !first) {
+      eat();
+      c = skip_ws();
+    } else if (c < 0) {
+      fail_peek(Code::EofObject);
+    } else if (!first) {
+      fail_peek(Code::ExpectedObjectCommaOrEnd);
+    }
+    first = false;
+    if (c == '"') return true;
+    if (c == '}') fail_peek(Code::TrailingComma);
+    if (c < 0) fail_peek(Code::EofValue);
+    fail_peek(Code::KeyMustBeString);
+  }
+
+  std::string key() {
+    eat();  // '"'
+    return string_body();
+  }
+
+  void colon() {
+    const int c = skip_ws();
+    if (c == ':') {
+      eat();
+      return;
+    }
+    if (c < 0) fail_peek(Code::EofObject);
+    fail_peek(Code::ExpectedColon);
+  }
+
+  // Returns the error end_map would give, after consuming what it consumes.
+  std::optional<ReadError> end_map() {
+    const int c = skip_ws();
+    if (c == '}') {
+      eat();
+      return std::nullopt;
+    }
+    if (c == ',') return at(std::min(pos_ + 1, s_.size()), code_text(Code::TrailingComma));
+    if (c < 0) return at(pos_, code_text(Code::EofObject));
+    return at(std::min(pos_ + 1, s_.size()), code_text(Code::TrailingCharacters));
+  }
+  std::optional<ReadError> end_seq_soft() {
+    try {
+      end_seq();
+    } catch (Failure& f) {
+      return f.error;
+    }
+    return std::nullopt;
+  }
+
+  // Any value, kept (for parse_text) or thrown away (ignored keys).
+  nlohmann::json any_value(bool keep) {
+    const int c = expect_value_start();
+    switch (c) {
+      case 'n': eat(); ident("ull"); return nullptr;
+      case 't': eat(); ident("rue"); return true;
+      case 'f': eat(); ident("alse"); return false;
+      case '"': {
+        eat();
+        std::string s = string_body();
+        return keep ? nlohmann::json(std::move(s)) : nlohmann::json();
+      }
+      case '[': {
+        enter();
+        eat();
+        nlohmann::json arr = nlohmann::json::array();
+        bool first = true;
+        while (next_element(first)) {
+          auto v = any_value(keep);
+          if (keep) arr.push_back(std::move(v));
+        }
+        leave();
+        end_seq();
+        return arr;
+      }
+      case '{': {
+        enter();
+        eat();
+        nlohmann::json obj = nlohmann::json::object();
+        bool first = true;
+        while (next_key(first)) {
+          std::string k = key();
+          colon();
+          auto v = any_value(keep);
+          if (keep) obj[k] = std::move(v);
+        }
+        leave();
+        if (auto e = end_map()) throw Failure{*e};
+        return obj;
+      }
+      case '-': {
+        eat();
+        Number n = number(true);
+        return n.kind == Number::Kind::Signed ? nlohmann::json(n.i) : nlohmann::json(n.f);
+      }
+      default:
+        if (c >= '0' && c <= '9') {
+          Number n = number(false);
+          return n.kind == Number::Kind::Unsigned ? nlohmann::json(n.u) : nlohmann::json(n.f);
+        }
+        fail_peek(Code::ExpectedValue);
+    }
+  }
+
+  Scalar field(const FieldSlot& s) {
+    if (s.optional) {
+      if (skip_ws() == 'n') {
+        eat();
+        ident("ull");
+        return std::monostate{};
+      }
+    }
+    switch (s.kind) {
+      case Kind::String: return read_string();
+      case Kind::Bool: return read_bool();
+      case Kind::U16:
+      case Kind::U64: return read_unsigned(s);
+      case Kind::F64: return read_f64();
+      case Kind::StringList: {
+        if (expect_value_start() != '[') fail_type("a sequence");
+        enter();
+        eat();
+        std::vector<std::string> list;
+        bool first = true;
+        std::optional<ReadError> err;
+        try {
+          while (next_element(first)) list.push_back(read_string());
+        } catch (Failure& f) {
+          err = f.error;
+        }
+        leave();
+        auto end_err = end_seq_soft();
+        if (err) throw Failure{*err};
+        if (end_err) throw Failure{*end_err};
+        return list;
+      }
+    }
+    return std::monostate{};
+  }
+
+  void record(RecordAccess& a) {
+    const int c = expect_value_start();
+    const std::size_t n = a.slots.size();
+    if (c == '{') {
+      enter();
+      eat();
+      std::optional<ReadError> err;
+      try {
+        std::vector<bool> seen(n, false);
+        bool first = true;
+        while (next_key(first)) {
+          const std::string k = key();
+          std::size_t idx = n;
+          for (std::size_t i = 0; i < n; ++i)
+            if (a.slots[i].name == k) idx = i;
+          if (idx < n && seen[idx]) throw Failure{ReadError{duplicate_field(a.slots[idx].name)}};
+          colon();
+          if (idx == n) {
+            any_value(false);
+            continue;
+          }
+          a.assign(idx, field(a.slots[idx]));
+          seen[idx] = true;
+        }
+        for (std::size_t i = 0; i < n && !err; ++i) {
+          if (seen[i]) continue;
+          if (a.slots[i].optional || a.slots[i].has_default)
+            a.assign_absent(i);
+          else
+            err = ReadError{missing_field(a.slots[i].name)};
+        }
+      } catch (Failure& f) {
+        err = f.error;
+      }
+      leave();
+      auto end_err = end_map();
+      if (err) {
+        if (!err->has_position) err = at(pos_, err->message);
+        throw Failure{*err};
+      }
+      if (end_err) throw Failure{*end_err};
+      return;
+    }
+    if (c == '[') {
+      enter();
+      eat();
+      std::optional<ReadError> err;
+      try {
+        bool first = true;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!next_element(first)) {
+            if (a.slots[i].has_default) {
+              a.assign_absent(i);
+              continue;
+            }
+            throw Failure{ReadError{invalid_length(i, struct_len(a))}};
+          }
+          a.assign(i, field(a.slots[i]));
+        }
+      } catch (Failure& f) {
+        err = f.error;
+      }
+      leave();
+      auto end_err = end_seq_soft();
+      if (err) {
+        if (!err->has_position) err = at(pos_, err->message);
+        throw Failure{*err};
+      }
+      if (end_err) throw Failure{*end_err};
+      return;
+    }
+    fail_type(struct_name(a));
+  }
+
+  void end() {
+    if (skip_ws() >= 0) fail_peek(Code::TrailingCharacters);
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  int depth_ = 128;
+};
+
+}  // namespace
+
+std::optional<ReadError> read_record_text(std::string_view text, RecordAccess& a) {
+  TextReader r(text);
+  try {
+    r.record(a);
+    r.end();
+  } catch (Failure& f) {
+    return f.error;
+  }
+  return std::nullopt;
+}
+
+std::string write_record(const RecordAccess& a, const std::function<Scalar(std::size_t)>& get) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < a.slots.size(); ++i) {
+    if (i) out += ',';
+    out += quote(a.slots[i].name);
+    out += ':';
+    const Scalar v = get(i);
+    std::visit(
+        [&](const auto& x) {
+          using V = std::remove_cvref_t<decltype(x)>;
+          if constexpr (std::is_same_v<V, std::monostate>) out += "null";
+          else if constexpr (std::is_same_v<V, std::string>) out += quote(x);
+          else if constexpr (std::is_same_v<V, bool>) out += x ? "true" : "false";
+          else if constexpr (std::is_same_v<V, std::uint64_t>) out += std::to_string(x);
+          else if constexpr (std::is_same_v<V, double>) out += std::isfinite(x) ? format_f64(x) : "null";
+          else {
+            out += '[';
+            for (std::size_t k = 0; k < x.size(); ++k) {
+              if (k) out += ',';
+              out += quote(x[k]);
+            }
+            out += ']';
+          }
+        },
+        v);
+  }
+  return out + "}";
+}
+
+}  // namespace detail
+
+ReadResult<std::string> read_string(const nlohmann::json& value) {
+  if (!value.is_string()) return ReadError{invalid_type(describe(value), "a string")};
+  return value.get<std::string>();
+}
+
+ReadResult<nlohmann::json> parse_text(std::string_view text) {
+  detail::TextReader r(text);
+  try {
+    nlohmann::json v = r.any_value(true);
+    r.end();
+    return v;
+  } catch (detail::Failure& f) {
+    return f.error;
+  }
+}
+
+}  // namespace brevalon::json

@@ -1,0 +1,41 @@
+#include "platform/paths.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace brevalon::paths {
+namespace {
+
+Result<std::filesystem::path> xdg(const char* var, const char* fallback_below_home) {
+  // Relative values are invalid by the XDG rules and are ignored.
+  if (const char* v = std::getenv(var); v && *v == '/') return std::filesystem::path(v);
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
+  }
+  if (!home || *home != '/') return make_error("unknown path");
+  return std::filesystem::path(home) / fallback_below_home;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> data_home() { return xdg("XDG_DATA_HOME", ".local/share"); }
+Result<std::filesystem::path> config_home() { return xdg("XDG_CONFIG_HOME", ".config"); }
+Result<std::filesystem::path> cache_home() { return xdg("XDG_CACHE_HOME", ".cache"); }
+
+}  // namespace brevalon::paths
+
+namespace brevalon::process {
+namespace {
+std::vector<std::string> g_args;
+}
+
+void set_args(int argc, char** argv) {
+  g_args.clear();
+  for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i]);
+}
+
+const std::vector<std::string>& args() { return g_args; }
+
+}  // namespace brevalon::process

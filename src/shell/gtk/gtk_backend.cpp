@@ -1,0 +1,420 @@
+// GTK 3 + WebKitGTK 4.1 backend. Every GTK/WebKit call happens on the main
+// thread; other threads reach it through post().
+#include "shell/gtk/gtk_backend.hpp"
+
+#include "shell/gtk/gtk_tray.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace brevalon::shell {
+namespace {
+
+struct Posted {
+  std::function<void()> fn;
+};
+
+gboolean run_posted(gpointer data) {
+  auto* p = static_cast<Posted*>(data);
+  p->fn();
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<Posted*>(data); }
+
+GdkPixbuf* pixbuf_from_image(const Image& img) {
+  if (img.rgba.empty() || img.width <= 0 || img.height <= 0) return nullptr;
+  GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
+  GdkPixbuf* pb = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width, img.height, img.width * 4);
+  g_bytes_unref(bytes);
+  return pb;
+}
+
+// Replies to one bridge call; the reply goes out on the main thread.
+class GtkResponder : public InvokeResponder {
+ public:
+  GtkResponder(GtkBackend* backend, WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : backend_(backend), reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+  ~GtkResponder() override {
+    // Whoever drops the last reference: release on the main thread.
+    auto* reply = reply_;
+    auto* ctx = ctx_;
+    if (!answered()) {
+      backend_->post([reply, ctx] {
+        webkit_script_message_reply_return_error_message(reply, "the call was dropped");
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(ctx);
+      });
+    } else {
+      backend_->post([reply, ctx] {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(ctx);
+      });
+    }
+  }
+
+ protected:
+  void send_ok(std::string json_text) override { send("{\"ok\":" + json_text + "}"); }
+  void send_error(std::string error_text) override { send("{\"err\":" + nlohmann::json(error_text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}"); }
+
+ private:
+  void send(std::string text) {
+    auto* reply = webkit_script_message_reply_ref(reply_);
+    auto* ctx = JSC_CONTEXT(g_object_ref(ctx_));
+    backend_->post([reply, ctx, text = std::move(text)] {
+      JSCValue* v = jsc_value_new_string(ctx, text.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+  }
+  GtkBackend* backend_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* ctx_;
+};
+
+std::string js_string_property(JSCValue* obj, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(obj, name);
+  std::string out;
+  if (v && jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s ? s : "";
+    g_free(s);
+  }
+  if (v) g_object_unref(v);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+class GtkNativeWindow : public NativeWindow {
+ public:
+  GtkNativeWindow(GtkBackend* backend, const WindowConfig& config, const WindowInit& init)
+      : backend_(backend), label_(config.label), webview_id_(init.webview_id) {}
+
+  ~GtkNativeWindow() override {
+    if (ucm_) g_object_unref(ucm_);
+    if (window_ && !destroyed_) {
+      destroying_ = true;
+      gtk_widget_destroy(window_);
+    }
+  }
+
+  Status build(const WindowConfig& c, const WindowInit& init) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), c.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), c.width, c.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), c.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), c.decorations);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), c.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), c.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), c.focus);
+    if (c.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    if (!c.resizable) gtk_widget_set_size_request(window_, c.width, c.height);
+    if (c.min_width || c.min_height || c.max_width || c.max_height) {
+      GdkGeometry g{};
+      int mask = 0;
+      if (c.min_width || c.min_height) {
+        g.min_width = c.min_width.value_or(0);
+        g.min_height = c.min_height.value_or(0);
+        mask |= GDK_HINT_MIN_SIZE;
+      }
+      if (c.max_width || c.max_height) {
+        g.max_width = c.max_width.value_or(G_MAXINT16);
+        g.max_height = c.max_height.value_or(G_MAXINT16);
+        mask |= GDK_HINT_MAX_SIZE;
+      }
+      gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, static_cast<GdkWindowHints>(mask));
+    }
+    if (init.icon) {
+      if (GdkPixbuf* pb = pixbuf_from_image(*init.icon)) {
+        gtk_window_set_icon(GTK_WINDOW(window_), pb);
+        g_object_unref(pb);
+      }
+    }
+    if (c.transparent) {
+      GdkScreen* screen = gtk_widget_get_screen(window_);
+      if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
+      gtk_widget_set_app_paintable(window_, TRUE);
+    }
+
+    // One content manager per view: the message signal does not name the view.
+    ucm_ = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(init.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(ucm_, "script-message-with-reply-received::brevalon", G_CALLBACK(&GtkNativeWindow::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "brevalon", nullptr);
+
+    WebKitWebView* related = backend_->first_view();
+    if (related) {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm_, nullptr));
+    } else {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
+                                           "user-content-manager", ucm_, nullptr));
+      backend_->set_first_view(view_);
+    }
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, std::getenv("BREVALON_DEVTOOLS") != nullptr);
+    if (c.transparent) {
+      GdkRGBA clear{0, 0, 0, 0};
+      webkit_web_view_set_background_color(view_, &clear);
+    }
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, init.start_uri.c_str());
+    if (c.visible) gtk_widget_show(window_);
+    return {};
+  }
+
+  Status show() override {
+    if (!window_) return make_error("window destroyed");
+    gtk_widget_show(window_);
+    return {};
+  }
+  Status hide() override {
+    if (!window_) return make_error("window destroyed");
+    gtk_widget_hide(window_);
+    return {};
+  }
+  Status set_focus() override {
+    if (!window_) return make_error("window destroyed");
+    if (gtk_widget_get_visible(window_)) gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+    return {};
+  }
+  Status request_close() override {
+    if (!window_) return make_error("window destroyed");
+    gtk_window_close(GTK_WINDOW(window_));  // → delete-event → the host decides
+    return {};
+  }
+  Result<bool> is_visible() override {
+    if (!window_) return make_error("window destroyed");
+    return static_cast<bool>(gtk_widget_get_visible(window_));
+  }
+  void eval_script(const std::string& js) override {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (self->destroying_) return FALSE;
+    const std::string label = self->label_;
+    GtkBackend* backend = self->backend_;
+    GtkWidget* window = self->window_;
+    if (backend->host().window_close_requested(label)) {
+      // The host may have dropped us meanwhile; the widget is still alive here.
+      gtk_widget_destroy(window);
+    }
+    return TRUE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (self->destroyed_) return;
+    self->destroyed_ = true;
+    self->window_ = nullptr;
+    if (self->backend_->first_view() == self->view_) self->backend_->set_first_view(nullptr);
+    self->view_ = nullptr;
+    if (!self->destroying_) self->backend_->host().window_destroyed(self->label_);  // deletes self
+  }
+
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* ev, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    WindowEvent e;
+    e.kind = WindowEvent::Kind::Focused;
+    e.focused = ev->in != 0;
+    self->backend_->host().window_event(self->label_, e);
+    return FALSE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (event == WEBKIT_LOAD_COMMITTED) self->backend_->host().page_changed(self->label_, self->webview_id_);
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self_ptr) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    // target=_blank: never a new web view; web addresses go to the system browser.
+    auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
+    const char* uri = webkit_uri_request_get_uri(req);
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (uri) self->backend_->host_open_external(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    IpcMessage m;
+    m.window_label = self->label_;
+    m.webview_id = self->webview_id_;
+    const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+    m.top_frame_uri = uri ? uri : "";
+    auto responder = std::make_shared<GtkResponder>(self->backend_, reply, jsc_value_get_context(value));
+    m.responder = responder;
+    if (!jsc_value_is_object(value)) {
+      responder->reject("malformed bridge message");
+      return TRUE;
+    }
+    m.secret = js_string_property(value, "s");
+    m.command = js_string_property(value, "c");
+    JSCValue* bytes = jsc_value_object_get_property(value, "b");
+    if (bytes && jsc_value_is_array(bytes)) {
+      std::vector<std::uint8_t> raw;
+      JSCValue* len = jsc_value_object_get_property(bytes, "length");
+      const int n = len ? jsc_value_to_int32(len) : 0;
+      if (len) g_object_unref(len);
+      raw.reserve(n > 0 ? n : 0);
+      for (int i = 0; i < n; ++i) {
+        JSCValue* e = jsc_value_object_get_property_at_index(bytes, i);
+        raw.push_back(static_cast<std::uint8_t>(jsc_value_to_int32(e)));
+        g_object_unref(e);
+      }
+      m.body.value = std::move(raw);
+    } else {
+      const std::string args = js_string_property(value, "a");
+      auto parsed = nlohmann::json::parse(args.empty() ? std::string("{}") : args, nullptr, false);
+      if (parsed.is_discarded()) {
+        responder->reject("malformed bridge message");
+        if (bytes) g_object_unref(bytes);
+        return TRUE;
+      }
+      m.body.value = std::move(parsed);
+    }
+    if (bytes) g_object_unref(bytes);
+    self->backend_->host().ipc_message(std::move(m));
+    return TRUE;
+  }
+
+  GtkBackend* backend_;
+  std::string label_;
+  std::uint64_t webview_id_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  bool destroyed_ = false;
+  bool destroying_ = false;
+};
+
+// ---------------------------------------------------------------------------
+
+GtkBackend::GtkBackend() = default;
+GtkBackend::~GtkBackend() {
+  if (context_) g_object_unref(context_);
+}
+
+Status GtkBackend::init(BackendHost& host) {
+  host_ = &host;
+  main_thread_ = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to initialise GTK: cannot open display");
+  return {};
+}
+
+int GtkBackend::run(std::function<void()> on_ready) {
+  running_ = true;
+  post(std::move(on_ready));
+  gtk_main();
+  running_ = false;
+  return code_;
+}
+
+void GtkBackend::post(std::function<void()> fn) {
+  // Thread-safe: the default main context is the loop gtk_main runs.
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new Posted{std::move(fn)}, &free_posted);
+}
+
+bool GtkBackend::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+void GtkBackend::quit(int code) {
+  code_ = code;
+  if (on_main_thread()) {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  } else {
+    post([] {
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  }
+}
+
+WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
+  if (context_) return context_;
+  WebKitWebsiteDataManager* mgr =
+      init.data_dir.empty()
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", init.data_dir.c_str(), "base-cache-directory",
+                                            init.cache_dir.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(mgr);
+  g_object_unref(mgr);
+  webkit_web_context_register_uri_scheme(context_, init.app_scheme.c_str(), &GtkBackend::on_scheme_request, this, nullptr);
+  on_context_created(context_);
+  return context_;
+}
+
+void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<GtkBackend*>(self_ptr);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  AssetResponse res = self->host_->asset_request(uri ? uri : "");
+  auto* body = new std::string(std::move(res.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, res.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, res.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [k, v] : res.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkBackend::on_context_created(WebKitWebContext* ctx) {
+  (void)ctx;
+}
+
+void GtkBackend::host_open_external(const std::string& uri) {
+  if (open_external_) open_external_(uri);
+}
+
+Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, const WindowInit& init) {
+  auto w = std::make_unique<GtkNativeWindow>(this, config, init);
+  if (Status s = w->build(config, init); !s) return make_error(s.error());
+  return std::unique_ptr<NativeWindow>(std::move(w));
+}
+
+Result<std::unique_ptr<NativeTray>> GtkBackend::create_tray(const TrayConfig& config) {
+  return create_gtk_tray(config, *host_);
+}
+
+std::unique_ptr<Backend> create_platform_backend() { return std::make_unique<GtkBackend>(); }
+
+}  // namespace brevalon::shell

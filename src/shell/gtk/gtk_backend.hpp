@@ -1,0 +1,53 @@
+// The GTK 3 + WebKitGTK 4.1 backend of the shell. Only files in this folder
+// include GTK or WebKit headers.
+#pragma once
+
+#include "shell/backend.hpp"
+
+#include <functional>
+#include <string>
+#include <thread>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef void* gpointer;
+
+namespace brevalon::shell {
+
+class GtkBackend : public Backend {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+
+  std::string name() const override { return "gtk"; }
+  Status init(BackendHost& host) override;
+  int run(std::function<void()> on_ready) override;
+  void post(std::function<void()> fn) override;
+  bool on_main_thread() const override;
+  void quit(int code) override;
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config, const WindowInit& init) override;
+  Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) override;
+
+  // Internal, for the window class.
+  BackendHost& host() { return *host_; }
+  WebKitWebContext* web_context(const WindowInit& init);
+  WebKitWebView* first_view() const { return first_view_; }
+  void set_first_view(WebKitWebView* v) { first_view_ = v; }
+  void host_open_external(const std::string& uri);
+  void set_open_external(std::function<void(const std::string&)> fn) { open_external_ = std::move(fn); }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void on_context_created(WebKitWebContext* ctx);
+
+  BackendHost* host_ = nullptr;
+  std::thread::id main_thread_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;
+  std::function<void(const std::string&)> open_external_;
+  bool running_ = false;
+  int code_ = 0;
+};
+
+}  // namespace brevalon::shell

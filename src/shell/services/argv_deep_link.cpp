@@ -1,0 +1,65 @@
+#include "shell/services/argv_deep_link.hpp"
+
+#include "platform/paths.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace brevalon::shell {
+
+std::string url_scheme(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    const bool ok = i == 0 ? std::isalpha(c) : (std::isalnum(c) || c == '+' || c == '-' || c == '.');
+    if (!ok) return {};
+    scheme.push_back(static_cast<char>(std::tolower(c)));
+  }
+  return scheme;
+}
+
+Status ArgvDeepLinkService::initialize(const AppHandle& app, const nlohmann::json& settings) {
+  app_ = app;
+  if (settings.is_object() && settings.contains("desktop") && settings["desktop"].contains("schemes")) {
+    for (const auto& s : settings["desktop"]["schemes"])
+      if (s.is_string()) schemes_.push_back(s.get<std::string>());
+  }
+  // Only a process started with exactly one argument, a URL of our scheme.
+  const auto& args = process::args();
+  if (args.size() == 1) {
+    const std::string scheme = url_scheme(args[0]);
+    if (!scheme.empty() && std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end()) {
+      std::lock_guard lock(m_);
+      current_ = std::vector<std::string>{args[0]};
+    }
+  }
+  if (auto urls = current()) (void)app.emit(kDeepLinkEvent, nlohmann::json(*urls).dump());
+  return {};
+}
+
+void ArgvDeepLinkService::on_open_url(std::function<void(const std::string& payload_json)> handler) {
+  app_.listen(kDeepLinkEvent, handler);
+  // The start-up URL was published before anyone could listen: hand it over
+  // now, from the main loop once setup is through, so the login link is not lost.
+  if (auto urls = current()) {
+    app_.queue_on_main([handler, payload = nlohmann::json(*urls).dump()] { handler(payload); });
+  }
+}
+
+std::optional<std::vector<std::string>> ArgvDeepLinkService::current() const {
+  std::lock_guard lock(m_);
+  return current_;
+}
+
+void ArgvDeepLinkService::handle(PluginCall& call) {
+  if (call.command == "get_current") {
+    auto urls = current();
+    call.invocation.responder->resolve(urls ? nlohmann::json(*urls).dump() : "null");
+    return;
+  }
+  Plugin::handle(call);
+}
+
+}  // namespace brevalon::shell

@@ -1,0 +1,176 @@
+#include "shell/services/file_settings_store.hpp"
+
+#include "platform/paths.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevalon::shell {
+
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+std::string render_store_file(const nlohmann::json& object) {
+  // Two-space indent, "key": value per line, "{}" when empty, no final newline.
+  return object.empty() ? std::string("{}")
+                        : object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool is_plain_store_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\0') return false;
+  return true;
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  const std::filesystem::path dir = path.parent_path();
+  // Directories on the way are private to the user.
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return make_error(os_error_text(ec.value()));
+  ::chmod(dir.c_str(), 0700);
+
+  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return make_error(os_error_text(errno));
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return make_error(os_error_text(err));
+  };
+  if (::fchmod(fd, 0600) != 0) return fail(errno);
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // The new content is on disk before it replaces the old one.
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return make_error(os_error_text(err));
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return make_error(os_error_text(err));
+  }
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+namespace {
+
+class FileStore : public Store {
+ public:
+  explicit FileStore(std::filesystem::path path) : path_(std::move(path)) { load(); }
+
+  std::optional<nlohmann::json> get(std::string_view key) const override {
+    std::lock_guard lock(m_);
+    auto it = data_.find(key);
+    if (it == data_.end()) return std::nullopt;
+    return *it;
+  }
+  void set(std::string_view key, nlohmann::json value) override {
+    std::lock_guard lock(m_);
+    data_[std::string(key)] = std::move(value);
+  }
+  bool remove(std::string_view key) override {
+    std::lock_guard lock(m_);
+    return data_.erase(std::string(key)) > 0;
+  }
+  bool has(std::string_view key) const override {
+    std::lock_guard lock(m_);
+    return data_.contains(key);
+  }
+  std::vector<std::string> keys() const override {
+    std::lock_guard lock(m_);
+    std::vector<std::string> out;
+    for (auto it = data_.begin(); it != data_.end(); ++it) out.push_back(it.key());
+    return out;
+  }
+  std::vector<nlohmann::json> values() const override {
+    std::lock_guard lock(m_);
+    std::vector<nlohmann::json> out;
+    for (const auto& v : data_) out.push_back(v);
+    return out;
+  }
+  void clear() override {
+    std::lock_guard lock(m_);
+    data_ = nlohmann::json::object();
+  }
+  Status save() override {
+    // Held across the write: saves go out one at a time, each with the
+    // content of its moment.
+    std::lock_guard lock(m_);
+    return write_file_atomically(path_, render_store_file(data_));
+  }
+
+ private:
+  void load() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) data_ = std::move(parsed);
+  }
+
+  std::filesystem::path path_;
+  mutable std::mutex m_;
+  nlohmann::json data_ = nlohmann::json::object();
+};
+
+}  // namespace
+
+Status FileSettingsStore::initialize(const AppHandle& app, const nlohmann::json&) {
+  identifier_ = app.config().package.identifier;
+  return {};
+}
+
+Result<std::filesystem::path> FileSettingsStore::data_dir() const {
+  auto home = paths::data_home();
+  if (!home) return make_error(home.error());
+  return *home / identifier_;
+}
+
+Result<std::shared_ptr<Store>> FileSettingsStore::open(std::string_view file_name) {
+  if (!is_plain_store_name(file_name)) return make_error("invalid store path: " + std::string(file_name));
+  std::lock_guard lock(m_);
+  if (auto it = stores_.find(file_name); it != stores_.end()) return it->second;
+  auto dir = data_dir();
+  if (!dir) return make_error(dir.error());
+  auto store = std::make_shared<FileStore>(*dir / std::string(file_name));
+  stores_.emplace(std::string(file_name), store);
+  return std::shared_ptr<Store>(store);
+}
+
+void FileSettingsStore::on_exit() {
+  std::map<std::string, std::shared_ptr<Store>, std::less<>> stores;
+  {
+    std::lock_guard lock(m_);
+    stores = stores_;
+  }
+  for (auto& [name, store] : stores) (void)store->save();  // not reported to anyone
+}
+
+}  // namespace brevalon::shell

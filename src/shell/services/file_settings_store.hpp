@@ -1,0 +1,35 @@
+// Settings store on plain files under $XDG_DATA_HOME/<identifier>. Saves are
+// crash-safe: a temporary file in the same directory, flushed, then renamed.
+#pragma once
+
+#include "shell/services/settings_store.hpp"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace brevalon::shell {
+
+// "<strerror text> (os error N)"
+std::string os_error_text(int err);
+// The on-disk form of a store: two-space indent, "{}" when empty, no final newline.
+std::string render_store_file(const nlohmann::json& object);
+// A single file name: no separator, not "." or "..".
+bool is_plain_store_name(std::string_view name);
+// Writes through a temporary file, fsync and rename; directory 0700, file 0600.
+Status write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+class FileSettingsStore : public SettingsStore {
+ public:
+  Status initialize(const AppHandle& app, const nlohmann::json& settings) override;
+  Result<std::shared_ptr<Store>> open(std::string_view file_name) override;
+  void on_exit() override;
+  Result<std::filesystem::path> data_dir() const;
+
+ private:
+  std::string identifier_;
+  std::mutex m_;
+  std::map<std::string, std::shared_ptr<Store>, std::less<>> stores_;
+};
+
+}  // namespace brevalon::shell

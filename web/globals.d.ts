@@ -1,0 +1,2 @@
+declare const __BREVALON_BACKEND_URL__: string;
+declare const __BREVALON_VERSION__: string;
