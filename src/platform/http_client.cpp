@@ -1,0 +1,429 @@
+#include "platform/http_client.hpp"
+
+#include "build_config.hpp"
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace brevalon::http {
+namespace {
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+struct Transfer {
+  TransferId id = 0;
+  CURL* easy = nullptr;
+  Request req;
+  Callbacks cb;
+  ResponseHead head;
+  bool in_headers = false;
+  bool head_sent = false;
+  bool paused = false;
+  bool finished = false;
+  std::size_t body_pos = 0;
+  curl_slist* header_list = nullptr;
+  char error[CURL_ERROR_SIZE] = {0};
+
+  void send_head() {
+    if (head_sent) return;
+    head_sent = true;
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.effective_url = url;
+    if (cb.on_head) cb.on_head(head);
+  }
+
+  static size_t on_header(char* data, size_t size, size_t n, void* self_ptr) {
+    auto* t = static_cast<Transfer*>(self_ptr);
+    const std::string_view line(data, size * n);
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new response block (after 1xx or a followed redirect).
+      t->head = ResponseHead{};
+      t->in_headers = true;
+      const auto sp1 = line.find(' ');
+      if (sp1 != std::string_view::npos) {
+        const auto rest = line.substr(sp1 + 1);
+        t->head.status = std::strtol(std::string(rest.substr(0, 3)).c_str(), nullptr, 10);
+        if (rest.size() > 4) t->head.reason = trim(rest.substr(4));
+      }
+      return line.size();
+    }
+    if (line == "\r\n" || line == "\n") {
+      t->in_headers = false;
+      const long s = t->head.status;
+      const bool more_follows = s < 200 || (t->req.follow_redirects && is_redirect(s) && [&] {
+                                  for (const auto& h : t->head.headers)
+                                    if (strcasecmp(h.name.c_str(), "location") == 0) return true;
+                                  return false;
+                                }());
+      if (!more_follows) t->send_head();
+      return line.size();
+    }
+    if (auto colon = line.find(':'); colon != std::string_view::npos)
+      t->head.headers.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+    return line.size();
+  }
+
+  static size_t on_write(char* data, size_t size, size_t n, void* self_ptr) {
+    auto* t = static_cast<Transfer*>(self_ptr);
+    t->send_head();
+    if (t->cb.on_data && !t->cb.on_data(std::string_view(data, size * n))) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // the same data is offered again on resume
+    }
+    return size * n;
+  }
+
+  static size_t on_read(char* buf, size_t size, size_t n, void* self_ptr) {
+    auto* t = static_cast<Transfer*>(self_ptr);
+    const size_t cap = size * n;
+    if (t->req.body_reader) return t->req.body_reader(buf, cap);
+    const size_t left = t->req.body.size() - t->body_pos;
+    const size_t k = std::min(cap, left);
+    std::memcpy(buf, t->req.body.data() + t->body_pos, k);
+    t->body_pos += k;
+    return k;
+  }
+};
+
+struct Client::Impl {
+  CURLM* multi = nullptr;
+  std::thread thread;
+  std::mutex m;
+  std::deque<std::function<void()>> ops;
+  bool stopping = false;
+  std::atomic<TransferId> next_id{1};
+  std::map<TransferId, std::shared_ptr<Transfer>> transfers;  // engine thread only
+  std::string ca_blob;                                        // engine thread only
+
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(m);
+      ops.push_back(std::move(fn));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void finish(Transfer* t, Status status) {
+    if (t->finished) return;
+    t->finished = true;
+    const TransferId id = t->id;
+    if (status) t->send_head();
+    curl_multi_remove_handle(multi, t->easy);
+    auto cb = std::move(t->cb.on_done);
+    curl_easy_cleanup(t->easy);
+    curl_slist_free_all(t->header_list);
+    transfers.erase(id);  // t is gone from here on
+    if (cb) cb(status);
+  }
+
+  void add(std::shared_ptr<Transfer> t) {
+    CURL* e = curl_easy_init();
+    t->easy = e;
+    const Request& r = t->req;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (r.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+    if (r.connect_timeout.count() > 0)
+      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
+    if (r.low_speed_bytes > 0) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, r.low_speed_bytes);
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.low_speed_time.count()));
+    }
+    if (!ca_blob.empty()) {
+      curl_blob blob{ca_blob.data(), ca_blob.size(), CURL_BLOB_COPY};
+      curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    const bool has_body = !r.body.empty() || static_cast<bool>(r.body_reader);
+    if (r.method == "HEAD") {
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (has_body) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::on_read);
+      curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+      if (!r.body_reader)
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+      else if (r.body_size)
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*r.body_size));
+      if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    } else if (r.method != "GET") {
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+    bool has_expect = false;
+    for (const auto& h : r.headers) {
+      if (strcasecmp(h.name.c_str(), "expect") == 0) has_expect = true;
+      const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+      t->header_list = curl_slist_append(t->header_list, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip before large bodies.
+    if (!has_expect) t->header_list = curl_slist_append(t->header_list, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
+
+    Transfer* raw = t.get();
+    transfers.emplace(t->id, std::move(t));
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) finish(raw, make_error("could not start the request"));
+  }
+
+  void run() {
+    for (;;) {
+      std::deque<std::function<void()>> pending;
+      {
+        std::lock_guard lock(m);
+        pending.swap(ops);
+        if (stopping && pending.empty()) break;
+      }
+      for (auto& op : pending) op();
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        if (!t) continue;
+        const CURLcode rc = msg->data.result;
+        if (rc == CURLE_OK) {
+          finish(t, {});
+        } else {
+          std::string text = t->error[0] ? t->error : curl_easy_strerror(rc);
+          finish(t, make_error(text));
+        }
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Whatever is still running ends with the engine.
+    while (!transfers.empty()) finish(transfers.begin()->second.get(), make_error("request cancelled"));
+  }
+};
+
+Client& Client::shared() {
+  static Client client;
+  return client;
+}
+
+Client::Client() : impl_(std::make_unique<Impl>()) {
+  static CurlGlobal global;
+  impl_->multi = curl_multi_init();
+  if (*build::kExtraCaFile) set_extra_ca_file(build::kExtraCaFile);
+  impl_->thread = std::thread([this] { impl_->run(); });
+}
+
+Client::~Client() {
+  {
+    std::lock_guard lock(impl_->m);
+    impl_->stopping = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+  if (impl_->thread.joinable()) impl_->thread.join();
+  curl_multi_cleanup(impl_->multi);
+}
+
+void Client::set_extra_ca_file(std::string path) {
+  impl_->post([impl = impl_.get(), path = std::move(path)] {
+    // curl takes one bundle: the system's followed by the extra certificate.
+    std::string bundle;
+    CURL* probe = curl_easy_init();
+    char* system_path = nullptr;
+    if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &system_path) == CURLE_OK && system_path)
+      bundle = read_file(system_path);
+    if (probe) curl_easy_cleanup(probe);
+    bundle += "\n" + read_file(path);
+    impl->ca_blob = std::move(bundle);
+  });
+}
+
+TransferId Client::start(Request request, Callbacks callbacks) {
+  const TransferId id = impl_->next_id++;
+  start_with_id(id, std::move(request), std::move(callbacks));
+  return id;
+}
+
+void Client::start_with_id(TransferId id, Request request, Callbacks callbacks) {
+  auto t = std::make_shared<Transfer>();
+  t->id = id;
+  t->req = std::move(request);
+  t->cb = std::move(callbacks);
+  impl_->post([impl = impl_.get(), t]() mutable { impl->add(std::move(t)); });
+}
+
+void Client::cancel(TransferId id) {
+  impl_->post([impl = impl_.get(), id] {
+    auto it = impl->transfers.find(id);
+    if (it != impl->transfers.end()) impl->finish(it->second.get(), make_error("request cancelled"));
+  });
+}
+
+void Client::resume(TransferId id) {
+  impl_->post([impl = impl_.get(), id] {
+    auto it = impl->transfers.find(id);
+    if (it == impl->transfers.end() || !it->second->paused) return;
+    it->second->paused = false;
+    curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+  });
+}
+
+namespace {
+
+// Bridges a callback that fires once (on any thread) into an awaiting task.
+// Not a coroutine itself: the initiation owns the starter until it runs.
+template <class T>
+rt::Task<T> await_once(std::function<void(std::function<void(T)>)> starter) {
+  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(T)>(
+      [starter = std::move(starter)](auto handler) mutable {
+        auto h = std::make_shared<decltype(handler)>(std::move(handler));
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        starter([h, done](T value) {
+          if (done->exchange(true)) return;
+          auto ex = boost::asio::get_associated_executor(*h);
+          boost::asio::post(ex, [h, value = std::move(value)]() mutable { (*h)(std::move(value)); });
+        });
+      },
+      boost::asio::use_awaitable);
+}
+
+}  // namespace
+
+rt::Task<Result<ResponseHead>> Client::head(Request request) {
+  auto req = std::make_shared<Request>(std::move(request));
+  return await_once<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
+    const TransferId id = impl_->next_id++;
+    Callbacks cb;
+    cb.on_head = [this, resolve, id](const ResponseHead& h) {
+      resolve(Result<ResponseHead>(h));
+      cancel(id);  // the body is not wanted
+    };
+    cb.on_data = [](std::string_view) { return true; };
+    cb.on_done = [resolve](const Status& s) {
+      resolve(s ? Result<ResponseHead>(make_error("the response ended without a head")) : Result<ResponseHead>(make_error(s.error())));
+    };
+    start_with_id(id, std::move(*req), std::move(cb));
+  });
+}
+
+rt::Task<Result<Response>> Client::fetch(Request request) {
+  auto req = std::make_shared<Request>(std::move(request));
+  return await_once<Result<Response>>([this, req](std::function<void(Result<Response>)> resolve) {
+    auto resp = std::make_shared<Response>();
+    Callbacks cb;
+    cb.on_head = [resp](const ResponseHead& h) { resp->head = h; };
+    cb.on_data = [resp](std::string_view chunk) {
+      resp->body.append(chunk);
+      return true;
+    };
+    cb.on_done = [resolve, resp](const Status& s) {
+      if (s)
+        resolve(Result<Response>(std::move(*resp)));
+      else
+        resolve(Result<Response>(make_error(s.error())));
+    };
+    start(std::move(*req), std::move(cb));
+  });
+}
+
+std::string_view canonical_reason(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return {};
+  }
+}
+
+}  // namespace brevalon::http
