@@ -74,6 +74,19 @@ class NativeWindow {
   virtual Result<bool> is_visible() = 0;
   // Runs a script in the top frame of the window's page.
   virtual void eval_script(const std::string& js) = 0;
+  // Runs the body of an async function in the page and answers with its
+  // result as JSON text, or the exception's text. Used by test builds.
+  virtual void eval_async(const std::string& body, std::function<void(Result<std::string>)> done) {
+    done(make_error("evaluation is not supported by this backend"));
+  }
+
+  struct State {
+    bool visible = false;
+    int width = 0, height = 0;
+    std::string title;
+    bool decorated = true, resizable = true, always_on_top = false, transparent = false;
+  };
+  virtual State state() = 0;
 };
 
 class NativeTray {

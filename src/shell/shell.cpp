@@ -4,6 +4,7 @@
 #include "shell/acl.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/shell_core.hpp"
+#include "shell/test_host.hpp"
 
 #include <sodium.h>
 
@@ -99,6 +100,9 @@ Result<int> ShellCore::run(std::function<void(const AppHandle&)> on_built) {
     std::lock_guard lock(mutex_);
     tray_ = std::move(tray.value());
   }
+#ifdef BREVALON_WITH_TEST_HOST
+  if (Status s = start_test_host(shared_from_this()); !s) return make_error(s.error());
+#endif
   if (on_built) on_built(app);
   const int code = backend_->run([this] { on_ready(); });
   event_loop_exiting();
@@ -416,6 +420,44 @@ ListenerId ShellCore::listen(std::string event, EventCallback cb) {
 void ShellCore::unlisten(ListenerId id) {
   std::lock_guard lock(mutex_);
   listeners_.erase(id);
+}
+
+void ShellCore::eval_in_window(const std::string& label, std::string body,
+                               std::function<void(Result<std::string>)> done) {
+  run_on_main([self = shared_from_this(), label, body = std::move(body), done = std::move(done)]() mutable {
+    NativeWindow* w = nullptr;
+    {
+      std::lock_guard lock(self->mutex_);
+      auto it = self->windows_.find(label);
+      if (it != self->windows_.end()) w = it->second.native.get();
+    }
+    if (!w) {
+      done(make_error("window not found"));
+      return;
+    }
+    w->eval_async(body, std::move(done));
+  });
+}
+
+nlohmann::json ShellCore::window_states() {
+  auto collect = [self = shared_from_this()] {
+    nlohmann::json out = nlohmann::json::array();
+    std::lock_guard lock(self->mutex_);
+    for (auto& [label, w] : self->windows_) {
+      if (!w.native) continue;
+      const NativeWindow::State st = w.native->state();
+      out.push_back({{"label", label}, {"visible", st.visible}, {"width", st.width}, {"height", st.height},
+                     {"title", st.title}, {"decorated", st.decorated}, {"resizable", st.resizable},
+                     {"always_on_top", st.always_on_top}, {"transparent", st.transparent}});
+    }
+    return out;
+  };
+  if (backend_->on_main_thread()) return collect();
+  auto promise = std::make_shared<std::promise<nlohmann::json>>();
+  auto future = promise->get_future();
+  backend_->post([collect, promise] { promise->set_value(collect()); });
+  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return nlohmann::json::array();
+  return future.get();
 }
 
 ListenerId ShellCore::add_event_sink(EventSink sink) {

@@ -62,6 +62,10 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   bool on_main_thread() const { return backend_->on_main_thread(); }
   void exit(int code);
 
+  // Test builds: run an async function body in a window's page; describe windows.
+  void eval_in_window(const std::string& label, std::string body, std::function<void(Result<std::string>)> done);
+  nlohmann::json window_states();
+
   // Adds a page transport that is not a window (the test host); events reach it.
   using EventSink = std::function<void(const std::string& event, const std::string& payload)>;
   ListenerId add_event_sink(EventSink sink);

@@ -111,6 +111,8 @@ class GtkNativeWindow : public NativeWindow {
 
   Status build(const WindowConfig& c, const WindowInit& init) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    always_on_top_ = c.always_on_top;
+    transparent_ = c.transparent;
     gtk_window_set_title(GTK_WINDOW(window_), c.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), c.width, c.height);
     gtk_window_set_resizable(GTK_WINDOW(window_), c.resizable);
@@ -215,6 +217,48 @@ class GtkNativeWindow : public NativeWindow {
     if (!view_) return;
     webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
+  }
+
+  void eval_async(const std::string& body, std::function<void(Result<std::string>)> done) override {
+    if (!view_) {
+      done(make_error("window destroyed"));
+      return;
+    }
+    auto* cb = new std::function<void(Result<std::string>)>(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        [](GObject* obj, GAsyncResult* res, gpointer data) {
+          std::unique_ptr<std::function<void(Result<std::string>)>> done(
+              static_cast<std::function<void(Result<std::string>)>*>(data));
+          GError* error = nullptr;
+          JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(obj), res, &error);
+          if (!v) {
+            std::string msg = error ? error->message : "evaluation failed";
+            if (error) g_error_free(error);
+            (*done)(make_error(msg));
+            return;
+          }
+          char* json = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
+          std::string out = json ? json : "null";
+          g_free(json);
+          g_object_unref(v);
+          (*done)(out);
+        },
+        cb);
+  }
+
+  State state() override {
+    State st;
+    if (!window_) return st;
+    st.visible = gtk_widget_get_visible(window_);
+    gtk_window_get_size(GTK_WINDOW(window_), &st.width, &st.height);
+    const char* title = gtk_window_get_title(GTK_WINDOW(window_));
+    st.title = title ? title : "";
+    st.decorated = gtk_window_get_decorated(GTK_WINDOW(window_));
+    st.resizable = gtk_window_get_resizable(GTK_WINDOW(window_));
+    st.always_on_top = always_on_top_;
+    st.transparent = transparent_;
+    return st;
   }
 
   WebKitWebView* view() const { return view_; }
@@ -322,6 +366,8 @@ class GtkNativeWindow : public NativeWindow {
   WebKitUserContentManager* ucm_ = nullptr;
   bool destroyed_ = false;
   bool destroying_ = false;
+  bool always_on_top_ = false;
+  bool transparent_ = false;
 };
 
 // ---------------------------------------------------------------------------

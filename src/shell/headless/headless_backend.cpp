@@ -47,6 +47,19 @@ class HeadlessWindow : public NativeWindow {
     std::lock_guard l(b_->mutex_);
     s_->scripts.push_back(js);
   }
+  State state() override {
+    std::lock_guard l(b_->mutex_);
+    State st;
+    st.visible = s_->visible;
+    st.width = s_->config.width;
+    st.height = s_->config.height;
+    st.title = s_->config.title;
+    st.decorated = s_->config.decorations;
+    st.resizable = s_->config.resizable;
+    st.always_on_top = s_->config.always_on_top;
+    st.transparent = s_->config.transparent;
+    return st;
+  }
 
  private:
   HeadlessBackend* b_;

@@ -1,0 +1,183 @@
+// The real program in real windows (run under Xvfb): windows from the
+// manifest, the command bridge in the web view, and the page security policy.
+#include "gui/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using brevalon::testing::Program;
+using nlohmann::json;
+
+// Serves one fixed page to every request on an ephemeral loopback port.
+class PageServer {
+ public:
+  explicit PageServer(std::string html) : html_(std::move(html)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 16);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) break;
+        char buf[8192];
+        (void)!read(c, buf, sizeof buf);
+        const std::string res = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(html_.size()) + "\r\n\r\n" + html_;
+        (void)!write(c, res.data(), res.size());
+        close(c);
+      }
+    });
+  }
+  ~PageServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/frame.html"; }
+
+ private:
+  std::string html_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class ShellGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    program_ = new Program();
+    ASSERT_TRUE(program_->started()) << program_->output();
+    // Wait until the main page has loaded and the injected object is there.
+    for (int i = 0; i < 100; ++i) {
+      auto r = program_->eval("main", "return document.readyState === 'complete' && !!window.__BREVALON__;");
+      if (r.value("ok", false)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the main page did not load";
+  }
+  static void TearDownTestSuite() {
+    delete program_;
+    program_ = nullptr;
+  }
+  static Program* program_;
+};
+Program* ShellGui::program_ = nullptr;
+
+TEST_F(ShellGui, WindowsAreCreatedAsTheManifestSays) {
+  auto main = program_->window("main");
+  auto splash = program_->window("splash");
+  ASSERT_TRUE(main && splash);
+  // The backend of this build is not running: the splash stays, main stays hidden.
+  EXPECT_FALSE((*main)["visible"].get<bool>());
+  EXPECT_EQ((*main)["width"], 1400);
+  EXPECT_EQ((*main)["height"], 900);
+  EXPECT_EQ((*main)["title"], "Brevalon");
+  EXPECT_TRUE((*main)["decorated"].get<bool>());
+  EXPECT_TRUE((*main)["resizable"].get<bool>());
+
+  EXPECT_TRUE((*splash)["visible"].get<bool>());
+  EXPECT_EQ((*splash)["width"], 400);
+  EXPECT_EQ((*splash)["height"], 320);
+  EXPECT_EQ((*splash)["title"], "Brevalon");
+  EXPECT_FALSE((*splash)["decorated"].get<bool>());
+  EXPECT_FALSE((*splash)["resizable"].get<bool>());
+  EXPECT_TRUE((*splash)["always_on_top"].get<bool>());
+  EXPECT_TRUE((*splash)["transparent"].get<bool>());
+}
+
+TEST_F(ShellGui, PagesComeFromTheEmbeddedAssets) {
+  auto r = program_->eval("main", "return [location.href, document.title, !!document.getElementById('root')];");
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  EXPECT_EQ(r["ok"][0], "brevalon://localhost/index.html");
+  EXPECT_EQ(r["ok"][1], "Brevalon");
+  EXPECT_TRUE(r["ok"][2].get<bool>());
+  auto s = program_->eval("splash", "return [location.href, document.title];");
+  EXPECT_EQ(s["ok"][0], "brevalon://localhost/splash.html");
+  EXPECT_EQ(s["ok"][1], "Brevalon Loading");
+}
+
+TEST_F(ShellGui, UnknownCommandIsRefusedByTheBridgeInTheWebView) {
+  auto r = program_->eval("main", R"(
+    try { await window.__BREVALON__.invoke('get_Config'); return 'resolved'; }
+    catch (e) { return e; })");
+  EXPECT_EQ(r["ok"], "Command get_Config not found");
+}
+
+TEST_F(ShellGui, ServiceCallsFromTheSplashWindowAreRefused) {
+  auto r = program_->eval("splash", R"(
+    try { await window.__BREVALON__.invoke('plugin:store|get', {rid: 1, key: 'x'}); return 'resolved'; }
+    catch (e) { return e; })");
+  EXPECT_EQ(r["ok"], "Command plugin:store|get not allowed by ACL");
+}
+
+TEST_F(ShellGui, CrossOriginFrameCannotUseTheBridge) {
+  // The framed page finds WebKit's message handler, but neither the app's
+  // global object nor the secret: its call must be refused.
+  PageServer frame(R"(<!doctype html><script>
+    const report = (r) => parent.postMessage(JSON.stringify(r), '*');
+    const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brevalon;
+    const hasGlobal = !!window.__BREVALON__;
+    if (!h) report({ handler: false, hasGlobal });
+    else h.postMessage({ s: '', c: 'get_config', a: '{}' })
+      .then((v) => report({ handler: true, hasGlobal, reply: v }), (e) => report({ handler: true, hasGlobal, error: String(e) }));
+  </script>)");
+  auto r = program_->eval("main", R"(
+    const url = )" + json(frame.url()).dump() + R"(;
+    return await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve({ timeout: true }), 10000);
+      window.addEventListener('message', (ev) => { clearTimeout(timer); resolve(JSON.parse(ev.data)); });
+      const f = document.createElement('iframe');
+      f.src = url;
+      document.body.appendChild(f);
+    });)");
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  const json& out = r["ok"];
+  ASSERT_FALSE(out.contains("timeout")) << "the framed page never answered";
+  EXPECT_FALSE(out["hasGlobal"].get<bool>());
+  if (out["handler"].get<bool>()) {
+    ASSERT_TRUE(out.contains("reply")) << out.dump();
+    const json reply = json::parse(out["reply"].get<std::string>());
+    ASSERT_TRUE(reply.contains("err")) << reply.dump();
+    EXPECT_NE(reply["err"].get<std::string>().find("not allowed"), std::string::npos);
+  }
+}
+
+TEST_F(ShellGui, PolicyRunsOnlyThePagesOwnInlineScript) {
+  // The splash page's own (hashed) script rotates the quotes; a script added
+  // later without a hash must not run, and the nonce'd style element applies.
+  auto r = program_->eval("splash", R"(
+    const s = document.createElement('script');
+    s.textContent = 'window.__injected = true;';
+    document.body.appendChild(s);
+    await new Promise((r) => setTimeout(r, 3000));
+    return {
+      injected: window.__injected === true,
+      quote: document.getElementById('quote').textContent,
+      background: getComputedStyle(document.body).backgroundColor,
+    };)");
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  EXPECT_FALSE(r["ok"]["injected"].get<bool>());
+  EXPECT_NE(r["ok"]["quote"].get<std::string>(), "Stream wird vorbereitet...");
+  EXPECT_EQ(r["ok"]["background"], "rgb(15, 14, 13)");
+}
+
+}  // namespace

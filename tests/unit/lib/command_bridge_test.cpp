@@ -1,0 +1,74 @@
+#include "lib/command_args.hpp"
+#include "lib/commands.hpp"
+#include "support/headless_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using brevalon::testing::HeadlessApp;
+
+TEST(CommandTable, HoldsTheSeventeenCommandsInGroupOrder) {
+  std::vector<std::string> names;
+  for (const auto& e : brevalon::command_table()) names.emplace_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "get_config", "set_config", "get_token", "store_token", "clear_token", "load_audio_session",
+                       "store_audio_session", "load_player_settings", "store_player_settings", "get_server_status",
+                       "start_server", "stop_server", "get_obs_status", "connect_obs", "disconnect_obs",
+                       "get_obs_scenes", "set_obs_scene"}));
+}
+
+TEST(CommandBridge, OnlyExactNamesAreCommands) {
+  HeadlessApp app;
+  for (const char* name : {"Get_config", "GET_CONFIG", "get_config ", " get_config", "get_conf", "get_config_x",
+                           "plugin_get_config", "", "get_obs_scene"}) {
+    auto r = app.call(name);
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_EQ(r.error, std::string("Command ") + name + " not found");
+  }
+  for (const auto& e : brevalon::command_table()) {
+    auto r = app.call(std::string(e.name), {{"payload", nullptr}, {"token", nullptr}, {"sceneName", nullptr}});
+    EXPECT_NE(r.error, "Command " + std::string(e.name) + " not found") << e.name;
+  }
+}
+
+TEST(CommandBridge, CallsFromAnotherOriginOrWithoutTheSecretAreRefused) {
+  HeadlessApp app;
+  auto foreign = app.backend().invoke("main", "get_config", {}, /*app_origin=*/false).get();
+  EXPECT_FALSE(foreign.ok);
+  EXPECT_EQ(foreign.error, "Command get_config not allowed by ACL");
+  auto no_secret = app.backend().invoke("main", "get_config", {}, true, /*valid_secret=*/false).get();
+  EXPECT_FALSE(no_secret.ok);
+  EXPECT_NE(no_secret.error.find("not allowed"), std::string::npos);
+}
+
+// The argument texts every command shares.
+TEST(CommandArgs, BridgeTexts) {
+  brevalon::shell::Invocation inv;
+  inv.command = "set_config";
+  inv.body.value = nlohmann::json{{"token", nullptr}, {"state", 1}};
+  brevalon::CommandArgs args(inv);
+  auto missing = args.value("payload");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(),
+            "invalid args `payload` for command `set_config`: command set_config missing required key payload");
+  inv.command = "store_token";
+  auto mistyped = args.string("token");
+  ASSERT_FALSE(mistyped.ok());
+  EXPECT_EQ(mistyped.error(), "invalid args `token` for command `store_token`: invalid type: null, expected a string");
+
+  inv.body.value = std::vector<std::uint8_t>{1, 2, 3};
+  auto raw = args.string("token");
+  ASSERT_FALSE(raw.ok());
+  EXPECT_EQ(raw.error(),
+            "invalid args `token` for command `store_token`: command store_token expected a value for key token but "
+            "the IPC call used a bytes payload");
+  // A non-object argument value has no keys.
+  inv.body.value = nlohmann::json::array({1});
+  EXPECT_EQ(args.value("payload").error(),
+            "invalid args `payload` for command `store_token`: command store_token missing required key payload");
+}
+
+}  // namespace
