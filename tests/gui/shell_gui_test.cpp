@@ -1,65 +1,17 @@
 // The real program in real windows (run under Xvfb): windows from the
 // manifest, the command bridge in the web view, and the page security policy.
 #include "gui/program.hpp"
+#include "support/loopback_http_server.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
 
 namespace {
 
+using brevalon::testing::LoopbackHttpServer;
 using brevalon::testing::Program;
 using nlohmann::json;
-
-// Serves one fixed page to every request on an ephemeral loopback port.
-class PageServer {
- public:
-  explicit PageServer(std::string html) : html_(std::move(html)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        int c = accept(fd_, nullptr, nullptr);
-        if (c < 0) break;
-        char buf[8192];
-        (void)!read(c, buf, sizeof buf);
-        const std::string res = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(html_.size()) + "\r\n\r\n" + html_;
-        (void)!write(c, res.data(), res.size());
-        close(c);
-      }
-    });
-  }
-  ~PageServer() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/frame.html"; }
-
- private:
-  std::string html_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 class ShellGui : public ::testing::Test {
  protected:
@@ -132,16 +84,19 @@ TEST_F(ShellGui, ServiceCallsFromTheSplashWindowAreRefused) {
 TEST_F(ShellGui, CrossOriginFrameCannotUseTheBridge) {
   // The framed page finds WebKit's message handler, but neither the app's
   // global object nor the secret: its call must be refused.
-  PageServer frame(R"(<!doctype html><script>
+  const std::string page = R"(<!doctype html><script>
     const report = (r) => parent.postMessage(JSON.stringify(r), '*');
     const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brevalon;
     const hasGlobal = !!window.__BREVALON__;
     if (!h) report({ handler: false, hasGlobal });
     else h.postMessage({ s: '', c: 'get_config', a: '{}' })
       .then((v) => report({ handler: true, hasGlobal, reply: v }), (e) => report({ handler: true, hasGlobal, error: String(e) }));
-  </script>)");
+  </script>)";
+  LoopbackHttpServer frame([&page](const std::string&) {
+    return LoopbackHttpServer::respond_with(200, "OK", page, "text/html");
+  });
   auto r = program_->eval("main", R"(
-    const url = )" + json(frame.url()).dump() + R"(;
+    const url = )" + json(frame.url("/frame.html")).dump() + R"(;
     return await new Promise((resolve) => {
       const timer = setTimeout(() => resolve({ timeout: true }), 10000);
       window.addEventListener('message', (ev) => { clearTimeout(timer); resolve(JSON.parse(ev.data)); });

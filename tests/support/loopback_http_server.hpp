@@ -1,0 +1,96 @@
+// A tiny HTTP server on an ephemeral 127.0.0.1 port for tests: every request
+// is answered with the raw text the responder returns (after an optional
+// delay), then the connection is closed.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brevalon::testing {
+
+class LoopbackHttpServer {
+ public:
+  // Gets the request head; returns the whole raw response.
+  using Responder = std::function<std::string(const std::string& request_head)>;
+
+  explicit LoopbackHttpServer(Responder responder, std::chrono::milliseconds delay = {})
+      : responder_(std::move(responder)), delay_(delay) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 64);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  // A fixed answer to every request.
+  static std::string respond_with(int status, const std::string& reason, const std::string& body,
+                                  const std::string& content_type = "text/plain") {
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + content_type +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  ~LoopbackHttpServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+
+  int port() const { return port_; }
+  std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(m_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) break;
+      std::string head;
+      char buf[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard lock(m_);
+        requests_.push_back(head);
+      }
+      if (delay_.count()) std::this_thread::sleep_for(delay_);
+      const std::string res = responder_(head);
+      (void)!write(c, res.data(), res.size());
+      close(c);
+    }
+  }
+
+  Responder responder_;
+  std::chrono::milliseconds delay_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex m_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace brevalon::testing
