@@ -1,0 +1,49 @@
+/** The page's link to the native side: the global object the desktop shell injects. */
+
+export interface ShellEvent<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+interface ShellGlobal {
+  invoke(cmd: string, args?: unknown): Promise<unknown>;
+  listen(event: string, handler: (event: ShellEvent) => void): Promise<() => void>;
+  metadata: { windowLabel: string };
+}
+
+declare global {
+  interface Window {
+    __BREVALON__?: ShellGlobal;
+  }
+}
+
+function shell(): ShellGlobal | undefined {
+  return typeof window === "undefined" ? undefined : window.__BREVALON__;
+}
+
+/** True when the page runs inside the desktop shell. */
+export function isDesktop(): boolean {
+  return shell() !== undefined;
+}
+
+export class NotInDesktopError extends Error {
+  constructor(cmd: string) {
+    super(`${cmd}: not running inside the desktop app`);
+    this.name = "NotInDesktopError";
+  }
+}
+
+/** Calls a native command; rejects with the command's error text (or outside the shell). */
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const s = shell();
+  if (!s) return Promise.reject(new NotInDesktopError(cmd));
+  return s.invoke(cmd, args) as Promise<T>;
+}
+
+/** Subscribes to a native event; resolves with the function that ends the subscription. */
+export function listen<T = unknown>(event: string, handler: (event: ShellEvent<T>) => void): Promise<() => void> {
+  const s = shell();
+  if (!s) return Promise.reject(new NotInDesktopError(`listen ${event}`));
+  return s.listen(event, handler as (event: ShellEvent) => void);
+}
