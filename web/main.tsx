@@ -1,4 +1,17 @@
+import { CSPProvider } from "@base-ui/react/csp-provider";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { Toaster } from "react-hot-toast";
+import { I18nextProvider } from "react-i18next";
+import { HashRouter } from "react-router";
+import { App } from "./App";
+import { TooltipProvider } from "./components/ui/tooltip";
+import { getToken } from "./desktop/commands";
+import { i18n, initI18n } from "./i18n";
+import { queryClient } from "./queryClient";
+import { pageStyleNonce } from "./styleNonce";
+import "./styles.css";
 
 function fadeOutSplash() {
   const splash = document.getElementById("native-splash");
@@ -7,5 +20,49 @@ function fadeOutSplash() {
   setTimeout(() => splash.remove(), 400);
 }
 
-createRoot(document.getElementById("root")!).render(<div />);
-fadeOutSplash();
+async function copyNativeToken() {
+  try {
+    const token = await getToken();
+    console.log("[DEBUG] main get_token:", !!token);
+    if (token) {
+      localStorage.setItem("token", token);
+      console.log("[DEBUG] main token saved to localStorage");
+    }
+  } catch (error) {
+    console.error("[DEBUG] main get_token error:", error);
+  }
+}
+
+async function startWebUi() {
+  await initI18n();
+  fadeOutSplash();
+  await copyNativeToken();
+
+  const root = document.getElementById("root");
+  if (!root) return;
+  // Runtime <style> elements must carry the page's nonce under its security policy.
+  const nonce = pageStyleNonce();
+  if (nonce) (window as unknown as { __nonce__?: string }).__nonce__ = nonce;
+
+  createRoot(root).render(
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <I18nextProvider i18n={i18n}>
+          <CSPProvider nonce={nonce}>
+            <HashRouter>
+              <TooltipProvider>
+                <App />
+              </TooltipProvider>
+              <Toaster
+                position="top-right"
+                toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }}
+              />
+            </HashRouter>
+          </CSPProvider>
+        </I18nextProvider>
+      </QueryClientProvider>
+    </StrictMode>,
+  );
+}
+
+void startWebUi();

@@ -1,0 +1,46 @@
+import { useEffect, useRef } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { AppRoutes } from "./AppRoutes";
+import { getConfig, getToken } from "./desktop/commands";
+
+/** Fragments from which a start with a stored token goes on to the projects. */
+export const START_REDIRECT_FRAGMENTS = ["#", "#/", "#/login"];
+
+export function shouldStartRedirect(token: string | null | undefined, fragment: string, redirected: boolean): boolean {
+  return !!token && !redirected && START_REDIRECT_FRAGMENTS.includes(fragment || "#");
+}
+
+export function App() {
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
+  const redirected = useRef(false);
+
+  // Follow the native token on every route change; redirect once from the start routes.
+  useEffect(() => {
+    getToken().then(
+      (token) => {
+        if (token) localStorage.setItem("token", token);
+        if (shouldStartRedirect(token, window.location.hash, redirected.current)) {
+          redirected.current = true;
+          navigate("/projects", { replace: true });
+        }
+      },
+      (error) => console.error("[DEBUG] get_token error:", error),
+    );
+  }, [pathname, navigate]);
+
+  useEffect(() => {
+    (async () => {
+      const config = await getConfig();
+      if (config?.auto_check_updates === false) return;
+      const { check } = await import("./desktop/updater");
+      await check();
+    })().catch((error) => console.error("Startup update check failed:", error));
+  }, []);
+
+  return (
+    <div className="min-h-screen bg-background">
+      <AppRoutes />
+    </div>
+  );
+}

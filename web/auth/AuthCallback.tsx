@@ -1,0 +1,34 @@
+import { useEffect } from "react";
+import { useNavigate, useSearchParams } from "react-router";
+import { authApi } from "../api/endpoints";
+import { Spinner } from "../components/Spinner";
+
+export function AuthCallback() {
+  const navigate = useNavigate();
+  const [params] = useSearchParams();
+  const twitchUsername = params.get("twitch_username");
+
+  useEffect(() => {
+    let mounted = true;
+    authApi.getCurrentUser().then(
+      ({ data }) => {
+        if (!mounted) return;
+        localStorage.setItem("user", JSON.stringify(data.user));
+        if (twitchUsername !== null) localStorage.setItem("twitch_username", twitchUsername);
+        navigate("/projects", { replace: true });
+      },
+      () => mounted && navigate("/login", { replace: true }),
+    );
+    return () => {
+      mounted = false;
+    };
+    // once, on mount
+  }, []);
+
+  return (
+    <div className="flex min-h-screen flex-col items-center justify-center gap-4">
+      <Spinner className="size-12" />
+      <p className="text-muted-foreground">Logging in with Twitch...</p>
+    </div>
+  );
+}

@@ -1,0 +1,146 @@
+import { Bell, CircleArrowUp, LogOut, Search, User } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate } from "react-router";
+import { PLACEHOLDER_EMAIL } from "../auth/session";
+import { useCurrentUser } from "../auth/useCurrentUser";
+import { useLogout } from "../auth/useLogout";
+import { Button } from "../components/ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown-menu";
+import { Input } from "../components/ui/input";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
+import { isDesktop } from "../desktop/core";
+import { useDesktopSettings } from "../desktop/useDesktopSettings";
+import { useHeaderContext } from "./HeaderProvider";
+
+const BUBBLE_MS = 6000;
+
+export function Header() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const { config, searchTerm, setSearchTerm, filter, setFilter } = useHeaderContext();
+  const { data: user } = useCurrentUser();
+  const logout = useLogout();
+  const { updateStatus, updateVersion } = useDesktopSettings();
+
+  const showBell = isDesktop() && updateStatus === "available";
+  const [bubble, setBubble] = useState(false);
+  const bubbleShown = useRef(false);
+  useEffect(() => {
+    if (!showBell || bubbleShown.current) return;
+    bubbleShown.current = true;
+    setBubble(true);
+    const timer = setTimeout(() => setBubble(false), BUBBLE_MS);
+    return () => {
+      clearTimeout(timer);
+      setBubble(false);
+    };
+  }, [showBell]);
+
+  const email = user?.email || PLACEHOLDER_EMAIL;
+  const displayName = user?.twitchUsername || user?.email?.split("@")[0] || t("user");
+
+  return (
+    <header className="sticky top-0 z-20 flex h-14 shrink-0 items-center justify-between gap-4 border-b bg-card px-6">
+      <div className="flex items-center gap-3">
+        {config?.showSearch && (
+          <div className="relative w-80">
+            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+            <Input
+              value={searchTerm}
+              onChange={(e) => setSearchTerm(e.target.value)}
+              placeholder={config.searchPlaceholder || t("search")}
+              className="pl-8"
+            />
+          </div>
+        )}
+        {config?.showFilter && config.filterOptions && (
+          <select
+            value={filter}
+            onChange={(e) => setFilter(e.target.value)}
+            className="h-8 w-32 rounded-lg border border-input bg-transparent px-2 text-sm"
+          >
+            {config.filterOptions.map((option) => (
+              <option key={option.value} value={option.value} className="bg-popover">
+                {option.label}
+              </option>
+            ))}
+          </select>
+        )}
+      </div>
+
+      <div className="flex items-center gap-2">
+        {showBell && (
+          <div className="relative">
+            <Tooltip>
+              <TooltipTrigger
+                render={
+                  <Button
+                    variant="ghost"
+                    size="icon"
+                    className="relative text-primary"
+                    aria-label={t("updateAvailableTitle", { version: updateVersion })}
+                    onClick={() => navigate("/settings?tab=about")}
+                  />
+                }
+              >
+                <CircleArrowUp className="size-5" />
+                <span className="absolute top-1 right-1 flex size-2">
+                  <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500 opacity-75" />
+                  <span className="relative inline-flex size-2 rounded-full bg-red-500" />
+                </span>
+              </TooltipTrigger>
+              <TooltipContent side="bottom">{t("updateAvailableTitle", { version: updateVersion })}</TooltipContent>
+            </Tooltip>
+            {bubble && (
+              <div className="absolute top-full right-0 z-30 mt-2 rounded-lg bg-primary px-3 py-2 text-xs font-medium whitespace-nowrap text-primary-foreground shadow-lg">
+                <span className="absolute -top-1 right-3 size-2 rotate-45 bg-primary" />
+                {t("updateAvailableBubble", { version: updateVersion })}
+              </div>
+            )}
+          </div>
+        )}
+
+        <DropdownMenu>
+          <DropdownMenuTrigger render={<Button variant="ghost" size="icon" aria-label={t("noNotifications")} />}>
+            <Bell className="size-5" />
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end" className="w-72">
+            <div className="px-2 py-6 text-center text-sm text-muted-foreground">{t("noNotifications")}</div>
+          </DropdownMenuContent>
+        </DropdownMenu>
+
+        <div className="ml-2 border-l pl-4">
+          <DropdownMenu>
+            <DropdownMenuTrigger
+              data-testid="user-menu"
+              className="flex cursor-pointer items-center gap-3 rounded-lg px-1 py-1 outline-none hover:bg-muted/50"
+            >
+              <div className="hidden text-right sm:block">
+                <div className="text-sm leading-tight font-medium">{displayName}</div>
+                <div className="text-xs text-muted-foreground">{email}</div>
+              </div>
+              {user?.twitchAvatarUrl ? (
+                <img src={user.twitchAvatarUrl} alt="" className="size-8 rounded-full ring-2 ring-primary" />
+              ) : (
+                <span className="flex size-8 items-center justify-center rounded-full bg-linear-to-br from-primary to-cyan text-primary-foreground">
+                  <User className="size-4" />
+                </span>
+              )}
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="end" className="w-48">
+              <div className="border-b px-2 py-2">
+                <div className="text-sm font-medium">{displayName}</div>
+                <div className="truncate text-xs text-muted-foreground">{email}</div>
+              </div>
+              <DropdownMenuItem variant="destructive" className="mt-1" onClick={() => void logout()}>
+                <LogOut />
+                {t("logout")}
+              </DropdownMenuItem>
+            </DropdownMenuContent>
+          </DropdownMenu>
+        </div>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,5 @@
+import { Placeholder } from "./Placeholder";
+
+export function PlayerPage() {
+  return <Placeholder ns="player" titleKey="title" descriptionKey="description" />;
+}
