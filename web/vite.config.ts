@@ -45,6 +45,7 @@ export default defineConfig({
   test: {
     root: webRoot,
     environment: "jsdom",
+    setupFiles: ["./test-setup.ts"],
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["**/node_modules/**", "**/dist/**"],
   },

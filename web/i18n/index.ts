@@ -1,7 +1,10 @@
-import i18n from "i18next";
+import i18next from "i18next";
 import LanguageDetector from "i18next-browser-languagedetector";
 import { initReactI18next } from "react-i18next";
 import { compiledResources } from "./resources";
+
+/** The page's one i18n instance, handed to the component tree by the provider. */
+export const i18n = i18next.createInstance();
 
 export const NAMESPACES = [
   "common",
@@ -60,6 +63,8 @@ export function initI18n(): Promise<void> {
             order: ["localStorage", "navigator", "htmlTag"],
             lookupLocalStorage: "i18nextLng",
             caches: ["localStorage"],
+            // "de-AT" means German even when a less preferred exact "en" follows.
+            convertDetectedLanguage: (lng: string) => lng.split("-")[0],
           },
           interpolation: { escapeValue: false },
           // Re-render when a file arrives after a language change.
@@ -88,4 +93,3 @@ export function initI18n(): Promise<void> {
   return started;
 }
 
-export { i18n };
