@@ -1,0 +1,102 @@
+// Browser end-to-end tests: the built web interface in Chromium, its shell global wired
+// to the real native program through the bridge test host, against the development backend.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, it } from "node:test";
+import { startHarness } from "./support/harness.mjs";
+import { loginThroughPoll, openApp } from "./support/page.mjs";
+
+let h;
+let app;
+
+before(async () => {
+  h = await startHarness();
+});
+after(async () => {
+  await h?.stop();
+});
+beforeEach(async () => {
+  await app?.context.close();
+  await h.control("POST", "/reset");
+  app = await openApp(h);
+});
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+describe("Brevalon web interface", { timeout: 120_000 }, () => {
+  it("starts on the login screen, logs in through the system browser and the poll, lands on the projects", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await page.waitForURL(/#\/login$/);
+    await page.getByText("Connect your Twitch account to get started.").waitFor();
+    // the desktop debug panel: no token yet
+    await page.getByText("localStorage token: null").waitFor();
+
+    const url = await loginThroughPoll(app, h);
+    const opened = new URL(url);
+    assert.equal(opened.origin + opened.pathname, `${h.backendUrl}/api/twitch/auth`);
+    assert.equal(opened.searchParams.get("desktop"), "true");
+    const sessionId = opened.searchParams.get("session_id");
+    assert.match(sessionId, UUID);
+
+    // The frame: sidebar with the active projects entry, header with the user.
+    await page.locator('aside a[aria-current="page"][href="#/projects"]').waitFor();
+    await page.getByTestId("user-menu").getByText("devstreamer").waitFor();
+    // A user record without a language puts the interface into German.
+    await page.getByRole("heading", { name: "Projekte" }).waitFor();
+
+    const storage = await page.evaluate(() => ({ ...localStorage }));
+    assert.ok(storage.token, "token stored");
+    const user = JSON.parse(storage.user);
+    assert.equal(user.twitchUsername, "devstreamer");
+    assert.equal(user.email, "devstreamer@example.com");
+    const loginLog = storage.brevalon_debug_logs;
+    assert.match(loginLog, new RegExp(`session_id=${sessionId.slice(0, 8)}\\.\\.\\.`));
+    assert.ok(!loginLog.includes(sessionId), "the full session id is never logged");
+    assert.ok(!loginLog.includes(storage.token), "the token is never logged");
+
+    const stored = await app.native("get_token");
+    if ("ok" in stored) assert.equal(stored.ok, storage.token, "the native store holds the same token");
+    assert.deepEqual(app.problems, []);
+  });
+
+  it("covers the window while the backend is unhealthy and clears when it answers again", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await page.waitForURL(/#\/login$/);
+    const cover = page.getByTestId("connection-cover");
+    await h.control("POST", "/health", { status: 503 });
+    await cover.waitFor({ timeout: 15_000 });
+    await page.getByText("Connection to server lost – trying to reconnect...").waitFor();
+    await h.control("POST", "/health", { status: 200 });
+    await cover.waitFor({ state: "detached", timeout: 15_000 });
+    assert.deepEqual(app.problems, []);
+  });
+
+  it("logs out from the header's user menu", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await page.waitForURL(/#\/login$/);
+    await loginThroughPoll(app, h);
+    await page.getByTestId("user-menu").click();
+    const nativeReady = "ok" in (await app.native("get_token"));
+    await page.getByRole("menuitem", { name: "Abmelden" }).click();
+
+    if (nativeReady) {
+      await page.getByText("Logged out successfully!").waitFor();
+      await page.waitForURL(/#\/login$/);
+      assert.deepEqual(await app.native("get_token"), { ok: null });
+      assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
+      // the token does not come back with the next route change
+      await page.evaluate(() => (window.location.hash = "#/"));
+      await page.waitForURL(/#\/login$/);
+      const { active } = await h.control("GET", "/tokens");
+      assert.equal(active, 0, "the backend session ended");
+    } else {
+      // Without the native token store the logout must not pretend to succeed.
+      await page.getByText("Logout failed: the saved login could not be removed").waitFor();
+      assert.match(page.url(), /#\/projects$/);
+      assert.ok(await page.evaluate(() => localStorage.getItem("token")));
+    }
+    assert.deepEqual(app.problems, []);
+  });
+});

@@ -1,0 +1,168 @@
+// Starts what the browser tests need: the development backend, a static server for the
+// built web interface (with the page security policy the shell applies), the real native
+// program under Xvfb with its bridge test host, and Debian's Chromium.
+import { spawn } from "node:child_process";
+import { createHash, randomBytes } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startDevBackend } from "../../../devbackend/server.mjs";
+
+const root = resolve(fileURLToPath(new URL("../../..", import.meta.url)));
+const buildDir = join(root, "build/dev");
+const webDist = join(buildDir, "web-dist");
+const program = join(buildDir, "brevalon-desktop");
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".png": "image/png" };
+
+/** The backend origin compiled into the dev build; the web bundle and the native side both use it. */
+function compiledBackendUrl() {
+  const cache = readFileSync(join(buildDir, "CMakeCache.txt"), "utf8");
+  const m = /^BREVALON_BACKEND_URL:STRING=(.+)$/m.exec(cache);
+  if (!m) throw new Error("BREVALON_BACKEND_URL not found in build/dev/CMakeCache.txt");
+  return m[1].trim();
+}
+
+const sha256 = (text) => `'sha256-${createHash("sha256").update(text).digest("base64")}'`;
+
+/** Serves the web build as the shell does: a fresh style nonce and script hashes per page. */
+function startStaticServer(backendUrl, extraConnect) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    let file = normalize(join(webDist, path === "/" ? "index.html" : path));
+    if (!file.startsWith(webDist) || !existsSync(file) || !extname(file)) file = join(webDist, "index.html");
+    let body = readFileSync(file);
+    const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "Cache-Control": "no-store" };
+    if (file.endsWith(".html")) {
+      const nonce = String(randomBytes(8).readBigUInt64BE());
+      let html = body.toString("utf8").replaceAll("__BREVALON_STYLE_NONCE__", nonce);
+      const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => sha256(m[1]));
+      const backend = new URL(backendUrl);
+      headers["Content-Security-Policy"] = [
+        "default-src 'self'",
+        `script-src 'self' ${inline.join(" ")}`,
+        `style-src 'self' 'nonce-${nonce}'`,
+        "font-src 'self' data:",
+        "img-src 'self' data: blob: https: http:",
+        "media-src 'self' data: blob: https: http:",
+        `connect-src 'self' ${backend.origin} wss://${backend.host} ${extraConnect}`,
+        "frame-src 'self' https: http:",
+      ].join("; ");
+      body = Buffer.from(html);
+    }
+    res.writeHead(200, headers);
+    res.end(body);
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+/** The native program under Xvfb with throw-away XDG dirs; resolves with its test host. */
+function startNative(tmp) {
+  const env = {
+    ...process.env,
+    NO_AT_BRIDGE: "1",
+    HOME: tmp,
+    XDG_CONFIG_HOME: join(tmp, "config"),
+    XDG_DATA_HOME: join(tmp, "data"),
+    XDG_CACHE_HOME: join(tmp, "cache"),
+    XDG_RUNTIME_DIR: tmp,
+  };
+  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", program], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
+  });
+  let output = "";
+  return new Promise((ok, fail) => {
+    const timer = setTimeout(() => fail(new Error(`no test host line within 60 s; output:\n${output}`)), 60_000);
+    const onData = (chunk) => {
+      output += chunk;
+      const m = /brevalon test host: (http:\/\/127\.0\.0\.1:(\d+))\/\?token=([0-9a-f]+)/.exec(output);
+      if (m) {
+        clearTimeout(timer);
+        ok({ child, base: m[1], port: m[2], token: m[3], output: () => output });
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", (c) => (output += c));
+    child.on("exit", (code) => fail(new Error(`native program ended (${code}) before its test host came up:\n${output}`)));
+  });
+}
+
+export async function startHarness() {
+  for (const need of [program, join(webDist, "index.html")]) {
+    if (!existsSync(need)) throw new Error(`${need} is missing: run ./scripts/build.sh dev first`);
+  }
+  const backendUrl = compiledBackendUrl();
+  const port = Number(new URL(backendUrl).port || 443);
+  const tmp = mkdtempSync(join(tmpdir(), "brevalon-e2e-"));
+  const stops = [];
+  const stopAll = async () => {
+    for (const stop of stops.reverse()) await stop().catch(() => undefined);
+    rmSync(tmp, { recursive: true, force: true });
+  };
+  try {
+    // The dev build's fetch scope and health check name this port, so the backend must sit there.
+    const backend = await startDevBackend({ port, testControl: true, quiet: true }).catch((e) => {
+      throw new Error(`cannot start the development backend on ${backendUrl} (${e.code ?? e.message}); is another one running?`);
+    });
+    stops.push(() => backend.close());
+
+    const native = await startNative(tmp);
+    stops.push(async () => {
+      try {
+        process.kill(-native.child.pid, "SIGTERM");
+      } catch {
+        return;
+      }
+      await new Promise((r) => (native.child.exitCode !== null ? r() : native.child.once("exit", r)));
+    });
+    const bridgeRes = await fetch(`${native.base}/bridge.js?token=${native.token}`);
+    if (!bridgeRes.ok) throw new Error(`bridge.js: HTTP ${bridgeRes.status}`);
+    // Rename the shell global so the test can stand in for the system browser (see page.mjs).
+    const bridgeJs = (await bridgeRes.text()).replaceAll("__BREVALON__", "__BREVALON_NATIVE__");
+
+    const web = await startStaticServer(backendUrl, `ws://127.0.0.1:${native.port}`);
+    stops.push(() => new Promise((r) => web.close(() => r())));
+
+    const browser = await chromium.launch({
+      executablePath: "/usr/bin/chromium",
+      args: [
+        "--headless",
+        "--no-sandbox",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+      ],
+    });
+    stops.push(() => browser.close());
+
+    return {
+      backendUrl,
+      appUrl: `http://127.0.0.1:${web.address().port}/`,
+      bridgeJs,
+      browser,
+      nativeOutput: native.output,
+      /** Calls the backend's test controls. */
+      async control(method, path, body) {
+        const res = await fetch(`${backendUrl}/__test${path}`, {
+          method,
+          headers: body ? { "Content-Type": "application/json" } : {},
+          body: body ? JSON.stringify(body) : undefined,
+        });
+        if (!res.ok) throw new Error(`${method} /__test${path}: HTTP ${res.status}`);
+        return res.json();
+      },
+      stop: stopAll,
+    };
+  } catch (e) {
+    await stopAll();
+    throw e;
+  }
+}

@@ -1,0 +1,79 @@
+// One browser context per test: the app page with the native bridge, and a second page
+// that plays the system browser for the Twitch login.
+
+/** Delegates to the native bridge, except the shell opener, which hands the URL to the test. */
+const SHELL_WRAPPER = `(() => {
+  const native = window.__BREVALON_NATIVE__;
+  if (!native || window.__BREVALON__) return;
+  window.__BREVALON__ = Object.freeze({
+    invoke(cmd, args) {
+      if (cmd === "plugin:shell|open") {
+        window.__e2eSystemBrowser(String((args && (args.path || args.url)) || ""));
+        return Promise.resolve(null);
+      }
+      return native.invoke(cmd, args);
+    },
+    listen: native.listen,
+    metadata: native.metadata,
+  });
+})();`;
+
+export async function openApp(h) {
+  const context = await h.browser.newContext({
+    ignoreHTTPSErrors: true,
+    locale: "en-US",
+    viewport: { width: 1400, height: 900 },
+  });
+  const opened = [];
+  const waiters = [];
+  await context.exposeFunction("__e2eSystemBrowser", (url) => {
+    opened.push(url);
+    for (const w of waiters.splice(0)) w(url);
+  });
+  await context.addInitScript({ content: h.bridgeJs });
+  await context.addInitScript({ content: SHELL_WRAPPER });
+
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", (msg) => {
+    if (/Content Security Policy|Refused to/i.test(msg.text())) problems.push(msg.text());
+  });
+  page.on("pageerror", (err) => problems.push(String(err)));
+
+  return {
+    context,
+    page,
+    problems,
+    nextBrowserUrl: (timeout = 15_000) =>
+      opened.length > 0
+        ? Promise.resolve(opened.shift())
+        : new Promise((ok, fail) => {
+            const t = setTimeout(() => fail(new Error("the app opened no browser page")), timeout);
+            waiters.push((url) => {
+              clearTimeout(t);
+              opened.shift();
+              ok(url);
+            });
+          }),
+    /** Calls a native command the way the page does. */
+    native: (cmd, args = {}) =>
+      page.evaluate(
+        ([c, a]) => window.__BREVALON__.invoke(c, a).then((ok) => ({ ok }), (err) => ({ err: String(err) })),
+        [cmd, args],
+      ),
+  };
+}
+
+/** Logs in through the desktop flow: the app's button, the backend's page in the "system browser", the poll. */
+export async function loginThroughPoll(app, h) {
+  const { page, context } = app;
+  await page.getByRole("link", { name: "Login with Twitch" }).click();
+  const url = await app.nextBrowserUrl();
+  const browserPage = await context.newPage();
+  await browserPage.goto(url);
+  await browserPage.getByRole("button", { name: "Authorize Brevalon" }).click();
+  await browserPage.getByText("Logged in as devstreamer").waitFor();
+  await browserPage.close();
+  await page.waitForURL(/#\/projects$/, { timeout: 15_000 });
+  return url;
+}
