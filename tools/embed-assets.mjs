@@ -55,6 +55,11 @@ function fnv1a(key, seed) {
     h ^= b;
     h = Math.imul(h, 0x01000193) >>> 0;
   }
+  // Mix the high bits down: the low bits of plain FNV depend only on the seed's low
+  // bits, which leaves too few distinct functions for a set of a few dozen keys.
+  h ^= h >>> 16;
+  h = Math.imul(h, 0x7feb352d) >>> 0;
+  h ^= h >>> 15;
   return h >>> 0;
 }
 
@@ -194,6 +199,9 @@ namespace {
     h ^= c;
     h *= 0x01000193u;
   }
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
   return h & ${size - 1}u;
 }
 
