@@ -43,7 +43,7 @@ export function Sidebar() {
         to="/"
         className="relative flex items-center gap-3 bg-linear-to-r from-primary/10 to-lime/5 px-5 py-5 transition-opacity hover:opacity-80"
       >
-        <img src="/assets/brevalon-logo-BIb924Gl.png" alt="Brevalon" className="size-9" />
+        <img src="/brevalon-logo.png" alt="Brevalon" className="size-9" />
         <div>
           <div className="text-lg leading-tight font-bold">
             <span className="text-foreground">Breva</span>

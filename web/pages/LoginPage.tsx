@@ -64,7 +64,7 @@ export function LoginPage() {
       <div className="relative flex w-full max-w-sm flex-col items-center gap-6 text-center">
         <div className="flex flex-col items-center gap-3">
           <img
-            src="/assets/brevalon-logo-BIb924Gl.png"
+            src="/brevalon-logo.png"
             alt="Brevalon"
             className="size-28 drop-shadow-[0_0_24px_hsl(168_76%_42%/0.5)]"
           />
