@@ -1,3 +1,4 @@
+import { pageStyleNonce } from "./styleNonce"; // first: before any module that inserts styles
 import { CSPProvider } from "@base-ui/react/csp-provider";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { StrictMode } from "react";
@@ -10,7 +11,6 @@ import { TooltipProvider } from "./components/ui/tooltip";
 import { getToken } from "./desktop/commands";
 import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";
-import { pageStyleNonce } from "./styleNonce";
 import "./styles.css";
 
 function fadeOutSplash() {
@@ -40,9 +40,7 @@ async function startWebUi() {
 
   const root = document.getElementById("root");
   if (!root) return;
-  // Runtime <style> elements must carry the page's nonce under its security policy.
   const nonce = pageStyleNonce();
-  if (nonce) (window as unknown as { __nonce__?: string }).__nonce__ = nonce;
 
   createRoot(root).render(
     <StrictMode>

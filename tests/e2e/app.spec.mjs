@@ -40,7 +40,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
 
     // The frame: sidebar with the active projects entry, header with the user.
     await page.locator('aside a[aria-current="page"][href="#/projects"]').waitFor();
-    await page.getByTestId("user-menu").getByText("devstreamer").waitFor();
+    await page.getByTestId("user-menu").getByText("devstreamer", { exact: true }).waitFor();
     // A user record without a language puts the interface into German.
     await page.getByRole("heading", { name: "Projekte" }).waitFor();
 
