@@ -1,8 +1,12 @@
 #include "platform/json_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace brevalon::json {
 
@@ -145,7 +149,8 @@ ReadError plain(std::string m) { return ReadError{std::move(m)}; }
 // Reads an unsigned integer for a u16 / u64 / usize field.
 std::optional<ReadError> value_unsigned(const nlohmann::json& v, const FieldSlot& s, std::uint64_t& out) {
   const std::string exp = expected_of(s);
-  if (v.is_number_unsigned()) {
+  // A value built in code holds small non-negative numbers as signed.
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
     out = v.get<std::uint64_t>();
     if (s.kind == Kind::U16 && out > 0xFFFF) return plain(invalid_value(unexpected_unsigned(out), exp));
     return std::nullopt;
@@ -177,6 +182,8 @@ std::optional<ReadError> value_scalar(const nlohmann::json& v, const FieldSlot& 
     }
     case Kind::F64:
       if (!v.is_number()) return plain(invalid_type(describe(v), "f64"));
+      // JSON text has no such numbers; one can only come from a lenient parse.
+      if (!std::isfinite(v.get<double>())) return plain(invalid_value(describe(v), "f64"));
       out = v.get<double>();
       return std::nullopt;
     case Kind::StringList: {
@@ -386,9 +393,12 @@ class TextReader {
   }
 
   std::uint32_t hex4() {
+    if (s_.size() - pos_ < 4) {
+      pos_ = s_.size();
+      fail(Code::EofString);
+    }
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
-      if (at_end()) fail(Code::EofString);
       const char c = s_[pos_++];
       int d = -1;
       if (c >= '0' && c <= '9') d = c - '0';
@@ -404,10 +414,11 @@ class TextReader {
     std::uint32_t n = hex4();
     if (n >= 0xDC00 && n <= 0xDFFF) fail(Code::LoneSurrogate);
     if (n >= 0xD800 && n <= 0xDBFF) {
-      if (at_end() || s_[pos_] != '\\') fail(Code::UnexpectedEndOfHex);
-      ++pos_;
-      if (at_end() || s_[pos_] != 'u') fail(Code::UnexpectedEndOfHex);
-      ++pos_;
+      // The low half must follow at once as another \u escape.
+      for (const char want : {'\\', 'u'}) {
+        if (at_end()) fail(Code::EofString);
+        if (s_[pos_++] != want) fail(Code::UnexpectedEndOfHex);
+      }
       const std::uint32_t n2 = hex4();
       if (n2 < 0xDC00 || n2 > 0xDFFF) fail(Code::LoneSurrogate);
       n = 0x10000 + ((n - 0xD800) << 10) + (n2 - 0xDC00);
@@ -471,11 +482,10 @@ class TextReader {
     Number n;
     if (is_float) {
       const std::string text(s_.substr(start, pos_ - start));
-      double d = 0;
-      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-      if (ec == std::errc::result_out_of_range && std::isinf(std::strtod(text.c_str(), nullptr))) fail(Code::NumberOutOfRange);
-      if (ec != std::errc() && ec != std::errc::result_out_of_range) fail(Code::InvalidNumber);
-      if (ec == std::errc::result_out_of_range) d = std::strtod(text.c_str(), nullptr);
+      // strtod in the C locale: the program's locale may use a decimal comma.
+      static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+      const double d = strtod_l(text.c_str(), nullptr, c_locale);
+      if (std::isinf(d)) fail(Code::NumberOutOfRange);
       n.kind = Number::Kind::Float;
       n.f = d;
       return n;

@@ -195,7 +195,6 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
     std::visit(
         [&](auto m) {
           auto& dst = target.*m;
-          using M = std::remove_reference_t<decltype(dst)>;
           if constexpr (requires { dst.reset(); }) dst.reset();
         },
         f.member);
