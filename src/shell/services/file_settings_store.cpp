@@ -1,6 +1,8 @@
 #include "shell/services/file_settings_store.hpp"
 
+#include "platform/json_reader.hpp"
 #include "platform/paths.hpp"
+#include "platform/utf8.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -131,8 +133,13 @@ class FileStore : public Store {
     if (!in) return;
     std::stringstream ss;
     ss << in.rdbuf();
-    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) data_ = std::move(parsed);
+    if (!in.good() && !in.eof()) return;
+    const std::string text = ss.str();
+    // Strict JSON with bounded nesting: a hand-edited or damaged file opens
+    // as an empty store instead of exhausting the stack now or at the save.
+    if (!utf8::is_valid(text)) return;
+    auto parsed = json::parse_text(text);
+    if (parsed && parsed->is_object()) data_ = std::move(parsed.value());
   }
 
   std::filesystem::path path_;
@@ -141,6 +148,8 @@ class FileStore : public Store {
 };
 
 }  // namespace
+
+FileSettingsStore::FileSettingsStore(std::string identifier) : identifier_(std::move(identifier)) {}
 
 Status FileSettingsStore::initialize(const AppHandle& app, const nlohmann::json&) {
   identifier_ = app.config().package.identifier;

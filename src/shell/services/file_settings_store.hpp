@@ -21,6 +21,9 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 
 class FileSettingsStore : public SettingsStore {
  public:
+  // The identifier names the folder under the data home; initialize() takes
+  // it from the application's configuration.
+  explicit FileSettingsStore(std::string identifier = {});
   Status initialize(const AppHandle& app, const nlohmann::json& settings) override;
   Result<std::shared_ptr<Store>> open(std::string_view file_name) override;
   void on_exit() override;

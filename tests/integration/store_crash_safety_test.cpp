@@ -1,0 +1,76 @@
+// A process killed at any moment of a save leaves the old or the new file,
+// never a torn one.
+#include "shell/services/file_settings_store.hpp"
+
+#include "support/user_dirs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using brevalon::shell::FileSettingsStore;
+using brevalon::testing::UserDirs;
+
+nlohmann::json content(char fill, int generation) {
+  // Large enough that a write takes a while and the kill lands inside it.
+  return {{"audio_session", std::string(256 * 1024, fill)}, {"generation", generation}};
+}
+
+TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
+  UserDirs dirs;
+  const auto file = dirs.data_dir() / "audio.dat";
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> delay_us(0, 6000);
+  int saw_new = 0;
+  constexpr int kRounds = 120;
+  for (int round = 0; round < kRounds; ++round) {
+    // Each round starts from a known file written by the previous round.
+    const nlohmann::json old_content = round == 0 ? nlohmann::json::object() : nlohmann::json::parse(UserDirs::read(file));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FileSettingsStore stores("com.brevalon.desktop");
+      auto store = stores.open("audio.dat");
+      if (!store) ::_exit(3);
+      const int gen = old_content.value("generation", 0) + 1;
+      const auto next = content(static_cast<char>('a' + gen % 26), gen);
+      for (auto& [k, v] : next.items()) (*store)->set(k, v);
+      for (;;) {
+        if (!(*store)->save()) ::_exit(4);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay_us(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed on its own: " << status;
+
+    if (!std::filesystem::exists(file)) {
+      ASSERT_TRUE(old_content.empty()) << "the file vanished in round " << round;
+      continue;
+    }
+    const std::string text = UserDirs::read(file);
+    nlohmann::json now = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(now.is_discarded()) << "torn file in round " << round << " (" << text.size() << " bytes)";
+    const int gen = old_content.value("generation", 0) + 1;
+    if (now != old_content) {
+      ASSERT_EQ(now, content(static_cast<char>('a' + gen % 26), gen)) << "round " << round;
+      ++saw_new;
+    }
+  }
+  // The kills must have hit both before and after the first rename.
+  EXPECT_GT(saw_new, 0);
+  EXPECT_LT(saw_new, kRounds);
+  // Killed saves may leave their temporary files behind, never a partial store.
+  for (const auto& entry : std::filesystem::directory_iterator(dirs.data_dir())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "audio.dat" || name.rfind(".audio.dat.", 0) == 0) << name;
+  }
+}
+
+}  // namespace
