@@ -54,7 +54,7 @@ TEST(UrlParse, Serialisation) {
       {"brevlon:/a b?x y\"#z w`", "brevlon:/a%20b?x%20y%22#z%20w%60"},
       {"brevlon:/%zz/{}?'", "brevlon:/%zz/%7B%7D?'"},
       {"brevlon:/\xc3\xa4?\xc3\xa4#\xc3\xa4", "brevlon:/%C3%A4?%C3%A4#%C3%A4"},
-      {"brevlon:a b\x01c\x7f", "brevlon:a b%01c%7F"},
+      {"brevlon:a b\x01" "c\x7f", "brevlon:a b%01c%7F"},
       {"brevlon://\xc3\xa4/", "brevlon://%C3%A4/"},
       {"brevlon://user:pa:ss@host:8080/p", "brevlon://user:pa%3Ass@host:8080/p"},
       {"brevlon://a@b@host/", "brevlon://a%40b@host/"},
