@@ -1,9 +1,53 @@
 #include "commands/auth/auth_commands.hpp"
 
+#include "commands/store_files.hpp"
+#include "platform/json_reader.hpp"
+#include "platform/secrets.hpp"
+
 namespace brevalon {
 
-rt::Task<CommandReply> cmd_get_token(const CommandArgs& args) { co_return make_error("get_token is not available yet"); }
-rt::Task<CommandReply> cmd_store_token(const CommandArgs& args) { co_return make_error("store_token is not available yet"); }
-rt::Task<CommandReply> cmd_clear_token(const CommandArgs& args) { co_return make_error("clear_token is not available yet"); }
+Status set_protected_token(shell::Store& auth_store, std::string_view token) {
+  auto sealed = secrets::protect(token, secrets::Purpose::LoginToken);
+  if (!sealed) return make_error(sealed.error());
+  auth_store.set(kTokenKey, std::move(sealed.value()));
+  return {};
+}
+
+rt::Task<CommandReply> cmd_get_token(const CommandArgs& args) {
+  AppState& state = args.state();
+  auto store = open_store(state.app_handle, kAuthFile);
+  if (!store) co_return make_error(store.error());
+  auto value = (*store)->get(kTokenKey);
+  if (value && !value->is_string()) co_return make_error(json::invalid_type(json::describe(*value), "a string"));
+  // A protected token that cannot be opened any more counts as none.
+  std::optional<std::string> token;
+  if (value) token = secrets::unprotect(value->get_ref<const std::string&>(), secrets::Purpose::LoginToken);
+  if (!token) {
+    debug_native("get_token NO token in store");
+    co_return json_null_reply();
+  }
+  debug_native("get_token found token");
+  co_return json::quote(*token);
+}
+
+rt::Task<CommandReply> cmd_store_token(const CommandArgs& args) {
+  auto token = args.string("token");
+  if (!token) co_return make_error(token.error());
+  AppState& state = args.state();
+  auto store = open_store(state.app_handle, kAuthFile);
+  if (!store) co_return make_error(store.error());
+  if (Status s = set_protected_token(**store, *token); !s) co_return make_error(s.error());
+  if (Status s = (*store)->save(); !s) co_return make_error(s.error());
+  co_return json_null_reply();
+}
+
+rt::Task<CommandReply> cmd_clear_token(const CommandArgs& args) {
+  AppState& state = args.state();
+  auto store = open_store(state.app_handle, kAuthFile);
+  if (!store) co_return make_error(store.error());
+  (void)(*store)->remove(kTokenKey);
+  if (Status s = (*store)->save(); !s) co_return make_error(s.error());
+  co_return json_null_reply();
+}
 
 }  // namespace brevalon

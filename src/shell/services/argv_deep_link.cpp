@@ -1,23 +1,15 @@
 #include "shell/services/argv_deep_link.hpp"
 
 #include "platform/paths.hpp"
+#include "platform/url.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace brevalon::shell {
 
-std::string url_scheme(std::string_view url) {
-  auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  std::string scheme;
-  for (size_t i = 0; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    const bool ok = i == 0 ? std::isalpha(c) : (std::isalnum(c) || c == '+' || c == '-' || c == '.');
-    if (!ok) return {};
-    scheme.push_back(static_cast<char>(std::tolower(c)));
-  }
-  return scheme;
+std::string url_scheme(std::string_view text) {
+  auto parsed = url::parse(text);
+  return parsed ? parsed->scheme : std::string();
 }
 
 Status ArgvDeepLinkService::initialize(const AppHandle& app, const nlohmann::json& settings) {

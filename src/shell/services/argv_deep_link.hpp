@@ -7,7 +7,7 @@
 
 namespace brevalon::shell {
 
-// The scheme of an absolute URL, lower-cased, or empty when it has none.
+// The scheme of an absolute URL, lower-cased, or empty when the text is no URL.
 std::string url_scheme(std::string_view url);
 
 class ArgvDeepLinkService : public DeepLinkService {
