@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
 
 using brevalon::testing::RunningProgram;
@@ -102,12 +100,7 @@ struct DeepLinkRun {
 };
 
 DeepLinkRun deep_link(RunningProgram& app, const std::string& payload) {
-  // Let the start-up reveal of the main window happen first, if it comes soon.
-  static std::set<const RunningProgram*> settled;
-  if (settled.insert(&app).second) {
-    app.wait_backend_ready(std::chrono::seconds(2));
-    app.backend().flush();
-  }
+  app.settle_start_up();
   const int before_events = static_cast<int>(app.oauth_events().size());
   const int before_shows = app.backend().window("main")->show_count;
   CaptureStdout();
