@@ -1,0 +1,56 @@
+// libFuzzer target: the typed reader on stored text and on parsed values.
+#include "platform/json_reader.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+struct Rec {
+  std::optional<std::string> id;
+  double t = 0;
+  std::vector<std::string> q;
+  std::uint64_t idx = 0;
+  std::uint64_t ts = 0;
+  bool b = false;
+  std::uint16_t port = 0;
+  std::string s;
+  bool late = true;
+};
+
+const brevalon::json::RecordSpec<Rec>& spec() {
+  using F = brevalon::json::Field<Rec>;
+  static const brevalon::json::RecordSpec<Rec> s{
+      "Rec",
+      {F("id", &Rec::id), F("t", &Rec::t), F("q", &Rec::q), F("idx", &Rec::idx).usize(), F("ts", &Rec::ts),
+       F("b", &Rec::b), F("port", &Rec::port), F("s", &Rec::s),
+       F("late", &Rec::late).absent_as([](Rec& r) { r.late = false; })}};
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace json = brevalon::json;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  auto rec = json::read_record_text(text, spec());
+  if (rec) {
+    // What is written reads back to the same text.
+    const std::string once = json::write_record(*rec, spec());
+    auto again = json::read_record_text(once, spec());
+    if (!again || json::write_record(*again, spec()) != once) std::abort();
+  } else {
+    const auto& e = rec.error();
+    if (e.message.empty() || !e.has_position || e.line == 0) std::abort();
+  }
+
+  auto value = json::parse_text(text);
+  if (value) {
+    auto from_value = json::read_record(*value, spec());
+    if (from_value) (void)json::write_record(*from_value, spec());
+    else if (from_value.error().has_position) std::abort();
+    (void)json::describe(*value);
+  }
+  return 0;
+}
