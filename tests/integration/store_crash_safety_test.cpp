@@ -33,7 +33,8 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
     FileSettingsStore stores("com.brevalon.desktop");
     auto store = stores.open("audio.dat");
     ASSERT_TRUE(store);
-    for (auto& [k, v] : content('x', 0).items()) (*store)->set(k, v);
+    const auto sample = content('x', 0);
+    for (auto& [k, v] : sample.items()) (*store)->set(k, v);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE((*store)->save());
     save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 5;
