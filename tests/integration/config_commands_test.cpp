@@ -173,3 +173,21 @@ TEST(ConfigCommands, UnknownDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigCommands, ConcurrentSetsLeaveFileAndMemoryAgreeing) {
+  UserDirs dirs;
+  RunningProgram app;
+  std::vector<std::future<brevalon::shell::HeadlessReply>> replies;
+  for (int port = 1; port <= 30; ++port)
+    replies.push_back(app.backend().invoke("main", "set_config",
+                                           brevalon::shell::InvokeBody{nlohmann::json{{"payload", {{"obs_port", port}}}}}));
+  for (auto& r : replies) ASSERT_EQ(r.get().json, "null");
+  const std::string memory = app.text("get_config");
+  auto file = nlohmann::json::parse(UserDirs::read(dirs.data_dir() / "config.bin"));
+  // Each save ran under the settings lock, so the last one wrote what memory holds.
+  EXPECT_EQ(file["desktop_config"].get<std::string>(), memory);
+}
+
+}  // namespace
