@@ -95,10 +95,13 @@ class FileStore : public Store {
   void set(std::string_view key, nlohmann::json value) override {
     std::lock_guard lock(m_);
     data_[std::string(key)] = std::move(value);
+    unsaved_ = true;
   }
   bool remove(std::string_view key) override {
     std::lock_guard lock(m_);
-    return data_.erase(std::string(key)) > 0;
+    const bool was_there = data_.erase(std::string(key)) > 0;
+    unsaved_ = unsaved_ || was_there;
+    return was_there;
   }
   bool has(std::string_view key) const override {
     std::lock_guard lock(m_);
@@ -118,33 +121,63 @@ class FileStore : public Store {
   }
   void clear() override {
     std::lock_guard lock(m_);
+    unsaved_ = unsaved_ || !data_.empty();
     data_ = nlohmann::json::object();
   }
   Status save() override {
     // Held across the write: saves go out one at a time, each with the
     // content of its moment.
     std::lock_guard lock(m_);
-    return write_file_atomically(path_, render_store_file(data_));
+    return save_locked();
+  }
+
+  // The save when the application exits. A file that holds what this run last
+  // read or wrote is left alone: another instance (one started for a login
+  // link, say) may have written it since, and rewriting it from this run's
+  // memory would lose that write.
+  void save_at_exit() {
+    std::lock_guard lock(m_);
+    if (unsaved_ || (file_differs_ && read_file(path_) == loaded_text_)) (void)save_locked();
   }
 
  private:
-  void load() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
+  Status save_locked() {
+    Status s = write_file_atomically(path_, render_store_file(data_));
+    if (s) unsaved_ = file_differs_ = false;
+    return s;
+  }
+
+  static std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::stringstream ss;
     ss << in.rdbuf();
-    if (!in.good() && !in.eof()) return;
-    const std::string text = ss.str();
+    if (!in.good() && !in.eof()) return std::nullopt;
+    return ss.str();
+  }
+
+  void load() {
+    // Until a save, the file does not hold this store unless it loads cleanly.
+    file_differs_ = true;
+    loaded_text_ = read_file(path_);
+    if (!loaded_text_) return;
+    const std::string& text = *loaded_text_;
     // Strict JSON with bounded nesting: a hand-edited or damaged file opens
     // as an empty store instead of exhausting the stack now or at the save.
     if (!utf8::is_valid(text)) return;
     auto parsed = json::parse_text(text);
-    if (parsed && parsed->is_object()) data_ = std::move(parsed.value());
+    if (parsed && parsed->is_object()) {
+      data_ = std::move(parsed.value());
+      file_differs_ = false;
+    }
   }
 
   std::filesystem::path path_;
   mutable std::mutex m_;
   nlohmann::json data_ = nlohmann::json::object();
+  bool unsaved_ = false;       // changed in memory since the last good save
+  bool file_differs_ = false;  // the file was missing or unreadable at load
+  std::optional<std::string> loaded_text_;
 };
 
 }  // namespace
@@ -179,7 +212,8 @@ void FileSettingsStore::on_exit() {
     std::lock_guard lock(m_);
     stores = stores_;
   }
-  for (auto& [name, store] : stores) (void)store->save();  // not reported to anyone
+  // Every store here was made by open(); failures are not reported to anyone.
+  for (auto& [name, store] : stores) static_cast<FileStore&>(*store).save_at_exit();
 }
 
 }  // namespace brevalon::shell

@@ -100,6 +100,26 @@ TEST(FileSettingsStore, ExitSavesEveryOpenedStore) {
   EXPECT_FALSE(std::filesystem::exists(dirs.data_dir() / "auth.dat")) << "never opened, never written";
 }
 
+TEST(FileSettingsStore, ExitSaveKeepsWhatAnotherInstanceWrote) {
+  // A login link starts a second instance, which stores the token; the first
+  // instance exits later and must not put its older copy back.
+  UserDirs dirs;
+  UserDirs::write(dirs.data_dir() / "auth.dat", "{}");
+  FileSettingsStore first(kId);
+  ASSERT_TRUE(first.open("auth.dat"));
+  ASSERT_TRUE(first.open("audio.dat"));  // missing at open; still missing at exit
+  {
+    FileSettingsStore second(kId);
+    auto auth = second.open("auth.dat");
+    ASSERT_TRUE(auth);
+    (*auth)->set("token", "t2");
+    ASSERT_TRUE((*auth)->save());
+  }
+  first.on_exit();
+  EXPECT_EQ(UserDirs::read(dirs.data_dir() / "auth.dat"), "{\n  \"token\": \"t2\"\n}");
+  EXPECT_EQ(UserDirs::read(dirs.data_dir() / "audio.dat"), "{}");
+}
+
 TEST(FileSettingsStore, ErrorTexts) {
   UserDirs dirs;
   {
