@@ -6,7 +6,8 @@ set(EMBEDDED_ASSETS_CPP ${GEN_DIR}/embedded_assets.cpp)
 if(BREVALON_BUILD_WEB)
   file(GLOB_RECURSE WEB_INPUTS CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/web/*.ts ${CMAKE_SOURCE_DIR}/web/*.tsx ${CMAKE_SOURCE_DIR}/web/*.css
-    ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.json ${CMAKE_SOURCE_DIR}/web/public/*)
+    ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.json ${CMAKE_SOURCE_DIR}/web/*.js
+    ${CMAKE_SOURCE_DIR}/web/assets/*)
   list(FILTER WEB_INPUTS EXCLUDE REGEX "/web/(dist|node_modules)/")
   list(FILTER WEB_INPUTS EXCLUDE REGEX "\\.test\\.tsx?$")
   add_custom_command(

@@ -7,5 +7,5 @@ render 32 32x32.png
 render 128 128x128.png
 render 256 128x128@2x.png
 for s in 16 24 48 64 256 512; do render "$s" "hicolor-${s}.png"; done
-render 609 ../web/public/brevalon-logo.png
+render 609 ../web/assets/brevalon-logo.png
 convert 32x32.png hicolor-48.png hicolor-256.png icon.ico

@@ -2,7 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { cpSync, existsSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
 const webRoot = __dirname;
@@ -21,11 +21,41 @@ function copyLocales() {
   };
 }
 
+// Both pages show the same waiting screen; its markup, style and quote
+// rotation are written once and put into each page here.
+function waitingScreen() {
+  const part = (name: string) => readFileSync(resolve(webRoot, "splash", name), "utf8");
+  return {
+    name: "brevalon-waiting-screen",
+    transformIndexHtml(html: string) {
+      const quotes = JSON.stringify(JSON.parse(part("quotes.json")));
+      return html
+        .replace("/* waiting-screen.css */", part("waiting-screen.css"))
+        .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) => part("waiting-screen.html").replace("__QUOTE_ID__", id))
+        .replace(
+          /<!-- quote-rotation ([\w-]+) -->/g,
+          (_m, id) => `<script>\n${part("rotation.js").replace("__QUOTE_ID__", id).replace("__QUOTES__", quotes)}</script>`,
+        );
+    },
+  };
+}
+
+// The pages load the logo by its plain path; the bundle imports it (hashed).
+function plainLogo() {
+  return {
+    name: "brevalon-plain-logo",
+    apply: "build" as const,
+    closeBundle() {
+      copyFileSync(resolve(webRoot, "assets", "brevalon-logo.png"), resolve(outDir, "brevalon-logo.png"));
+    },
+  };
+}
+
 export default defineConfig({
   root: webRoot,
   base: "/",
-  publicDir: resolve(webRoot, "public"),
-  plugins: [react(), tailwindcss(), copyLocales()],
+  publicDir: false,
+  plugins: [react(), tailwindcss(), waitingScreen(), plainLogo(), copyLocales()],
   define: {
     __BREVALON_BACKEND_URL__: JSON.stringify(process.env.BREVALON_BACKEND_URL ?? "https://api.brevalon.app"),
     __BREVALON_VERSION__: JSON.stringify(process.env.BREVALON_VERSION ?? "0.0.2"),
@@ -34,6 +64,8 @@ export default defineConfig({
     outDir,
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The whole interface has a budget of 743 KB of JavaScript.
+    chunkSizeWarningLimit: 743,
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: {

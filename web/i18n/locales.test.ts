@@ -37,10 +37,10 @@ describe("translation files", () => {
     }
   });
 
-  it("boot quotes are 20 per language, German ones as the splash pages show them", () => {
+  it("boot quotes are 20 per language, German ones as the waiting screens show them", () => {
     for (const lng of ["de", "en"]) expect(load(lng, "boot").loadingQuotes).toHaveLength(20);
-    const splash = readFileSync(join(__dirname, "..", "splash.html"), "utf8");
-    for (const quote of load("de", "boot").loadingQuotes) expect(splash).toContain(`"${quote}"`);
+    const pageQuotes = JSON.parse(readFileSync(join(__dirname, "..", "splash", "quotes.json"), "utf8"));
+    expect(load("de", "boot").loadingQuotes).toEqual(pageQuotes);
   });
 
   it("exact texts with their punctuation", () => {

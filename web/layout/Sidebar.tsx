@@ -1,3 +1,4 @@
+import logoUrl from "../assets/logo";
 import { Bell, Bug, FileText, FolderOpen, Image, LayoutDashboard, Music, Settings, type LucideIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
@@ -43,7 +44,7 @@ export function Sidebar() {
         to="/"
         className="relative flex items-center gap-3 bg-linear-to-r from-primary/10 to-lime/5 px-5 py-5 transition-opacity hover:opacity-80"
       >
-        <img src="/brevalon-logo.png" alt="Brevalon" className="size-9" />
+        <img src={logoUrl} alt="Brevalon" className="size-9" />
         <div>
           <div className="text-lg leading-tight font-bold">
             <span className="text-foreground">Breva</span>

@@ -1,3 +1,4 @@
+import logoUrl from "../assets/logo";
 import { useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
@@ -64,7 +65,7 @@ export function LoginPage() {
       <div className="relative flex w-full max-w-sm flex-col items-center gap-6 text-center">
         <div className="flex flex-col items-center gap-3">
           <img
-            src="/brevalon-logo.png"
+            src={logoUrl}
             alt="Brevalon"
             className="size-28 drop-shadow-[0_0_24px_hsl(168_76%_42%/0.5)]"
           />

@@ -1,3 +1,4 @@
+import logoUrl from "../assets/logo";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getApiBaseUrl } from "../api/client";
@@ -68,7 +69,7 @@ export function ConnectionWatchdog() {
       className="fixed inset-0 z-[9999] flex animate-fade-in flex-col items-center justify-center bg-[#0f0e0d] select-none"
     >
       <div className="mb-8 flex items-center gap-3">
-        <img src="/brevalon-logo.png" alt="Brevalon" className="size-12" />
+        <img src={logoUrl} alt="Brevalon" className="size-12" />
         <div className="text-3xl font-bold tracking-tight">
           <span className="text-white">Breva</span>
           <span className="text-[hsl(168,76%,42%)]">lon</span>
