@@ -106,6 +106,7 @@ TEST(EmbeddedAssets, LookupFallbacks) {
       {"brevalon://localhost/index.html/", "/index.html"},
       {"brevalon://localhost/splash", "/splash.html"},
       {"brevalon://localhost/splash.html?t=123", "/splash.html"},
+      {"brevalon://localhost/locales/en/common.json?t=123", "/locales/en/common.json"},
       {"brevalon://localhost/favicon.ico", "/index.html"},
       {"brevalon://localhost/no/such/file.js#x", "/index.html"},
   };
@@ -120,7 +121,7 @@ TEST(EmbeddedAssets, TheTwoLogoKeysShareOneValue) {
   const shell::EmbeddedAsset* hashed = nullptr;
   for (const auto& e : t.entries)
     if (e.key.starts_with("/assets/brevalon-logo-") && e.key.ends_with(".png")) hashed = &e;
-  if (!hashed) GTEST_SKIP() << "the interface build does not import the logo";
+  ASSERT_NE(hashed, nullptr) << "the bundle no longer imports the logo";
   EXPECT_EQ(plain->brotli.data(), hashed->brotli.data());
   shell::AssetServer server(t, config().security);
   EXPECT_EQ(server.respond("brevalon://localhost/brevalon-logo.png").body,
