@@ -154,6 +154,8 @@ class TrayIcon {
   TrayIcon(std::shared_ptr<ShellCore> core, std::string id) : core_(std::move(core)), id_(std::move(id)) {}
   const std::string& id() const { return id_; }
   Status set_menu(const Menu& menu) const;
+  // Whether a tray host shows the icon now; false when none is running.
+  bool is_embedded() const;
   void on_tray_icon_event(std::function<void(const TrayIcon&, const TrayIconEvent&)> handler) const;
   AppHandle app_handle() const { return AppHandle(core_); }
 

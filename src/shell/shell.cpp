@@ -374,6 +374,27 @@ Status ShellCore::tray_set_menu(std::string_view id, const Menu& menu) {
   return tray_->set_menu(menu);
 }
 
+bool ShellCore::tray_embedded(std::string_view id) {
+  if (!backend_->on_main_thread()) {
+    auto promise = std::make_shared<std::promise<bool>>();
+    auto future = promise->get_future();
+    backend_->post([self = shared_from_this(), id = std::string(id), promise] { promise->set_value(self->tray_embedded(id)); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
+    try {
+      return future.get();
+    } catch (const std::future_error&) {  // the loop ended before answering
+      return false;
+    }
+  }
+  NativeTray* tray = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (tray_ && config_.tray.id == id) tray = tray_.get();
+  }
+  // Asked outside the lock: the answer may take a round trip to the tray host.
+  return tray && tray->is_embedded();
+}
+
 void ShellCore::add_tray_handler(std::string_view id, std::function<void(const TrayIcon&, const TrayIconEvent&)> handler) {
   std::lock_guard lock(mutex_);
   // One handler per icon: a later registration replaces the earlier one.
@@ -551,6 +572,7 @@ void Window::on_window_event(std::function<void(const WindowEvent&)> handler) co
 }
 
 Status TrayIcon::set_menu(const Menu& menu) const { return core_->tray_set_menu(id_, menu); }
+bool TrayIcon::is_embedded() const { return core_->tray_embedded(id_); }
 void TrayIcon::on_tray_icon_event(std::function<void(const TrayIcon&, const TrayIconEvent&)> handler) const {
   core_->add_tray_handler(id_, std::move(handler));
 }

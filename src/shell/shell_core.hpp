@@ -50,6 +50,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   void add_window_handler(std::string_view label, std::function<void(const WindowEvent&)> handler);
   bool has_tray(std::string_view id);
   Status tray_set_menu(std::string_view id, const Menu& menu);
+  bool tray_embedded(std::string_view id);
   void add_tray_handler(std::string_view id, std::function<void(const TrayIcon&, const TrayIconEvent&)> handler);
   void add_menu_handler(std::function<void(const AppHandle&, const MenuEvent&)> handler);
   Status emit(std::string_view event, std::string payload_json);

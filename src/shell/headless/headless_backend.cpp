@@ -12,6 +12,7 @@ class HeadlessWindow : public NativeWindow {
   HeadlessWindow(HeadlessBackend* b, std::shared_ptr<HeadlessWindowState> s) : b_(b), s_(std::move(s)) {}
   Status show() override {
     std::lock_guard l(b_->mutex_);
+    if (s_->fail_show) return make_error("the window could not be shown");
     s_->visible = true;
     ++s_->show_count;
     return {};
@@ -71,6 +72,7 @@ class HeadlessTray : public NativeTray {
   HeadlessTray(HeadlessBackend* b) : b_(b) {}
   Status set_menu(const Menu& menu) override {
     std::lock_guard l(b_->mutex_);
+    if (b_->tray_->fail_set_menu) return make_error("the tray menu could not be attached");
     b_->tray_->menu = menu.items();
     return {};
   }
@@ -226,6 +228,11 @@ void HeadlessBackend::set_visibility_query_fails(const std::string& label, bool 
   if (auto it = windows_.find(label); it != windows_.end()) it->second->fail_visibility_query = fails;
 }
 
+void HeadlessBackend::set_show_fails(const std::string& label, bool fails) {
+  std::lock_guard l(mutex_);
+  if (auto it = windows_.find(label); it != windows_.end()) it->second->fail_show = fails;
+}
+
 void HeadlessBackend::request_close(const std::string& label) {
   run_sync([this, label] {
     // Through the host, as a click on the window's close button would.
@@ -257,6 +264,11 @@ std::vector<MenuItemSpec> HeadlessBackend::tray_menu() {
 bool HeadlessBackend::tray_created() const {
   std::lock_guard l(mutex_);
   return tray_->created;
+}
+
+void HeadlessBackend::set_tray_menu_fails(bool fails) {
+  std::lock_guard l(mutex_);
+  tray_->fail_set_menu = fails;
 }
 
 void HeadlessBackend::set_tray_embedded(bool embedded) {

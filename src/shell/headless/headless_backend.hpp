@@ -28,6 +28,7 @@ struct HeadlessWindowState {
   int show_count = 0;
   int hide_count = 0;
   bool fail_visibility_query = false;  // makes is_visible() fail
+  bool fail_show = false;              // makes show() fail
   std::vector<std::string> scripts;   // scripts evaluated in the page
 };
 
@@ -61,13 +62,17 @@ class HeadlessBackend : public Backend {
   void flush();
   std::optional<HeadlessWindowState> window(const std::string& label);
   void set_visibility_query_fails(const std::string& label, bool fails);
+  void set_show_fails(const std::string& label, bool fails);
   // Simulates the user: a close request, a tray event, a menu click.
   void request_close(const std::string& label);
   void tray_event(const TrayIconEvent& event);
   void menu_click(const std::string& id);
   std::vector<MenuItemSpec> tray_menu();
   bool tray_created() const;
+  // Whether a tray host shows the icon (true unless told otherwise).
   void set_tray_embedded(bool embedded);
+  // Makes attaching a menu to the tray fail.
+  void set_tray_menu_fails(bool fails);
   // A bridge call as the page in a window would make it.
   std::future<HeadlessReply> invoke(const std::string& label, const std::string& command, InvokeBody body,
                                     bool app_origin = true, bool valid_secret = true);
@@ -96,6 +101,7 @@ class HeadlessBackend : public Backend {
   struct TrayState {
     bool created = false;
     bool embedded = true;
+    bool fail_set_menu = false;
     std::vector<MenuItemSpec> menu;
     std::string id;
   };
