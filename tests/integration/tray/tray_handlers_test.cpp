@@ -26,19 +26,29 @@ using shell::HeadlessBackend;
 using shell::MouseButton;
 using shell::TrayIconEvent;
 
-// Temporary HOME and XDG directories for the whole run.
+// Temporary HOME and XDG directories for the whole run. Death-test children
+// inherit the parent's and leave them alone.
 class TempHome : public ::testing::Environment {
  public:
   void SetUp() override {
+    if (const char* inherited = std::getenv("BREVALON_TRAY_TEST_HOME")) {
+      dir_ = inherited;
+      return;
+    }
     dir_ = std::filesystem::temp_directory_path() / ("brevalon-tray-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
+    owned_ = true;
+    ::setenv("BREVALON_TRAY_TEST_HOME", dir_.c_str(), 1);
     for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
       ::setenv(var, dir_.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (owned_) std::filesystem::remove_all(dir_);
+  }
 
  private:
   std::filesystem::path dir_;
+  bool owned_ = false;
 };
 const auto* const kTempHome = ::testing::AddGlobalTestEnvironment(new TempHome);
 
