@@ -21,10 +21,9 @@
 #endif
 #include <glib/gstdio.h>
 
-#include <algorithm>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only XEmbed tray there is.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -72,7 +71,12 @@ std::string item_id() {
 class GtkTray final : public NativeTray {
  public:
   GtkTray(const TrayConfig& config, BackendHost& host)
-      : host_(host), id_(config.id), menu_on_left_click_(config.show_menu_on_left_click), pixbuf_(pixbuf_from(config.icon)) {}
+      : host_(host),
+        id_(config.id),
+        menu_on_left_click_(config.show_menu_on_left_click),
+        title_(config.title),
+        tooltip_(config.tooltip),
+        pixbuf_(pixbuf_from(config.icon)) {}
 
   ~GtkTray() override {
     cancel_popup();
@@ -133,6 +137,8 @@ class GtkTray final : public NativeTray {
     g_signal_connect(icon, "button-press-event", G_CALLBACK(&GtkTray::on_button_press), this);
     g_signal_connect(icon, "button-release-event", G_CALLBACK(&GtkTray::on_button_release), this);
     g_signal_connect(icon, "notify::embedded", G_CALLBACK(&GtkTray::on_embedded_changed), this);
+    if (title_) gtk_status_icon_set_title(icon, title_->c_str());
+    if (tooltip_) gtk_status_icon_set_tooltip_text(icon, tooltip_->c_str());
     gtk_status_icon_set_visible(icon, TRUE);
     status_icon_ = icon;
     hook_pointer_events();
@@ -317,6 +323,7 @@ class GtkTray final : public NativeTray {
   BackendHost& host_;
   std::string id_;
   bool menu_on_left_click_;
+  std::optional<std::string> title_, tooltip_;
   GdkPixbuf* pixbuf_;
   GtkWidget* menu_ = nullptr;  // owned reference
   GtkStatusIcon* status_icon_ = nullptr;
@@ -372,8 +379,7 @@ void brevalon_indicator_init(BrevalonIndicator*) {}
 
 Status start_indicator(GtkTray& tray) {
   // SNI hosts load the icon by name from a folder: write ours to a private one.
-  const std::string pattern = std::string(g_get_user_runtime_dir()) + "/brevalon-tray-XXXXXX";
-  std::string dir = pattern;
+  std::string dir = std::string(g_get_user_runtime_dir()) + "/brevalon-tray-XXXXXX";
   if (tray.pixbuf_ && g_mkdtemp_full(dir.data(), 0700)) {
     tray.icon_dir_ = dir;
     const std::string file = dir + "/" + kIconName + ".png";
@@ -388,6 +394,7 @@ Status start_indicator(GtkTray& tray) {
   g_constructing = nullptr;
   g_signal_connect(tray.indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&GtkTray::on_connection_changed),
                    &tray);
+  if (tray.title_) app_indicator_set_title(tray.indicator_, tray.title_->c_str());
   if (tray.menu_) app_indicator_set_menu(tray.indicator_, GTK_MENU(tray.menu_));
   app_indicator_set_status(tray.indicator_, APP_INDICATOR_STATUS_ACTIVE);
   return {};
