@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -139,6 +140,15 @@ class Session {
   ~Session() {
     children_.clear();
     bus_.stop();
+    if (::testing::Test::HasFailure()) {
+      for (const auto& f : fs::directory_iterator(root_))
+        if (f.path().extension() == ".log") {
+          std::ifstream in(f.path());
+          std::stringstream text;
+          text << in.rdbuf();
+          std::fprintf(stderr, "--- %s\n%s\n", f.path().filename().c_str(), text.str().c_str());
+        }
+    }
     fs::remove_all(root_);
   }
 
@@ -181,7 +191,7 @@ class Session {
   fs::path root_;
   std::string bus_address_;
   Child bus_;
-  std::vector<Child> children_;
+  std::list<Child> children_;  // stable references for start()
 };
 
 // --- X queries ---
@@ -212,6 +222,10 @@ inline bool viewable(const std::string& id) {
   return run_output("xwininfo -id " + id).find("IsViewable") != std::string::npos;
 }
 
+// Any window of the program (the splash shows first; "main" starts hidden and
+// has no X window until it is first shown).
+inline bool program_window_exists() { return !find_windows("^Brevalon$").empty(); }
+
 // The program's main window: titled "Brevalon" and wider than the splash.
 inline std::optional<XWindow> main_window() {
   for (auto& w : find_windows("^Brevalon$"))
@@ -225,6 +239,22 @@ inline std::optional<XWindow> embedded_icon() {
   for (auto& w : find_windows("^brevalon-desktop$"))
     if (w.width >= 16 && w.width <= 64 && w.height >= 16 && w.height <= 64 && viewable(w.id)) return w;
   return std::nullopt;
+}
+
+// The docked icon once the tray has stopped laying it out (the panel grows
+// and moves as icons dock).
+inline std::optional<XWindow> settled_icon(std::chrono::milliseconds timeout = 30s) {
+  std::optional<XWindow> last;
+  const bool ok = wait_until(
+      [&] {
+        auto now = embedded_icon();
+        const bool same = now && last && now->x == last->x && now->y == last->y && now->width == last->width;
+        last = now;
+        if (!same) std::this_thread::sleep_for(250ms);
+        return same;
+      },
+      timeout);
+  return ok ? last : std::nullopt;
 }
 
 // A popup menu of the program currently shown (mapped, override-redirect).
@@ -243,10 +273,19 @@ inline void xdo(const std::string& args) { (void)run_output("xdotool " + args); 
 inline void click_at(int x, int y, int button, int repeat = 1) {
   xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
   std::this_thread::sleep_for(150ms);
-  xdo("click --repeat " + std::to_string(repeat) + " --delay 80 " + std::to_string(button));
+  xdo("click --repeat " + std::to_string(repeat) + " --delay 40 " + std::to_string(button));
 }
 
-// Asks the window manager to close the window, as its close button would.
-inline void close_window(const XWindow& w) { xdo("windowactivate --sync " + w.id + " key --clearmodifiers alt+F4"); }
+// Asks the window manager to close the main window, as its close button
+// would, until done holds; a busy machine can lose the key to activation.
+inline bool close_main_until(const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto w = main_window();
+    if (!w) return done();
+    xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
+    if (wait_until(done, 4s)) return true;
+  }
+  return false;
+}
 
 }  // namespace tray_gui

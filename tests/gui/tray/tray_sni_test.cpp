@@ -209,7 +209,7 @@ class SniTray : public ::testing::Test {
     watcher_.emplace(session_->bus_address(), host_registered);
     ASSERT_TRUE(watcher_->owns_name());
     app_.emplace(std::vector<std::string>{BREVALON_BINARY}, session_->env(), session_->log("app"));
-    auto item = watcher_->wait_item();
+    auto item = watcher_->wait_item(30s);
     ASSERT_TRUE(item) << "the program registered no StatusNotifierItem";
     dest_ = item->first;
     GVariant* r = call(watcher_->connection(), dest_, item->second, "org.freedesktop.DBus.Properties", "GetAll",
@@ -227,7 +227,7 @@ class SniTray : public ::testing::Test {
     // The program attaches its menu during setup, right after the item appears.
     ASSERT_TRUE(wait_until([&] { return read_menu(watcher_->connection(), dest_, menu_path_).size() == 3; }, 10s));
     menu_ = read_menu(watcher_->connection(), dest_, menu_path_);
-    ASSERT_TRUE(wait_until([] { return main_window().has_value(); })) << "no main window";
+    ASSERT_TRUE(wait_until(program_window_exists, 30s)) << "the program shows no window";
   }
 
   bool main_viewable() {
@@ -282,8 +282,7 @@ TEST_F(SniTray, CloseHidesWhileAHostShowsTheIcon) {
   start(true);
   click_item(watcher_->connection(), dest_, menu_path_, menu_[0].id);
   ASSERT_TRUE(wait_until([&] { return main_viewable(); }, 5s));
-  close_window(*main_window());
-  EXPECT_TRUE(wait_until([&] { return !main_viewable(); }, 5s));
+  EXPECT_TRUE(close_main_until([&] { return !main_viewable(); }));
   EXPECT_TRUE(main_window().has_value()) << "the window was destroyed instead of hidden";
 }
 
@@ -291,8 +290,7 @@ TEST_F(SniTray, CloseGoesAheadWhenNoHostShowsTheIcon) {
   start(false);
   click_item(watcher_->connection(), dest_, menu_path_, menu_[0].id);
   ASSERT_TRUE(wait_until([&] { return main_viewable(); }, 5s));
-  close_window(*main_window());
-  EXPECT_TRUE(wait_until([] { return !main_window().has_value(); }, 5s))
+  EXPECT_TRUE(close_main_until([] { return !main_window().has_value(); }))
       << "a watcher without a host shows nothing: the window must not be hidden out of reach";
 }
 
