@@ -123,10 +123,13 @@ rt::Task<std::optional<T>> wrap_optional(rt::Task<T> task) {
 }
 
 // Runs a task on the runtime and waits for its result (which need not be
-// default-constructible).
+// default-constructible); a task that never ends fails the test instead of
+// hanging it.
 template <class T>
 T run_task(rt::Runtime& runtime, rt::Task<T> task) {
-  return std::move(*runtime.block_on(wrap_optional(std::move(task))));
+  auto future = boost::asio::co_spawn(runtime.executor(), wrap_optional(std::move(task)), boost::asio::use_future);
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) throw std::runtime_error("task hangs");
+  return std::move(*future.get());
 }
 
 }  // namespace brevalon::obstest
