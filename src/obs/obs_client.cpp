@@ -208,7 +208,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     auto waiter = std::make_shared<Waiter>(strand_);
     pending_.emplace(id, waiter);
-    if (co_await write_text(std::move(text), deadline_at)) {
+    // A write can report failure after its bytes left, when the receive task
+    // has just seen the connection end; the request then counts as waiting
+    // when the connection ended.
+    if (co_await write_text(std::move(text), deadline_at) && !waiter->outcome) {
       pending_.erase(id);
       co_return fail(errors::kSend);
     }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brevalon::obstest {
@@ -49,8 +50,12 @@ class ObsHarness {
   }
   ~ObsHarness() {
     // Drop the OBS client while the runtime still runs.
-    auto obs = state_->obs_manager->lock_blocking();
-    obs->client.reset();
+    state_->obs_manager->lock_blocking()->client.reset();
+    // A finished command's task may still hold a handle for a moment; the
+    // core must go from here, not from one of its own worker threads.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (core_.use_count() > 1 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   // Starts a command as the bridge would; the future gets its answer.
