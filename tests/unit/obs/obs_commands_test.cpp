@@ -1,5 +1,6 @@
 // The OBS commands where no OBS is involved: fixed start values, argument
 // errors, and the answers without a connection.
+#include "support/headless_app.hpp"
 #include "support/obs_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,24 @@ TEST(ObsCommands, AcceptedPayloadFormsReachTheConnect) {
     EXPECT_EQ(h.call("connect_obs", {{"payload", json::parse(payload)}}).str(), refused) << payload;
     EXPECT_EQ(h.call("get_obs_status").str(), "ok:" + status) << payload;
   }
+}
+
+}  // namespace
+}  // namespace brevalon
+
+namespace brevalon {
+namespace {
+
+// The same refusals through the real command bridge of the running program.
+TEST(ObsCommandsThroughTheBridge, ArgumentErrorsAndFixedStart) {
+  testing::HeadlessApp app;
+  auto text = [](const shell::HeadlessReply& r) { return r.ok ? "ok:" + r.json : "err:" + r.error; };
+  EXPECT_EQ(text(app.call("get_obs_status")), R"(ok:{"connected":false,"host":"localhost","port":4455})");
+  EXPECT_EQ(text(app.call("set_obs_scene")),
+            "err:invalid args `sceneName` for command `set_obs_scene`: command set_obs_scene missing required key sceneName");
+  EXPECT_EQ(text(app.call("connect_obs", {{"payload", {{"host", "h"}, {"port", 4455.5}, {"password", ""}}}})),
+            "err:invalid args `payload` for command `connect_obs`: invalid type: floating point `4455.5`, expected u16");
+  EXPECT_EQ(text(app.call("get_obs_status")), R"(ok:{"connected":false,"host":"localhost","port":4455})");
 }
 
 }  // namespace
