@@ -4,6 +4,7 @@
 #include "obs/obs_protocol.hpp"
 #include "obs/semver.hpp"
 #include "platform/async_mutex.hpp"
+#include "platform/url.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -16,7 +17,6 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -50,22 +50,19 @@ Error fail(std::string_view text) { return make_error(std::string(text)); }
 
 auto with_ec(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
-// The address is ws://host:port, so the host has to read as the host of a
-// URL: a name or IPv4 address made of URL characters, or an IPv6 address in
-// brackets. Anything else makes the address malformed.
-bool valid_url_host(std::string_view host) {
-  if (host.empty()) return false;
-  if (host.front() == '[') {
-    if (host.size() < 3 || host.back() != ']') return false;
-    return host.substr(1, host.size() - 2).find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
-  }
-  for (char c : host) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum && std::strchr("-._~!$&'()*+,;=", c) == nullptr) return false;
-  }
-  return true;
+// The server address is ws://host:port. It has to parse as a URL naming
+// exactly that host and port: a host that brings a path, user info or a
+// port of its own, or an IPv6 address without brackets, makes the address
+// malformed rather than pointing somewhere else. Gives the parsed host.
+std::optional<std::string> address_host(std::string_view host, std::uint16_t port) {
+  const auto address = url::parse("ws://" + std::string(host) + ":" + std::to_string(port));
+  if (!address || !address->host || address->host->empty()) return std::nullopt;
+  if (!address->username.empty() || !address->password.empty() || address->query || address->fragment) return std::nullopt;
+  if (address->path() != "/" || address->port.value_or(80) != port) return std::nullopt;
+  return address->host;
 }
 
+// The resolver takes an IPv6 address without its brackets.
 std::string resolver_host(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[') return std::string(host.substr(1, host.size() - 2));
   return std::string(host);
@@ -243,16 +240,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
 
   rt::Task<Status> open(const ConnectConfig& c) {
-    if (!valid_url_host(c.host)) co_return fail(errors::kConnect);
+    const auto host = address_host(c.host, c.port);
+    if (!host) co_return fail(errors::kConnect);
     auto self = shared_from_this();
     Deadline deadline(strand_, Clock::now() + c.limits.connect, [self] {
       self->resolver_.cancel();
       self->close_transport();
     });
     beast::error_code ec;
-    const auto endpoints = co_await resolver_.async_resolve(resolver_host(c.host), std::to_string(c.port), with_ec(ec));
+    const auto endpoints = co_await resolver_.async_resolve(resolver_host(*host), std::to_string(c.port), with_ec(ec));
     if (!ec) co_await beast::get_lowest_layer(ws_).async_connect(endpoints, with_ec(ec));
-    if (!ec) co_await ws_.async_handshake(c.host + ":" + std::to_string(c.port), "/", with_ec(ec));
+    if (!ec) co_await ws_.async_handshake(*host + ":" + std::to_string(c.port), "/", with_ec(ec));
     if (deadline.expired()) co_return fail(errors::kConnectTimeout);
     if (ec) co_return fail(errors::kConnect);
     co_return Status{};

@@ -108,6 +108,8 @@ TEST(ObsCommands, AcceptedPayloadFormsReachTheConnect) {
       {R"({"host":"::1","port":4455,"password":""})", R"({"connected":false,"host":"::1","port":4455})"},
       {R"({"host":"obs/path","port":4455,"password":""})", R"({"connected":false,"host":"obs/path","port":4455})"},
       {R"({"host":"user@obs","port":4455,"password":""})", R"({"connected":false,"host":"user@obs","port":4455})"},
+      {R"({"host":"obs?x","port":4455,"password":""})", R"({"connected":false,"host":"obs?x","port":4455})"},
+      {R"({"host":"[::1","port":4455,"password":""})", R"({"connected":false,"host":"[::1","port":4455})"},
       {R"({"host":"obs:4456","port":4455,"password":""})", R"({"connected":false,"host":"obs:4456","port":4455})"},
   };
   for (const auto& [payload, status] : cases) {
