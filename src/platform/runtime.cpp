@@ -23,6 +23,8 @@ void Runtime::shutdown() {
   if (joined_) return;
   joined_ = true;
   pool_.stop();
+  // A worker cannot wait for itself; the pool's other threads end on their own.
+  if (in_runtime_thread()) return;
   pool_.join();
 }
 
