@@ -1,6 +1,8 @@
+#include "lib/app_state.hpp"
 #include "lib/command_args.hpp"
 #include "lib/commands.hpp"
-#include "support/headless_app.hpp"
+#include "support/running_program.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,8 @@
 
 namespace {
 
-using brevalon::testing::HeadlessApp;
+using brevalon::testing::RunningProgram;
+using brevalon::testing::UserDirs;
 
 TEST(CommandTable, HoldsTheSeventeenCommandsInGroupOrder) {
   std::vector<std::string> names;
@@ -21,7 +24,8 @@ TEST(CommandTable, HoldsTheSeventeenCommandsInGroupOrder) {
 }
 
 TEST(CommandBridge, OnlyExactNamesAreCommands) {
-  HeadlessApp app;
+  UserDirs dirs;
+  RunningProgram app;
   for (const char* name : {"Get_config", "GET_CONFIG", "get_config ", " get_config", "get_conf", "get_config_x",
                            "plugin_get_config", "", "get_obs_scene"}) {
     auto r = app.call(name);
@@ -35,7 +39,8 @@ TEST(CommandBridge, OnlyExactNamesAreCommands) {
 }
 
 TEST(CommandBridge, CallsFromAnotherOriginOrWithoutTheSecretAreRefused) {
-  HeadlessApp app;
+  UserDirs dirs;
+  RunningProgram app;
   auto foreign = app.backend().invoke("main", "get_config", {}, /*app_origin=*/false).get();
   EXPECT_FALSE(foreign.ok);
   EXPECT_EQ(foreign.error, "Command get_config not allowed by ACL");
@@ -69,6 +74,49 @@ TEST(CommandArgs, BridgeTexts) {
   inv.body.value = nlohmann::json::array({1});
   EXPECT_EQ(args.value("payload").error(),
             "invalid args `payload` for command `store_token`: command store_token missing required key payload");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandBridge, StateAndAppHandleFromThePageAreIgnored) {
+  UserDirs dirs;
+  RunningProgram app;
+  auto plain = app.call("get_config");
+  auto with_keys = app.call("get_config", {{"state", 5}, {"appHandle", "x"}, {"extra", true}});
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_EQ(with_keys.json, plain.json);
+  auto status = app.call("get_obs_status", {{"state", nullptr}});
+  EXPECT_TRUE(status.ok) << status.error;
+}
+
+TEST(CommandBridge, CallsRunAsTheirOwnTasksAndAnswerOutOfOrder) {
+  UserDirs dirs;
+  RunningProgram app;
+  auto state = app.app().try_state<brevalon::AppState>();
+  ASSERT_TRUE(state);
+  // While the settings are locked, set_config waits; a command that does not
+  // need that lock answers first.
+  auto held = state->shared_config->lock_blocking();
+  brevalon::shell::InvokeBody payload;
+  payload.value = nlohmann::json{{"payload", {{"minimize_to_tray", false}}}};
+  auto set = app.backend().invoke("main", "set_config", std::move(payload));
+  auto status = app.backend().invoke("main", "get_obs_status", {});
+  ASSERT_EQ(status.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(set.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  held.unlock();
+  ASSERT_EQ(set.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(set.get().ok);
+
+  // Many calls at once: each gets its own answer.
+  std::vector<std::future<brevalon::shell::HeadlessReply>> replies;
+  for (int i = 0; i < 200; ++i) replies.push_back(app.backend().invoke("main", i % 2 ? "get_config" : "get_obs_status", {}));
+  for (int i = 0; i < 200; ++i) {
+    auto r = replies[i].get();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(nlohmann::json::parse(r.json).contains(i % 2 ? "api_url" : "connected"), true);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The OBS commands where no OBS is involved: fixed start values, argument
 // errors, and the answers without a connection.
-#include "support/headless_app.hpp"
+#include "support/running_program.hpp"
+#include "support/user_dirs.hpp"
 #include "support/obs_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,8 @@ namespace {
 
 // The same refusals through the real command bridge of the running program.
 TEST(ObsCommandsThroughTheBridge, ArgumentErrorsAndFixedStart) {
-  testing::HeadlessApp app;
+  testing::UserDirs dirs;
+  testing::RunningProgram app;
   auto text = [](const shell::HeadlessReply& r) { return r.ok ? "ok:" + r.json : "err:" + r.error; };
   EXPECT_EQ(text(app.call("get_obs_status")), R"(ok:{"connected":false,"host":"localhost","port":4455})");
   EXPECT_EQ(text(app.call("set_obs_scene")),
