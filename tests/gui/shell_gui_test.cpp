@@ -67,6 +67,14 @@ TEST_F(ShellGui, PagesComeFromTheEmbeddedAssets) {
   EXPECT_EQ(s["ok"][1], "Brevalon Loading");
 }
 
+TEST_F(ShellGui, PageCallsACommandInTheWebView) {
+  auto r = program_->eval("main", "return await window.__BREVALON__.invoke('get_config');");
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  EXPECT_EQ(r["ok"]["local_server_port"], 8990);
+  EXPECT_EQ(r["ok"]["obs_host"], "localhost");
+  EXPECT_TRUE(r["ok"]["api_url"].get<std::string>().starts_with("https://"));
+}
+
 TEST_F(ShellGui, UnknownCommandIsRefusedByTheBridgeInTheWebView) {
   auto r = program_->eval("main", R"(
     try { await window.__BREVALON__.invoke('get_Config'); return 'resolved'; }
