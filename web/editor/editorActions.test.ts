@@ -1,0 +1,74 @@
+import { describe, expect, it } from "vitest";
+import { snapValue } from "./canvasPoint";
+import { addElement, groupSelection, selectionSet, updateElement } from "./editorActions";
+import { OverlayCommandManager, type Payload } from "./OverlayCommandManager";
+import type { OverlayElement } from "./overlayTypes";
+
+function managerWithLog() {
+  const sent: Array<[string, Payload]> = [];
+  const m = new OverlayCommandManager();
+  m.setSocket({ connected: true, emit: (e, p) => void sent.push([e, p]) });
+  m.setOverlayId("ov");
+  return { m, sent };
+}
+
+const el = (id: string, extra: Partial<OverlayElement> = {}): OverlayElement => ({
+  id, type: "shape", name: id, x: 0, y: 0, width: 10, height: 10, ...extra,
+});
+
+describe("snapValue", () => {
+  it.each<[number, boolean, number]>([
+    [107, true, 108],
+    [106, true, 106],
+    [107, false, 107],
+    [87.5, false, 88],
+    [87, true, 88],
+    [-3, true, -2],
+    [425, true, 426],
+  ])("%s with grid %s snaps to %s", (value, grid, expected) => {
+    expect(snapValue(value, grid)).toBe(expected);
+  });
+});
+
+describe("editor actions", () => {
+  it("adding at a point centres a 150 px box there, snapped", () => {
+    const { m, sent } = managerWithLog();
+    const place = (grid: boolean) => () => ({ x: snapValue(500 - 75, grid), y: snapValue(300 - 75, grid) });
+    const shown = addElement({ elements: [], groups: [] }, "shape", m, place(true));
+    expect(shown.element).toMatchObject({ x: 426, y: 226, type: "shape" });
+    expect(addElement({ elements: [], groups: [] }, "shape", m, place(false)).element).toMatchObject({ x: 425, y: 225 });
+    expect(sent[0][0]).toBe("element:add");
+    expect(m.undoStack).toHaveLength(2);
+  });
+
+  it("updating fields records those that had a value and sends every one", () => {
+    const { m, sent } = managerWithLog();
+    const doc = { elements: [el("a", { content: "old" }), el("b")], groups: [] };
+    const next = updateElement(doc, "a", { content: "new", shadowColor: "#000" }, m);
+    expect(next.elements[0]).toMatchObject({ content: "new", shadowColor: "#000" });
+    expect(next.elements[1]).toBe(doc.elements[1]);
+    expect(sent.map(([, p]) => p.property)).toEqual(["content", "shadowColor"]);
+    expect(m.undoStack).toHaveLength(1);
+    expect(updateElement(doc, "missing", { content: "x" }, m)).toBe(doc);
+  });
+
+  it("grouping three elements stacks them above the rest in their order", () => {
+    const { m } = managerWithLog();
+    const doc = { elements: [el("a", { zIndex: 5 }), el("b", { zIndex: 2 }), el("c", { zIndex: 9 })], groups: [] };
+    const result = groupSelection(doc, { selectedElement: "a", selectedElements: ["b", "c"], selectedGroup: null }, m, () => 42)!;
+    expect(result.group).toEqual({ id: "group-42", name: "Group 1", locked: true });
+    expect(result.doc.elements.map((e) => [e.id, e.zIndex, e.groupId])).toEqual([
+      ["a", 11, "group-42"],
+      ["b", 10, "group-42"],
+      ["c", 12, "group-42"],
+    ]);
+    // groupId was absent before: only the three reorders are recorded
+    expect(m.undoStack.map((e) => e.type)).toEqual(["element:reorder", "element:reorder", "element:reorder"]);
+  });
+
+  it("grouping needs two elements", () => {
+    const { m } = managerWithLog();
+    expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["a"], selectedGroup: null }, m)).toBeNull();
+    expect(selectionSet({ selectedElement: "a", selectedElements: ["b", "a"], selectedGroup: null })).toEqual(["a", "b"]);
+  });
+});
