@@ -1,0 +1,7 @@
+import toast from "react-hot-toast";
+import { backendErrorMessage } from "../api/client";
+
+/** Error toast of a data hook: the backend's own message when it sent one, else the fixed text. */
+export function toastFailure(error: unknown, fallback: string): void {
+  toast.error(backendErrorMessage(error) ?? fallback);
+}
