@@ -1,5 +1,117 @@
-import { Placeholder } from "./Placeholder";
+import { FileText, FolderOpen, Image, Layers, Plus } from "lucide-react";
+import type { ComponentType } from "react";
+import { useTranslation } from "react-i18next";
+import { Link } from "react-router";
+import { useAssets } from "../audio/useAssets";
+import { Button, buttonVariants } from "../components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
+import { mergeClasses } from "../components/ui/mergeClasses";
+import { overlayTotal, useCreateProject, useProjects, useTemplates } from "../hooks/projects";
+import { PageContainer } from "../layout/PageContainer";
+import { newProjectRecord } from "./projectActions";
+
+function StatCard({ label, value, icon: Icon, tint }: { label: string; value: number; icon: ComponentType<{ className?: string }>; tint: string }) {
+  return (
+    <Card>
+      <CardContent className="flex items-center justify-between">
+        <div>
+          <p className="text-sm text-muted-foreground">{label}</p>
+          <p className="text-3xl font-bold" data-testid={`stat-${label}`}>{value}</p>
+        </div>
+        <div className={mergeClasses("rounded-lg p-3", tint)}>
+          <Icon className="size-6" />
+        </div>
+      </CardContent>
+    </Card>
+  );
+}
 
 export function DashboardPage() {
-  return <Placeholder ns="dashboard" titleKey="title" descriptionKey="description" />;
+  const { t } = useTranslation("dashboard");
+  const projects = useProjects();
+  const templates = useTemplates();
+  const assets = useAssets();
+  const createProject = useCreateProject();
+  const create = () => createProject.mutate(newProjectRecord(t));
+  const list = projects.data ?? [];
+
+  return (
+    <PageContainer
+      title={t("title")}
+      description={t("description")}
+      breadcrumbs={[{ label: t("title") }]}
+      actions={
+        <Button onClick={create} disabled={createProject.isPending}>
+          <Plus />
+          {t("newProject")}
+        </Button>
+      }
+    >
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-4">
+        <StatCard label={t("projects")} value={list.length} icon={FolderOpen} tint="bg-cyan/10 text-cyan" />
+        <StatCard label={t("overlays")} value={overlayTotal(projects.data)} icon={Layers} tint="bg-primary/10 text-primary" />
+        <StatCard label={t("templates")} value={templates.data?.length ?? 0} icon={FileText} tint="bg-lime/10 text-lime" />
+        <StatCard label={t("assets")} value={assets.data?.length ?? 0} icon={Image} tint="bg-violet/10 text-violet" />
+      </div>
+
+      <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+        <Card className="lg:col-span-2">
+          <CardHeader>
+            <CardTitle>{t("recentProjects")}</CardTitle>
+          </CardHeader>
+          <CardContent>
+            {projects.isLoading ? (
+              <p className="text-muted-foreground">{t("loadingProjects")}</p>
+            ) : list.length > 0 ? (
+              <ul className="flex flex-col gap-2" data-testid="recent-projects">
+                {list.slice(0, 3).map((p) => (
+                  <li key={p.id} className="flex items-center justify-between rounded-lg bg-muted/40 px-3 py-2">
+                    <div className="min-w-0">
+                      <p className="truncate font-medium">{p.name}</p>
+                      <p className="text-xs text-muted-foreground">
+                        {t("overlaysCount", { count: p.overlays?.length ?? 0 })}
+                        {" • "}
+                        {t("updated")} {new Date(p.updatedAt).toLocaleDateString()}
+                      </p>
+                    </div>
+                    <Link to={`/projects/${p.id}`} className={buttonVariants({ variant: "outline", size: "sm" })}>
+                      {t("open")}
+                    </Link>
+                  </li>
+                ))}
+              </ul>
+            ) : (
+              <div className="flex flex-col items-center gap-3 py-6 text-muted-foreground">
+                <FolderOpen className="size-10" />
+                <p>{t("noProjectsYet")}</p>
+                <Button size="sm" onClick={create} disabled={createProject.isPending}>
+                  {t("createFirstProject")}
+                </Button>
+              </div>
+            )}
+          </CardContent>
+        </Card>
+
+        <Card>
+          <CardHeader>
+            <CardTitle>{t("quickActions")}</CardTitle>
+          </CardHeader>
+          <CardContent className="flex flex-col gap-2">
+            <Button variant="outline" className="justify-start" onClick={create} disabled={createProject.isPending}>
+              <Plus />
+              {t("createNewProject")}
+            </Button>
+            <Link to="/templates" className={mergeClasses(buttonVariants({ variant: "outline" }), "justify-start")}>
+              <FileText />
+              {t("browseTemplates")}
+            </Link>
+            <Link to="/assets" className={mergeClasses(buttonVariants({ variant: "outline" }), "justify-start")}>
+              <Image />
+              {t("manageAssets")}
+            </Link>
+          </CardContent>
+        </Card>
+      </div>
+    </PageContainer>
+  );
 }
