@@ -1,0 +1,211 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
+const api = vi.hoisted(() => ({
+  overlaysApi: { getOverlay: vi.fn(), createOverlay: vi.fn(), updateOverlay: vi.fn() },
+  templatesApi: { getTemplate: vi.fn(), updateTemplate: vi.fn() },
+  assetsApi: { getAssets: vi.fn(), uploadAsset: vi.fn() },
+  projectsApi: { getProjects: vi.fn() },
+}));
+const sockets = vi.hoisted(() => [] as Array<{ url: string; options: unknown; socket: FakeSocket }>);
+type FakeSocket = { connected: boolean; sent: Array<[string, unknown]>; handlers: Array<() => void>; on: (e: string, h: () => void) => void; emit: (e: string, p: unknown) => void; disconnect: () => void };
+
+vi.mock("react-hot-toast", () => ({ default: toast }));
+vi.mock("../api/endpoints", () => api);
+vi.mock("../api/client", () => ({ getApiBaseUrl: () => "https://backend.test", backendErrorMessage: () => undefined }));
+vi.mock("../desktop/core", () => ({ isDesktop: () => true }));
+vi.mock("../desktop/http", () => ({ fetch: vi.fn() }));
+vi.mock("socket.io-client", () => ({
+  io: (url: string, options: unknown) => {
+    const socket: FakeSocket = {
+      connected: false,
+      sent: [],
+      handlers: [],
+      on(_e, h) {
+        this.handlers.push(h);
+      },
+      emit(e, p) {
+        this.sent.push([e, p]);
+      },
+      disconnect() {
+        this.connected = false;
+      },
+    };
+    sockets.push({ url, options, socket });
+    return socket;
+  },
+}));
+
+import { defaultTextStyle } from "./overlayModel";
+import { OverlayEditor } from "./OverlayEditor";
+
+let client: QueryClient;
+
+function open(path: string) {
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={[path]}>
+        <Routes>
+          <Route path="/overlay/new" element={<OverlayEditor />} />
+          <Route path="/overlay/:id/edit" element={<OverlayEditor />} />
+        </Routes>
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+}
+
+const stored = (content: string, extra: object = {}) => ({
+  data: {
+    overlay: {
+      name: "Stored",
+      projectId: "p1",
+      data: { elements: [{ id: "t1", type: "text", name: "Text 1", x: 50, y: 50, width: 300, height: 120, content, ...extra }] },
+    },
+  },
+});
+
+const saveButton = () => screen.getByRole("button", { name: /^(Save|Saving\.\.\.)$/ });
+const drawn = (id: string) => document.querySelector<HTMLElement>(`[data-element-id="${id}"]`);
+
+async function editText(id: string, text: string) {
+  fireEvent.doubleClick(drawn(id)!);
+  const editor = await screen.findByTestId("inplace-editor");
+  editor.textContent = text;
+  Object.defineProperty(editor, "innerText", { get: () => editor.textContent });
+  fireEvent.keyDown(editor, { key: "Enter" });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem("token", "tok");
+  sockets.length = 0;
+  for (const group of Object.values(api)) for (const fn of Object.values(group)) fn.mockReset();
+  api.assetsApi.getAssets.mockResolvedValue({ data: { assets: [] } });
+  api.projectsApi.getProjects.mockResolvedValue({ data: { projects: [] } });
+  api.overlaysApi.updateOverlay.mockResolvedValue({ data: {} });
+  toast.success.mockReset();
+  toast.error.mockReset();
+});
+afterEach(cleanup);
+
+describe("OverlayEditor, existing overlay", () => {
+  it("keeps Save blocked while the stored overlay could not be loaded", async () => {
+    api.overlaysApi.getOverlay.mockRejectedValue(new Error("offline"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(api.overlaysApi.getOverlay).toHaveBeenCalled());
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(saveButton()).toHaveProperty("disabled", true);
+    fireEvent.click(saveButton());
+    expect(api.overlaysApi.updateOverlay).not.toHaveBeenCalled();
+  });
+
+  it("loads, gives unstyled text the default style and saves the record in order", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("Hello"));
+    expect(drawn("t1")!.style.display).toBe("flex"); // from the default text style
+    await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+    const [id, record] = api.overlaysApi.updateOverlay.mock.calls[0];
+    expect(id).toBe("ov1");
+    expect(Object.keys(record)).toEqual(["name", "canvasWidth", "canvasHeight", "data"]);
+    expect(record).toMatchObject({ name: "Stored", canvasWidth: 1920, canvasHeight: 1080 });
+    expect(record.data.elements[0].style).toBe(defaultTextStyle);
+  });
+
+  it("a later reply of the load replaces an untouched document but never unsaved edits", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("First"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("First"));
+
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Second"));
+    await act(() => client.refetchQueries({ queryKey: ["overlay", "ov1"] }));
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("Second"));
+
+    await editText("t1", "Mine");
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("Mine"));
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Third"));
+    await act(() => client.refetchQueries({ queryKey: ["overlay", "ov1"] }));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(api.overlaysApi.getOverlay).toHaveBeenCalledTimes(3);
+    expect(drawn("t1")?.textContent).toBe("Mine");
+  });
+
+  it("opens the live channel at once: token in auth, join on every connect, edits after it", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    const view = open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")).not.toBeNull());
+    expect(sockets).toHaveLength(1);
+    const { url, options, socket } = sockets[0];
+    expect(url).toBe("https://backend.test");
+    expect(options).toEqual({ withCredentials: false, auth: { token: "tok" } });
+
+    await editText("t1", "Before the link is up"); // not buffered for later
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    await editText("t1", "Live");
+    expect(socket.sent.map(([e]) => e)).toEqual(["overlay:join", "element:property"]);
+    expect(socket.sent[1][1]).toEqual({ overlayId: "ov1", elementId: "t1", property: "content", value: "Live" });
+
+    view.unmount();
+    expect(socket.sent.at(-1)).toEqual(["overlay:leave", { overlayId: "ov1" }]);
+    expect(socket.connected).toBe(false);
+  });
+});
+
+describe("OverlayEditor, new overlay of a project", () => {
+  function addTextByMenu() {
+    fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+    fireEvent.click(screen.getByText("Add Text"));
+  }
+
+  it("refuses an empty canvas and asks to save before the links", async () => {
+    const openWindow = vi.spyOn(window, "open").mockReturnValue(null);
+    open("/overlay/new?project=p1");
+    fireEvent.click(saveButton());
+    expect(toast.error).toHaveBeenCalledWith("Canvas is empty");
+    fireEvent.click(screen.getByRole("button", { name: /Live Preview/ }));
+    expect(toast.error).toHaveBeenCalledWith("Please save the overlay first to open live preview");
+    fireEvent.click(screen.getByRole("button", { name: /OBS Link/ }));
+    expect(toast.error).toHaveBeenCalledWith("Please save the overlay first");
+    expect(openWindow).not.toHaveBeenCalled();
+    expect(sockets).toHaveLength(0);
+    openWindow.mockRestore();
+  });
+
+  it("first Save creates, second updates; from then on the channel and the backend's live page work", async () => {
+    api.overlaysApi.createOverlay.mockResolvedValue({ data: { overlay: { id: "new1" } } });
+    const openWindow = vi.spyOn(window, "open").mockReturnValue({} as Window);
+    open("/overlay/new?project=p1");
+    addTextByMenu();
+    expect(toast.success).toHaveBeenCalledWith("text element added!");
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay saved!"));
+    expect(api.overlaysApi.createOverlay.mock.calls[0][0]).toBe("p1");
+    expect(api.overlaysApi.createOverlay.mock.calls[0][1].data.elements).toHaveLength(1);
+    await waitFor(() => expect(sockets).toHaveLength(1));
+
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+    expect(api.overlaysApi.updateOverlay.mock.calls[0][0]).toBe("new1");
+
+    fireEvent.click(screen.getByRole("button", { name: /Live Preview/ }));
+    expect(openWindow).toHaveBeenCalledWith("https://backend.test/api/overlays/new1/live", "_blank", "width=1920,height=1080");
+    openWindow.mockRestore();
+  });
+
+  it("refuses a file that is not a picture before any request", async () => {
+    open("/overlay/new?project=p1");
+    const input = document.querySelector<HTMLInputElement>('input[type="file"]')!;
+    fireEvent.change(input, { target: { files: [new File(["x"], "a.txt", { type: "text/plain" })] } });
+    expect(toast.error).toHaveBeenCalledWith("Please select an image file");
+    expect(api.assetsApi.uploadAsset).not.toHaveBeenCalled();
+  });
+});
