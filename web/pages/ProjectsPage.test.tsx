@@ -1,0 +1,89 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
+const api = vi.hoisted(() => ({
+  projectsApi: { getProjects: vi.fn(), createProject: vi.fn(), updateProject: vi.fn(), deleteProject: vi.fn() },
+  overlaysApi: {},
+  templatesApi: {},
+}));
+vi.mock("react-hot-toast", () => ({ default: toast }));
+vi.mock("../api/endpoints", () => api);
+vi.mock("../api/client", async (orig) => ({ ...(await orig()), getApiBaseUrl: () => "https://backend.test" }));
+
+import { ProjectsPage } from "./ProjectsPage";
+
+const project = (id: string, name: string) => ({ id, name, description: "", createdAt: "2024-05-01", updatedAt: "2024-05-01" });
+
+function show() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter>
+        <ProjectsPage />
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+}
+
+beforeEach(() => {
+  for (const fn of Object.values(api.projectsApi)) fn.mockReset();
+  api.projectsApi.getProjects.mockResolvedValue({ data: { projects: [project("p1", "One"), project("p2", "Two")] } });
+  api.projectsApi.updateProject.mockResolvedValue({ data: {} });
+  api.projectsApi.deleteProject.mockResolvedValue({ data: {} });
+  toast.success.mockReset();
+  toast.error.mockReset();
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const card = async (name: string) => (await screen.findByText(name)).closest<HTMLElement>('[data-testid="project-card"]')!;
+
+describe("ProjectsPage", () => {
+  it("renames in place: Enter sends the text as typed, one card at a time", async () => {
+    show();
+    fireEvent.click(within(await card("One")).getByLabelText("rename"));
+    fireEvent.click(within(await card("Two")).getByLabelText("rename"));
+    expect(screen.getAllByRole("textbox")).toHaveLength(1);
+    const field = screen.getByRole("textbox");
+    expect(field).toHaveProperty("value", "Two");
+    fireEvent.change(field, { target: { value: "  Renamed " } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(api.projectsApi.updateProject).toHaveBeenCalledWith("p2", { name: "  Renamed " }));
+    expect(screen.queryByRole("textbox")).toBeNull();
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Project updated successfully!"));
+  });
+
+  it("Escape leaves rename mode without sending", async () => {
+    show();
+    fireEvent.click(within(await card("One")).getByLabelText("rename"));
+    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" });
+    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(api.projectsApi.updateProject).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [false, 0],
+    [true, 1],
+  ])("delete asks first (consent %s sends %s requests)", async (consent, calls) => {
+    vi.spyOn(window, "confirm").mockReturnValue(consent);
+    show();
+    fireEvent.click(within(await card("One")).getByLabelText("delete"));
+    expect(window.confirm).toHaveBeenCalledWith("deleteConfirm");
+    await waitFor(() => expect(api.projectsApi.deleteProject).toHaveBeenCalledTimes(calls));
+  });
+
+  it("a failed rename shows the backend's message when it sends one", async () => {
+    api.projectsApi.updateProject.mockRejectedValue(
+      Object.assign(new Error("HTTP 400"), { response: { status: 400, data: { error: { message: "Name taken" } } } }),
+    );
+    show();
+    fireEvent.click(within(await card("One")).getByLabelText("rename"));
+    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Name taken"));
+  });
+});
