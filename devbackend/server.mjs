@@ -173,8 +173,9 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   });
   api.use(express.json({ limit: "10mb" }));
 
-  const mine = (map, what) => (req) => {
-    const rec = map.get(req.params.id);
+  // Looks the collection up at each request: the test reset replaces the store's maps.
+  const mine = (collection, what) => (req) => {
+    const rec = store[collection].get(req.params.id);
     if (!rec || rec.userId !== req.user.id) throw notFound(what);
     return rec;
   };
@@ -207,7 +208,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
     ...publicRecord(p),
     overlays: [...store.overlays.values()].filter((o) => o.projectId === p.id).map(overlaySummary),
   });
-  const project = mine(store.projects, "Project");
+  const project = mine("projects", "Project");
   api.get("/projects", (req, res) =>
     res.json({ projects: [...store.projects.values()].filter((p) => p.userId === req.user.id).map(withOverlays) }),
   );
@@ -233,7 +234,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   });
 
   // overlays
-  const overlay = mine(store.overlays, "Overlay");
+  const overlay = mine("overlays", "Overlay");
   const overlayFields = ["name", "isActive", "canvasWidth", "canvasHeight", "data"];
   api.get("/overlays/project/:id", (req, res) => {
     project(req);
@@ -270,7 +271,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
     if (!t || (t.userId !== req.user.id && !t.isPublic)) throw notFound("Template");
     return t;
   };
-  const template = mine(store.templates, "Template");
+  const template = mine("templates", "Template");
   api.get("/templates", (req, res) => {
     const all = [...store.templates.values()].filter(
       (t) => t.userId === req.user.id || (t.isPublic && req.query.includePublic !== "false"),
@@ -306,7 +307,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   });
 
   // assets
-  const asset = mine(store.assets, "Asset");
+  const asset = mine("assets", "Asset");
   const favoritesOf = (user) => {
     if (!store.favorites.has(user.id)) store.favorites.set(user.id, new Set());
     return store.favorites.get(user.id);
@@ -376,7 +377,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   });
 
   // playlists
-  const playlist = mine(store.playlists, "Playlist");
+  const playlist = mine("playlists", "Playlist");
   const fullPlaylist = (p) => ({
     ...publicRecord(p),
     items: p.items
@@ -434,7 +435,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   });
 
   // group assets
-  const groupAsset = mine(store.groupAssets, "Group asset");
+  const groupAsset = mine("groupAssets", "Group asset");
   api.get("/group-assets", (req, res) => res.json({ groupAssets: listOf(store.groupAssets, req) }));
   api.get("/group-assets/:id", (req, res) => res.json({ groupAsset: publicRecord(groupAsset(req)) }));
   api.post("/group-assets", (req, res) => {
@@ -458,7 +459,7 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   // alert templates
   const alertFields = ["name", "eventType", "data", "canvasWidth", "canvasHeight", "duration", "animationIn",
     "animationOut", "soundFileId", "soundVolume"];
-  const alertTemplate = mine(store.alertTemplates, "Alert template");
+  const alertTemplate = mine("alertTemplates", "Alert template");
   api.get("/alerts", (req, res) => {
     const eventType = req.query.eventType ? String(req.query.eventType) : undefined;
     res.json({ alertTemplates: listOf(store.alertTemplates, req).filter((a) => !eventType || a.eventType === eventType) });
