@@ -136,6 +136,28 @@ describe("OverlayEditor, existing overlay", () => {
     expect(drawn("t1")?.textContent).toBe("Mine");
   });
 
+  it.each([
+    ["a saved edit lets a later reply through", false, "Server"],
+    ["an edit made while the save ran stays protected", true, "During"],
+  ])("%s", async (_label, editDuringSave, expected) => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("First"));
+    let finish: (v: unknown) => void = () => {};
+    api.overlaysApi.updateOverlay.mockReturnValue(new Promise((r) => (finish = r)));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("First"));
+    await editText("t1", "Before");
+    await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+    fireEvent.click(saveButton());
+    if (editDuringSave) await editText("t1", "During");
+    await act(async () => finish({ data: {} }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Server"));
+    await act(() => client.refetchQueries({ queryKey: ["overlay", "ov1"] }));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(drawn("t1")?.textContent).toBe(expected);
+  });
+
   it("opens the live channel at once: token in auth, join on every connect, edits after it", async () => {
     api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
     const view = open("/overlay/ov1/edit");

@@ -52,7 +52,14 @@ function ToolbarButton({ tip, children }: { tip?: string; children: ReactElement
   );
 }
 
+/** One editor visit per address: moving between editor addresses starts a new document. */
 export function OverlayEditor() {
+  const routeId = useParams().id ?? "";
+  const [search] = useSearchParams();
+  return <OverlayEditorPage key={`${routeId}?${search.toString()}`} />;
+}
+
+function OverlayEditorPage() {
   const { t } = useTranslation("common");
   const routeId = useParams().id ?? "";
   const [search] = useSearchParams();
@@ -92,12 +99,18 @@ export function OverlayEditor() {
   selectionRef.current = selection;
   showGridRef.current = showGrid;
   editingRef.current = editingElementId;
-  // Unsaved edits: a later reply of the load must not overwrite them.
-  const dirty = useRef(false);
+  // Unsaved edits: a later reply of the load must not overwrite them. Edits are
+  // counted, so one made while a save runs stays unsaved when that save returns.
+  const edits = useRef(0);
+  const savedEdits = useRef(0);
+  const hasUnsavedEdits = () => edits.current !== savedEdits.current;
+  const markSaved = (at: number) => {
+    savedEdits.current = at;
+  };
 
   const changeDoc = useCallback((next: EditorDocument) => {
     if (next === docRef.current) return;
-    dirty.current = true;
+    edits.current += 1;
     docRef.current = next;
     setDoc(next);
   }, []);
@@ -127,7 +140,7 @@ export function OverlayEditor() {
   const loadSucceeded = !needsLoad || loaded !== undefined;
 
   useEffect(() => {
-    if (!loaded || dirty.current) return;
+    if (!loaded || hasUnsavedEdits()) return;
     const next = readOverlayData(loaded.data);
     docRef.current = next;
     setDoc(next);
@@ -262,12 +275,13 @@ export function OverlayEditor() {
   const saving = createOverlay.isPending || updateOverlay.isPending || updateTemplate.isPending;
 
   const submitOverlay = (record: OverlayRecord, chosenProject?: string) => {
+    const at = edits.current;
     if (savedOverlayId) {
       updateOverlay.mutate(
         { id: savedOverlayId, record },
         {
           onSuccess: () => {
-            dirty.current = false;
+            markSaved(at);
             toast.success("Overlay updated!");
           },
           onError: () => toast.error("Failed to update overlay"),
@@ -284,7 +298,7 @@ export function OverlayEditor() {
       { projectId, record },
       {
         onSuccess: (res) => {
-          dirty.current = false;
+          markSaved(at);
           toast.success("Overlay saved!");
           setSavedOverlayId(res.data.overlay.id);
         },
@@ -301,11 +315,12 @@ export function OverlayEditor() {
       return;
     }
     if (templateMode) {
+      const at = edits.current;
       updateTemplate.mutate(
         { id: templateId, record: { name, data: { elements, groups } } },
         {
           onSuccess: () => {
-            dirty.current = false;
+            markSaved(at);
             toast.success("Template updated!");
           },
           onError: () => toast.error("Failed to update template"),
