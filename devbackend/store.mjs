@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const logoPath = fileURLToPath(new URL("../web/public/brevalon-logo.png", import.meta.url));
+const logoPath = fileURLToPath(new URL("../web/assets/brevalon-logo.png", import.meta.url));
 
 export const newId = (prefix) => `${prefix}_${randomUUID().replace(/-/g, "").slice(0, 16)}`;
 export const newToken = () => randomBytes(32).toString("base64url");
