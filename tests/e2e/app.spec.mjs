@@ -18,6 +18,10 @@ beforeEach(async () => {
   await app?.context.close();
   await h.control("POST", "/reset");
   app = await openApp(h);
+  // One native program serves every test: drop the login an earlier test left in its store.
+  await app.page.goto(h.appUrl);
+  await app.page.waitForURL(/#\/(login|projects)$/);
+  if ("ok" in (await app.native("clear_token"))) await app.page.evaluate(() => localStorage.clear());
 });
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
