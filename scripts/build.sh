@@ -11,7 +11,8 @@ case "$kind" in
     dir=build/dev
     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALON_TEST_HOST=ON
           -DBREVALON_BACKEND_URL="${BREVALON_DEV_BACKEND_URL:-https://localhost:8443}"
-          -DBREVALON_EXTRA_CA_FILE="$PWD/devbackend/certs/ca.pem")
+          -DBREVALON_EXTRA_CA_FILE="$PWD/devbackend/certs/ca.pem"
+          -DBREVALON_DEV_TLS_CERT="$PWD/devbackend/certs/server.pem")
     [ -f devbackend/certs/updater.pub.b64 ] && args+=(-DBREVALON_UPDATER_PUBKEY="$(cat devbackend/certs/updater.pub.b64)")
     ;;
   release)

@@ -2,6 +2,7 @@
 // thread; other threads reach it through post().
 #include "shell/gtk/gtk_backend.hpp"
 
+#include "build_config.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 
 #include <gtk/gtk.h>
@@ -444,7 +445,20 @@ void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
 }
 
 void GtkBackend::on_context_created(WebKitWebContext* ctx) {
-  (void)ctx;
+  // Development builds talk to a local backend whose certificate comes from a
+  // development authority the system does not know; the web view accepts that
+  // one certificate for the backend's host, and nothing else changes.
+  if (!*build::kDevTlsCert) return;
+  GError* error = nullptr;
+  GTlsCertificate* cert = g_tls_certificate_new_from_file(build::kDevTlsCert, &error);
+  if (!cert) {
+    if (error) g_error_free(error);
+    return;
+  }
+  GUri* uri = g_uri_parse(build::kBackendUrl, G_URI_FLAGS_NONE, nullptr);
+  if (uri && g_uri_get_host(uri)) webkit_web_context_allow_tls_certificate_for_host(ctx, cert, g_uri_get_host(uri));
+  if (uri) g_uri_unref(uri);
+  g_object_unref(cert);
 }
 
 void GtkBackend::host_open_external(const std::string& uri) {
