@@ -3,6 +3,7 @@
 #include "platform/paths.hpp"
 #include "shell/acl.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/resources.hpp"
 #include "shell/shell_core.hpp"
 #include "shell/test_host.hpp"
 
@@ -624,6 +625,9 @@ Result<int> ShellBuilder::run(AppConfig config) {
   auto backend = std::move(impl_->backend);
   if (!backend) return make_error("no platform backend");
   auto core = std::make_shared<ShellCore>(std::move(config), std::move(backend), impl_->threads);
+  // The shell's own resource table comes first: the services keep their handles in it.
+  auto resources = std::make_shared<ResourceTable>();
+  core->add_plugin(typeid(ResourceTable), resources, resources);
   for (auto& [type, p, erased] : impl_->plugins) core->add_plugin(type, p, erased);
   core->set_command_handler(std::move(impl_->handler));
   core->set_setup_hook(std::move(impl_->setup));
