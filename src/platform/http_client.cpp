@@ -19,6 +19,8 @@
 namespace brevalon::http {
 namespace {
 
+static_assert(kReadPause == CURL_READFUNC_PAUSE && kReadAbort == CURL_READFUNC_ABORT);
+
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -106,7 +108,11 @@ struct Transfer {
   static size_t on_read(char* buf, size_t size, size_t n, void* self_ptr) {
     auto* t = static_cast<Transfer*>(self_ptr);
     const size_t cap = size * n;
-    if (t->req.body_reader) return t->req.body_reader(buf, cap);
+    if (t->req.body_reader) {
+      const size_t n = t->req.body_reader(buf, cap);
+      if (n == CURL_READFUNC_PAUSE) t->paused = true;
+      return n;
+    }
     const size_t left = t->req.body.size() - t->body_pos;
     const size_t k = std::min(cap, left);
     std::memcpy(buf, t->req.body.data() + t->body_pos, k);

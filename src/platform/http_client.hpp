@@ -30,7 +30,8 @@ struct Request {
   // The request body, sent as it is; empty and no reader = no body.
   std::string body;
   // Streaming body instead of `body`: fills buf, returns the bytes written,
-  // 0 at the end. Runs on the engine thread.
+  // 0 at the end, or kReadPause when nothing is there yet (resume() goes on).
+  // Runs on the engine thread.
   std::function<std::size_t(char* buf, std::size_t len)> body_reader;
   std::optional<std::uint64_t> body_size;  // for body_reader; unknown → chunked
   std::chrono::milliseconds timeout{0};          // whole transfer; 0 = none
@@ -54,6 +55,10 @@ struct Response {
 };
 
 using TransferId = std::uint64_t;
+
+// Special answers of a body_reader (libcurl's values).
+inline constexpr std::size_t kReadPause = 0x10000001;
+inline constexpr std::size_t kReadAbort = 0x10000000;
 
 struct Callbacks {
   // The final response head (after any followed redirects).

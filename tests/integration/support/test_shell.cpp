@@ -1,0 +1,145 @@
+#include "integration/support/test_shell.hpp"
+
+#include "manifest/app_manifest.hpp"
+#include "manifest/embedded_assets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+
+namespace brevalon::test {
+namespace {
+
+class CapturingResponder : public shell::InvokeResponder {
+ public:
+  std::promise<Reply> promise;
+
+ protected:
+  void send_ok(std::string json_text) override {
+    Reply r;
+    r.ok = true;
+    r.json = std::move(json_text);
+    promise.set_value(std::move(r));
+  }
+  void send_error(std::string error_text) override {
+    Reply r;
+    r.error = std::move(error_text);
+    promise.set_value(std::move(r));
+  }
+  void send_bytes(std::vector<std::uint8_t> bytes) override {
+    Reply r;
+    r.ok = true;
+    r.is_bytes = true;
+    r.bytes = std::move(bytes);
+    promise.set_value(std::move(r));
+  }
+};
+
+}  // namespace
+
+TempHome::TempHome() {
+  char tmpl[] = "/tmp/brevalon-test-home-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    const char* old = std::getenv(var);
+    saved_.emplace_back(var, old ? old : "");
+  }
+  setenv("HOME", dir_.c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+}
+
+TempHome::~TempHome() {
+  for (const auto& [var, value] : saved_) {
+    if (value.empty())
+      unsetenv(var.c_str());
+    else
+      setenv(var.c_str(), value.c_str(), 1);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+shell::AppConfig test_config(const std::string& backend_url) {
+  auto config = manifest::build_app_manifest(manifest::embedded_asset_table());
+  if (!config) throw std::runtime_error(config.error());
+  shell::AppConfig c = std::move(config.value());
+  c.backend_url = backend_url;
+  c.grants = manifest::build_grant_tables(backend_url);
+  c.plugins["updater"]["endpoints"] = {backend_url + "/api/desktop/latest.json"};
+  return c;
+}
+
+TestShell::TestShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services) {
+  auto backend = std::make_unique<shell::HeadlessBackend>();
+  backend_ = backend.get();
+  std::promise<shell::AppHandle> built;
+  auto handle = built.get_future();
+  thread_ = std::thread([this, config = std::move(config), add_services = std::move(add_services),
+                         backend = std::move(backend), &built]() mutable {
+    shell::ShellBuilder builder;
+    builder.backend(std::move(backend)).runtime_threads(2).on_built([&built](const shell::AppHandle& app) {
+      built.set_value(app);
+    });
+    if (add_services) add_services(builder);
+    auto r = builder.run(std::move(config));
+    if (!r) ADD_FAILURE() << "the shell did not run: " << r.error();
+  });
+  if (handle.wait_for(std::chrono::seconds(10)) != std::future_status::ready) throw std::runtime_error("shell not built");
+  app_ = handle.get();
+  backend_->wait_ready();
+}
+
+TestShell::~TestShell() {
+  app_.exit(0);
+  thread_.join();
+}
+
+std::future<Reply> TestShell::route(const std::string& command, shell::InvokeBody body, From from) {
+  auto responder = std::make_shared<CapturingResponder>();
+  auto f = responder->promise.get_future();
+  shell::Invocation inv;
+  inv.command = command;
+  inv.body = std::move(body);
+  inv.responder = responder;
+  inv.caller = shell::Caller{from.window, from.app_origin, from.webview};
+  inv.app = app_;
+  app_.core()->route(std::move(inv));
+  return f;
+}
+
+std::future<Reply> TestShell::start(const std::string& command, nlohmann::json args, From from) {
+  shell::InvokeBody body;
+  body.value = std::move(args);
+  return route(command, std::move(body), std::move(from));
+}
+
+std::future<Reply> TestShell::start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from) {
+  shell::InvokeBody body;
+  body.value = std::move(bytes);
+  return route(command, std::move(body), std::move(from));
+}
+
+Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout) {
+  if (f.wait_for(timeout) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer in time";
+    return Reply{false, {}, {}, false, "timeout"};
+  }
+  return f.get();
+}
+
+Reply TestShell::call(const std::string& command, nlohmann::json args, From from, std::chrono::milliseconds timeout) {
+  auto f = start(command, std::move(args), std::move(from));
+  return wait_reply(f, timeout);
+}
+
+Reply TestShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from,
+                          std::chrono::milliseconds timeout) {
+  auto f = start_raw(command, std::move(bytes), std::move(from));
+  return wait_reply(f, timeout);
+}
+
+}  // namespace brevalon::test

@@ -1,0 +1,78 @@
+// A headless application shell running on its own thread, with calls made the
+// way any page transport makes them: an Invocation handed to ShellCore::route.
+#pragma once
+
+#include "shell/config.hpp"
+#include "shell/headless/headless_backend.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_core.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brevalon::test {
+
+struct Reply {
+  bool ok = false;
+  std::string json;                 // when ok and not bytes
+  std::vector<std::uint8_t> bytes;  // when ok and is_bytes
+  bool is_bytes = false;
+  std::string error;
+  nlohmann::json value() const { return nlohmann::json::parse(json); }
+};
+
+// The calling page: window "main" of the app's own origin unless told otherwise.
+struct From {
+  std::string window = "main";
+  bool app_origin = true;
+  std::uint64_t webview = 1;
+};
+
+// A private XDG data/config/cache home for one test; removed afterwards.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The built-in manifest with the backend replaced (grants and updater endpoint follow it).
+shell::AppConfig test_config(const std::string& backend_url);
+
+class TestShell {
+ public:
+  TestShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services);
+  ~TestShell();
+
+  const shell::AppHandle& app() const { return app_; }
+  shell::HeadlessBackend& backend() { return *backend_; }
+
+  // Starts a call; the future answers when the service does.
+  std::future<Reply> start(const std::string& command, nlohmann::json args, From from = {});
+  std::future<Reply> start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from = {});
+  // Starts and waits (at most `timeout`; a test failure then).
+  Reply call(const std::string& command, nlohmann::json args = nlohmann::json::object(), From from = {},
+             std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  Reply call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from = {},
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  std::future<Reply> route(const std::string& command, shell::InvokeBody body, From from);
+  shell::HeadlessBackend* backend_ = nullptr;
+  shell::AppHandle app_;
+  std::thread thread_;
+};
+
+Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace brevalon::test
