@@ -26,6 +26,8 @@ class FileSettingsStore : public SettingsStore {
   explicit FileSettingsStore(std::string identifier = {});
   Status initialize(const AppHandle& app, const nlohmann::json& settings) override;
   Result<std::shared_ptr<Store>> open(std::string_view file_name) override;
+  // The page's commands (settings_store_commands.cpp).
+  void handle(PluginCall& call) override;
   void on_exit() override;
   Result<std::filesystem::path> data_dir() const;
 
