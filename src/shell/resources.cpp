@@ -9,8 +9,9 @@ std::string invalid_resource(ResourceId id) { return "resource id " + std::to_st
 Result<ResourceId> rid_argument(const nlohmann::json& args) {
   if (!args.is_object() || !args.contains("rid")) return make_error("missing required key rid");
   const auto& v = args["rid"];
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > UINT32_MAX) return make_error("invalid resource id");
-  return static_cast<ResourceId>(v.get<std::uint64_t>());
+  if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > UINT32_MAX)
+    return make_error("invalid resource id");
+  return static_cast<ResourceId>(v.get<std::int64_t>());
 }
 
 ResourceId ResourceTable::add(std::uint64_t owner, std::shared_ptr<Resource> resource) {
