@@ -15,7 +15,7 @@ APT_PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick xdotool openbox trayer
-  libgl1-mesa-dri libegl-mesa0 xdg-utils desktop-file-utils
+  libgl1-mesa-dri libegl-mesa0 xdg-utils desktop-file-utils libglib2.0-bin
   chromium
   # node (the machine may already have a newer one from elsewhere)
 )

@@ -1,0 +1,99 @@
+// The shell opener with a browser of the test's own, registered through the
+// XDG desktop files and mimeapps.list of a private home.
+#include "shell/services/opener.hpp"
+#include "integration/support/test_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace brevalon;
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(OpenerPattern, AdmitsOnlyMailTelAndWebAddresses) {
+  struct Case {
+    std::string url;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"https://api.brevalon.app/api/twitch/auth?desktop=true&session_id=1", true},
+                        Case{"http://example.com", true}, Case{"https://xy", true}, Case{"mailto:someone@x.org", true},
+                        Case{"tel:0123", true}, Case{"https://x", false}, Case{"https://", false},
+                        Case{"https://-x.example/", false}, Case{"HTTPS://example.com", false},
+                        Case{" https://example.com", false}, Case{"file:///etc/passwd", false},
+                        Case{"javascript:alert(1)", false}, Case{"ftp://example.com", false},
+                        Case{"mailto:", false}, Case{"tel:+49", false}, Case{"brevlon://auth/callback", false},
+                        Case{"", false}})
+    EXPECT_EQ(shell::opener_allows(c.url), c.allowed) << c.url;
+}
+
+class OpenerTest : public ::testing::Test {
+ protected:
+  OpenerTest() {
+    // A fake browser for http, https and mailto that writes down its argument.
+    const auto apps = home_.path() / "data" / "applications";
+    std::filesystem::create_directories(apps);
+    std::filesystem::create_directories(home_.path() / "config");
+    handler_ = home_.path() / "fake-browser.sh";
+    std::ofstream(handler_) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened_.string() << ".tmp' && mv '"
+                            << opened_.string() << ".tmp' '" << opened_.string() << "'\n";
+    ::chmod(handler_.c_str(), 0755);
+    std::ofstream(apps / "fake-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" << handler_.string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+    std::ofstream(home_.path() / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
+           "x-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/mailto=fake-browser.desktop\n";
+  }
+
+  std::string wait_opened() {
+    for (int i = 0; i < 200 && !std::filesystem::exists(opened_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return read_file(opened_);
+  }
+
+  test::TempHome home_;
+  std::filesystem::path handler_;
+  std::filesystem::path opened_ = home_.path() / "opened.txt";
+  std::filesystem::path marker_ = home_.path() / "pwned";
+};
+
+TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {
+  test::TestShell shell(test::test_config("https://api.brevalon.app"),
+                        [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::ShellOpener>()); });
+  const std::string url = "https://example.com/a?b=1&c=';touch " + marker_.string() + ";'&d=$(touch%20" +
+                          marker_.string() + ")`touch " + marker_.string() + "`";
+  test::Reply r = shell.call("plugin:shell|open", {{"url", url}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string opened = wait_opened();
+  EXPECT_EQ(opened, url);
+  EXPECT_FALSE(std::filesystem::exists(marker_)) << "part of the address ran as a command";
+}
+
+TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) {
+  test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+    b.plugin(std::make_shared<shell::ShellOpener>());
+  });
+  test::Reply refused = shell.call("plugin:shell|open", {{"url", "file:///etc/passwd"}});
+  EXPECT_EQ(refused.error, "url not allowed to be opened: file:///etc/passwd");
+  test::Reply tel = shell.call("plugin:shell|open", {{"url", "tel:0123"}});  // no handler registered for tel
+  EXPECT_FALSE(tel.ok);
+  EXPECT_EQ(tel.error.rfind("failed to open tel:0123: ", 0), 0u) << tel.error;
+  EXPECT_FALSE(std::filesystem::exists(opened_));
+
+  shell::OpenerOptions none;
+  none.launchers = {{"brevalon-no-such-launcher"}};
+  EXPECT_EQ(shell::launch_opener("https://example.com", none).error(), "no program to open addresses was found");
+}
+
+}  // namespace
