@@ -70,7 +70,7 @@ void run_application() {
 }
 
 void run_application_with(shell::ShellBuilder builder) {
-  builder.plugin(std::make_shared<shell::SecretVault>())
+  builder.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password))
       .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
       .plugin(std::make_shared<shell::ShellOpener>())
       .plugin(std::make_shared<shell::HttpFetchBridge>())

@@ -1,0 +1,170 @@
+// The smaller services as the page reaches them: settings store, deep link,
+// secret vault, and events delivered into the pages.
+#include "lib/application.hpp"
+#include "platform/paths.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/services/argv_deep_link.hpp"
+#include "shell/services/file_settings_store.hpp"
+#include "shell/services/secret_vault.hpp"
+#include "integration/support/test_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace brevalon;
+using test::Reply;
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(SettingsStoreCommands, WorkOnPlainFileNamesInTheDataDirectory) {
+  test::TempHome home;
+  test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+    b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>());
+  });
+  auto call = [&](const std::string& cmd, nlohmann::json args) {
+    if (!args.is_object()) args = nlohmann::json::object();
+    if (!args.contains("path")) args["path"] = "page.json";
+    return shell.call("plugin:store|" + cmd, args);
+  };
+  EXPECT_EQ(call("load", {}).json, "null");
+  EXPECT_EQ(call("get", {{"key", "a"}}).json, "null");
+  EXPECT_EQ(call("set", {{"key", "a"}, {"value", {{"x", 1}}}}).json, "null");
+  EXPECT_EQ(call("set", {{"key", "b"}, {"value", "text"}}).json, "null");
+  EXPECT_EQ(call("get", {{"key", "a"}}).json, R"({"x":1})");
+  EXPECT_EQ(call("has", {{"key", "b"}}).json, "true");
+  EXPECT_EQ(call("keys", {}).json, R"(["a","b"])");
+  EXPECT_EQ(call("values", {}).json, R"([{"x":1},"text"])");
+  EXPECT_EQ(call("delete", {{"key", "b"}}).json, "true");
+  EXPECT_EQ(call("delete", {{"key", "b"}}).json, "false");
+  EXPECT_EQ(call("save", {}).json, "null");
+  const auto file = home.path() / "data" / "com.brevalon.desktop" / "page.json";
+  EXPECT_EQ(nlohmann::json::parse(read_file(file)), nlohmann::json({{"a", {{"x", 1}}}}));
+  EXPECT_EQ(call("clear", {}).json, "null");
+  EXPECT_EQ(call("keys", {}).json, "[]");
+
+  // The native side sees the same store.
+  auto store = shell.app().service<shell::SettingsStore>()->open("page.json");
+  ASSERT_TRUE(store);
+  call("set", {{"key", "shared"}, {"value", true}});
+  EXPECT_EQ((*store)->get("shared").value_or(nullptr), true);
+
+  for (const char* bad : {"../escape.json", "/etc/passwd", "a/b.json", "..", ""})
+    EXPECT_EQ(call("get", {{"path", bad}, {"key", "a"}}).error, std::string("invalid store path: ") + bad) << bad;
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "escape.json"));
+  EXPECT_EQ(call("get", {}).error, "missing required key key");
+}
+
+TEST(DeepLinkCommands, GetCurrentAnswersTheStartUpLink) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string want;
+  };
+  const std::string link = "brevlon://auth/callback?token=abc&twitch_username=me";
+  for (const Case& c : {Case{{"prog", link}, nlohmann::json::array({link}).dump()},
+                        Case{{"prog", "https://example.com/"}, "null"}, Case{{"prog", link, "--more"}, "null"},
+                        Case{{"prog"}, "null"}}) {
+    std::vector<char*> argv;
+    for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    process::set_args(static_cast<int>(argv.size()), argv.data());
+    test::TempHome home;
+    test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+      b.plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>());
+    });
+    EXPECT_EQ(shell.call("plugin:deep-link|get_current").json, c.want) << c.argv.size();
+  }
+  process::set_args(0, nullptr);
+}
+
+TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
+  // The registered hash: SHA-256 of the password's bytes.
+  const auto digest = hash_vault_password("abc");
+  ASSERT_EQ(digest.size(), 32u);
+  EXPECT_EQ(digest[0], 0xba);
+  EXPECT_EQ(digest[31], 0xad);
+
+  test::TempHome home;
+  auto make_shell = [] {
+    return std::make_unique<test::TestShell>(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+      b.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password));
+    });
+  };
+  const nlohmann::json where = {{"snapshotPath", "vault.hold"}, {"client", "app"}, {"key", "obs"}};
+  {
+    auto shell = make_shell();
+    EXPECT_EQ(shell->call("plugin:vault|get_store_record", where).error, "the vault vault.hold is not initialized");
+    ASSERT_TRUE(shell->call("plugin:vault|initialize", {{"snapshotPath", "vault.hold"}, {"password", "pw"}}).ok);
+    nlohmann::json save = where;
+    save["value"] = {115, 51, 99, 114, 51, 116, 0, 255};  // "s3cr3t\0\xff"
+    ASSERT_TRUE(shell->call("plugin:vault|save_store_record", save).ok);
+    EXPECT_EQ(shell->call("plugin:vault|get_store_record", where).json, "[115,51,99,114,51,116,0,255]");
+    EXPECT_EQ(shell->call("plugin:vault|initialize", {{"snapshotPath", "vault.hold"}, {"password", "other"}}).error,
+              "the vault vault.hold is already open with another password");
+    ASSERT_TRUE(shell->call("plugin:vault|save", {{"snapshotPath", "vault.hold"}}).ok);
+  }
+  const std::string sealed = read_file(home.path() / "data" / "com.brevalon.desktop" / "vault.hold");
+  EXPECT_EQ(sealed.find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(sealed.find("obs"), std::string::npos);
+  {
+    auto shell = make_shell();
+    EXPECT_EQ(shell->call("plugin:vault|initialize", {{"snapshotPath", "vault.hold"}, {"password", "wrong"}}).error,
+              "the vault snapshot vault.hold cannot be opened: wrong password or damaged file");
+    ASSERT_TRUE(shell->call("plugin:vault|initialize", {{"snapshotPath", "vault.hold"}, {"password", "pw"}}).ok);
+    EXPECT_EQ(shell->call("plugin:vault|get_store_record", where).json, "[115,51,99,114,51,116,0,255]");
+    EXPECT_TRUE(shell->call("plugin:vault|remove_store_record", where).ok);
+    EXPECT_EQ(shell->call("plugin:vault|get_store_record", where).json, "null");
+    EXPECT_EQ(shell->call("plugin:vault|initialize", {{"snapshotPath", "../x"}, {"password", "pw"}}).error,
+              "invalid snapshot path: ../x");
+  }
+}
+
+// Runs the injected bridge script and then the delivery scripts the shell
+// evaluated in the window, in Node, and reports what the page's listeners got.
+std::string run_page(const std::vector<std::string>& scripts, const std::filesystem::path& dir) {
+  std::string js =
+      "globalThis.window = globalThis; window.top = window;\n"
+      "globalThis.location = { protocol: 'brevalon:', host: 'localhost' };\n";
+  js += shell::bridge_script("secret", "main", "brevalon", "function (m) { return Promise.resolve('{\"ok\":null}'); }");
+  js +=
+      "\nconst got = [];\n"
+      "window.__BREVALON__.listen('backend-ready', (e) => got.push(['backend-ready', e.payload]));\n"
+      "window.__BREVALON__.listen('oauth-callback', (e) => got.push(['oauth-callback', e.payload]));\n";
+  for (const auto& s : scripts) js += s + "\n";
+  js += "process.stdout.write(JSON.stringify(got));\n";
+  const auto file = dir / "page.js";
+  std::ofstream(file) << js;
+  std::string out;
+  FILE* p = ::popen(("node '" + file.string() + "'").c_str(), "r");
+  if (!p) return "no node";
+  std::array<char, 4096> buf{};
+  while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  ::pclose(p);
+  return out;
+}
+
+TEST(PageEvents, BackendReadyAndOauthCallbackReachPageListeners) {
+  test::TempHome home;
+  test::TestShell shell(test::test_config("https://api.brevalon.app"), nullptr);
+  ASSERT_TRUE(shell.app().emit("backend-ready", "\"\""));
+  ASSERT_TRUE(shell.app().emit("oauth-callback", R"({"token":"t'\"</script>","twitch_username":null})"));
+  shell.backend().flush();
+  for (const char* label : {"main", "splash"}) {
+    auto w = shell.backend().window(label);
+    ASSERT_TRUE(w);
+    const std::string got = run_page(w->scripts, home.path());
+    EXPECT_EQ(got, R"([["backend-ready",""],["oauth-callback",{"token":"t'\"</script>","twitch_username":null}]])")
+        << label;
+  }
+}
+
+}  // namespace
