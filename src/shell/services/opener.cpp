@@ -76,14 +76,16 @@ void ShellOpener::handle(PluginCall& call) {
       !inv.body.json()["url"].is_string())
     return inv.responder->reject("invalid args for command open: missing url");
   const std::string url = inv.body.json()["url"].get<std::string>();
-  if (!opener_allows(url)) return inv.responder->reject("url not allowed to be opened: " + url);
+  // The address stays out of the texts: the page logs them, and the login
+  // address carries its session id.
+  if (!opener_allows(url)) return inv.responder->reject("the address is not allowed to be opened");
   // Waiting for the launcher must not hold up the page's other calls.
   boost::asio::post(inv.app.runtime().executor(), [url, options = options_, responder = inv.responder] {
     Status s = launch_opener(url, options);
     if (s)
       responder->resolve("null");
     else
-      responder->reject("failed to open " + url + ": " + s.error());
+      responder->reject("failed to open the address: " + s.error());
   });
 }
 

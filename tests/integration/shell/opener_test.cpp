@@ -85,10 +85,11 @@ TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) 
     b.plugin(std::make_shared<shell::ShellOpener>());
   });
   test::Reply refused = shell.call("plugin:shell|open", {{"url", "file:///etc/passwd"}});
-  EXPECT_EQ(refused.error, "url not allowed to be opened: file:///etc/passwd");
+  EXPECT_EQ(refused.error, "the address is not allowed to be opened");
   test::Reply tel = shell.call("plugin:shell|open", {{"url", "tel:0123"}});  // no handler registered for tel
   EXPECT_FALSE(tel.ok);
-  EXPECT_EQ(tel.error.rfind("failed to open tel:0123: ", 0), 0u) << tel.error;
+  EXPECT_EQ(tel.error.rfind("failed to open the address: gio could not open the address (exit status ", 0), 0u)
+      << tel.error;
   EXPECT_FALSE(std::filesystem::exists(opened_));
 
   shell::OpenerOptions none;
