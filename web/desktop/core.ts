@@ -34,8 +34,11 @@ export class NotInDesktopError extends Error {
   }
 }
 
+/** Arguments of a call: a JSON object, or raw bytes for the commands that take them. */
+export type InvokeArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferView;
+
 /** Calls a native command; rejects with the command's error text (or outside the shell). */
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
   const s = shell();
   if (!s) return Promise.reject(new NotInDesktopError(cmd));
   return s.invoke(cmd, args) as Promise<T>;

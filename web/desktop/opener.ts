@@ -1,7 +1,7 @@
-// Placeholder until the shell opener client lands.
-import { invoke, isDesktop } from "./core";
+// Opens an address in the system browser. Loaded on first use (import());
+// it takes the command call from the main bundle.
+import { invoke } from "./core";
 
 export async function open(url: string): Promise<void> {
-  if (isDesktop()) await invoke("plugin:shell|open", { path: url });
-  else window.open(url, "_blank");
+  await invoke("plugin:shell|open", { url });
 }
