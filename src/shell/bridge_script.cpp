@@ -25,13 +25,31 @@ constexpr const char* kTemplate = R"JS((function () {
     return null;
   }
 
+  // Bytes as base64 text where the transport takes it: the message handler
+  // carries one string far faster than an array of numbers.
+  function toBase64(bytes) {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    const s = atob(text);
+    const out = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+    return out;
+  }
+
   function invoke(cmd, args, options) {
     if (args === undefined) args = {};
     let msg;
     const bytes = toBytes(args);
     try {
-      msg = bytes ? { s: secret, c: String(cmd), b: Array.from(bytes) }
-                  : { s: secret, c: String(cmd), a: JSON.stringify(args) };
+      msg = !bytes ? { s: secret, c: String(cmd), a: JSON.stringify(args) }
+          : post.base64 ? { s: secret, c: String(cmd), b64: toBase64(bytes) }
+          : { s: secret, c: String(cmd), b: Array.from(bytes) };
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
@@ -39,6 +57,7 @@ constexpr const char* kTemplate = R"JS((function () {
       const r = typeof reply === 'string' ? JSON.parse(reply) : reply;
       if (r && Object.prototype.hasOwnProperty.call(r, 'err')) throw r.err;
       if (r && Object.prototype.hasOwnProperty.call(r, 'bytes')) return new Uint8Array(r.bytes).buffer;
+      if (r && Object.prototype.hasOwnProperty.call(r, 'bytes64')) return fromBase64(r.bytes64).buffer;
       return r ? r.ok : null;
     });
   }

@@ -62,9 +62,11 @@ bool is_app_origin_uri(std::string_view uri) {
   return uri.substr(0, prefix.size()) == prefix;
 }
 
+// base64: bytes travel as base64 text (the handler's arrays are slow).
 constexpr const char* kGtkTransport =
     "(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brevalon) ? "
-    "(function (h) { return function (m) { return h.postMessage(m); }; })(window.webkit.messageHandlers.brevalon) : null";
+    "(function (h) { const f = function (m) { return h.postMessage(m); }; f.base64 = true; return f; })"
+    "(window.webkit.messageHandlers.brevalon) : null";
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -62,6 +63,12 @@ class GtkResponder : public InvokeResponder {
 
  protected:
   void send_ok(std::string json_text) override { send("{\"ok\":" + json_text + "}"); }
+  void send_bytes(std::vector<std::uint8_t> bytes) override {
+    std::string b64(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(b64.data(), b64.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    b64.pop_back();  // the terminating NUL
+    send("{\"bytes64\":\"" + b64 + "\"}");
+  }
   void send_error(std::string error_text) override { send("{\"err\":" + nlohmann::json(error_text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}"); }
 
  private:
@@ -332,7 +339,24 @@ class GtkNativeWindow : public NativeWindow {
     m.secret = js_string_property(value, "s");
     m.command = js_string_property(value, "c");
     JSCValue* bytes = jsc_value_object_get_property(value, "b");
-    if (bytes && jsc_value_is_array(bytes)) {
+    JSCValue* b64 = jsc_value_object_get_property(value, "b64");
+    const bool has_b64 = b64 && jsc_value_is_string(b64);
+    std::string b64_text = has_b64 ? js_string_property(value, "b64") : std::string();
+    if (b64) g_object_unref(b64);
+    if (has_b64) {
+      std::vector<std::uint8_t> raw(b64_text.size() / 4 * 3 + 3);
+      size_t len = 0;
+      const char* end = nullptr;
+      if (sodium_base642bin(raw.data(), raw.size(), b64_text.data(), b64_text.size(), nullptr, &len, &end,
+                            sodium_base64_VARIANT_ORIGINAL) != 0 ||
+          end != b64_text.data() + b64_text.size()) {
+        responder->reject("malformed bridge message");
+        if (bytes) g_object_unref(bytes);
+        return TRUE;
+      }
+      raw.resize(len);
+      m.body.value = std::move(raw);
+    } else if (bytes && jsc_value_is_array(bytes)) {
       std::vector<std::uint8_t> raw;
       JSCValue* len = jsc_value_object_get_property(bytes, "length");
       const int n = len ? jsc_value_to_int32(len) : 0;

@@ -128,19 +128,7 @@ TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
   }
 }
 
-// Runs the injected bridge script and then the delivery scripts the shell
-// evaluated in the window, in Node, and reports what the page's listeners got.
-std::string run_page(const std::vector<std::string>& scripts, const std::filesystem::path& dir) {
-  std::string js =
-      "globalThis.window = globalThis; window.top = window;\n"
-      "globalThis.location = { protocol: 'brevalon:', host: 'localhost' };\n";
-  js += shell::bridge_script("secret", "main", "brevalon", "function (m) { return Promise.resolve('{\"ok\":null}'); }");
-  js +=
-      "\nconst got = [];\n"
-      "window.__BREVALON__.listen('backend-ready', (e) => got.push(['backend-ready', e.payload]));\n"
-      "window.__BREVALON__.listen('oauth-callback', (e) => got.push(['oauth-callback', e.payload]));\n";
-  for (const auto& s : scripts) js += s + "\n";
-  js += "process.stdout.write(JSON.stringify(got));\n";
+std::string run_node(const std::string& js, const std::filesystem::path& dir) {
   const auto file = dir / "page.js";
   std::ofstream(file) << js;
   std::string out;
@@ -150,6 +138,47 @@ std::string run_page(const std::vector<std::string>& scripts, const std::filesys
   while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
   ::pclose(p);
   return out;
+}
+
+const char* kPagePrelude =
+    "globalThis.window = globalThis; window.top = window;\n"
+    "globalThis.location = { protocol: 'brevalon:', host: 'localhost' };\n";
+
+TEST(BridgeScript, BytesCrossAsBase64WhereTheTransportTakesIt) {
+  test::TempHome home;
+  for (const bool base64 : {true, false}) {
+    // The transport answers every byte call with the bytes it was given.
+    const std::string transport =
+        std::string("(function () { const f = function (m) { globalThis.sent = m; return Promise.resolve(JSON.stringify("
+                    "m.b64 !== undefined ? { bytes64: m.b64 } : { ok: m.b })); }; f.base64 = ") +
+        (base64 ? "true" : "false") + "; return f; })()";
+    std::string js = kPagePrelude + shell::bridge_script("secret", "main", "brevalon", transport) +
+                     "\nconst data = new Uint8Array(300000); for (let i = 0; i < data.length; i++) data[i] = (i * 7 + 3) & 255;\n"
+                     "window.__BREVALON__.invoke('echo', data.subarray(1)).then((r) => {\n"
+                     "  const got = new Uint8Array(r instanceof ArrayBuffer ? r : Uint8Array.from(r));\n"
+                     "  let same = got.length === data.length - 1;\n"
+                     "  for (let i = 0; same && i < got.length; i++) same = got[i] === data[i + 1];\n"
+                     "  process.stdout.write(JSON.stringify({ same, form: 'b64' in sent ? 'b64' : 'b', buffer: r instanceof ArrayBuffer }));\n"
+                     "});\n";
+    const auto got = nlohmann::json::parse(run_node(js, home.path()));
+    EXPECT_EQ(got["same"], true) << base64;
+    EXPECT_EQ(got["form"], base64 ? "b64" : "b");
+    EXPECT_EQ(got["buffer"], base64);
+  }
+}
+
+// Runs the injected bridge script and then the delivery scripts the shell
+// evaluated in the window, in Node, and reports what the page's listeners got.
+std::string run_page(const std::vector<std::string>& scripts, const std::filesystem::path& dir) {
+  std::string js = kPagePrelude;
+  js += shell::bridge_script("secret", "main", "brevalon", "function (m) { return Promise.resolve('{\"ok\":null}'); }");
+  js +=
+      "\nconst got = [];\n"
+      "window.__BREVALON__.listen('backend-ready', (e) => got.push(['backend-ready', e.payload]));\n"
+      "window.__BREVALON__.listen('oauth-callback', (e) => got.push(['oauth-callback', e.payload]));\n";
+  for (const auto& s : scripts) js += s + "\n";
+  js += "process.stdout.write(JSON.stringify(got));\n";
+  return run_node(js, dir);
 }
 
 TEST(PageEvents, BackendReadyAndOauthCallbackReachPageListeners) {
