@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Creates the development certificate authority and the development backend's
-# certificate (localhost, 127.0.0.1) under devbackend/certs. Kept when present.
+# certificate (localhost, 127.0.0.1) under devbackend/certs, and the key pair
+# development releases are signed with. Kept when present.
 # Trusted only by development and test builds and by the browser tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=devbackend/certs
+node scripts/dev-release.mjs keygen --dir "$dir"
 [ -f "$dir/server.pem" ] && [ -f "$dir/ca.pem" ] && exit 0
 mkdir -p "$dir"
 chmod 700 "$dir"
