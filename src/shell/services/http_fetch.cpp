@@ -71,12 +71,12 @@ struct Outbox {
   std::vector<std::pair<Responder, std::string>> ok;
   std::vector<std::pair<Responder, std::string>> err;
   std::vector<std::pair<Responder, std::vector<std::uint8_t>>> bytes;
-  std::function<void()> after;
+  std::function<void()> before;  // runs ahead of the answers
   ~Outbox() {
+    if (before) before();
     for (auto& [r, v] : ok) r->resolve(std::move(v));
     for (auto& [r, v] : err) r->reject(std::move(v));
     for (auto& [r, v] : bytes) r->resolve_bytes(std::move(v));
-    if (after) after();
   }
 };
 
@@ -352,7 +352,7 @@ class FetchRequest : public Resource, public std::enable_shared_from_this<FetchR
     else
       out.bytes.emplace_back(std::move(read_waiter_), std::vector<std::uint8_t>{});
     // Everything is delivered: the handle has nothing left to hold.
-    out.after = [table = table_, owner = owner_, rid = rid_] {
+    out.before = [table = table_, owner = owner_, rid = rid_] {
       if (auto t = table.lock()) t->forget(owner, rid);
     };
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,12 @@ class UpdaterTest : public ::testing::Test {
     shell_->backend().flush();
     std::lock_guard lock(m_);
     return restarted_;
+  }
+
+  // The restart is queued behind the answer: wait for it a little.
+  std::vector<std::filesystem::path> restarted_at_least(std::size_t n) {
+    for (int i = 0; i < 100 && restarted().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return restarted();
   }
 
   test::TempHome home_;
@@ -236,8 +243,9 @@ TEST_F(UpdaterTest, OnlyAVerifiedReleaseIsInstalled) {
       struct stat st {};
       ::stat(program_.c_str(), &st);
       EXPECT_EQ(st.st_mode & 07777, 0755u);
-      ASSERT_EQ(restarted().size(), restarts_before + 1);
-      EXPECT_EQ(restarted().back(), program_);
+      const auto restarts = restarted_at_least(restarts_before + 1);
+      ASSERT_EQ(restarts.size(), restarts_before + 1);
+      EXPECT_EQ(restarts.back(), program_);
     } else {
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << r.error;
