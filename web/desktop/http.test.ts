@@ -68,7 +68,7 @@ function concat(parts: Uint8Array[]): Uint8Array {
   return out;
 }
 
-function patternBytes(n: number): Uint8Array {
+function patternBytes(n: number): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(n);
   let x = 7;
   for (let i = 0; i < n; i++) {
