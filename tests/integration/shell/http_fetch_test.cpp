@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <strings.h>
 #include <thread>
 
@@ -35,10 +36,10 @@ std::size_t query_number(const std::string& target, const std::string& key) {
 }
 
 std::vector<std::uint8_t> frame(std::uint32_t rid, bool last, std::string_view data) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(rid), static_cast<std::uint8_t>(rid >> 8),
-                                static_cast<std::uint8_t>(rid >> 16), static_cast<std::uint8_t>(rid >> 24),
-                                static_cast<std::uint8_t>(last ? 1 : 0)};
-  out.insert(out.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> out(5 + data.size());
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(rid >> (8 * i));
+  out[4] = last ? 1 : 0;
+  if (!data.empty()) std::memcpy(out.data() + 5, data.data(), data.size());
   return out;
 }
 

@@ -34,6 +34,8 @@ struct SeenRequest {
 };
 
 struct TestResponse {
+  TestResponse(int status = 200, std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
+      : status(status), headers(std::move(headers)), body(std::move(body)) {}
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
