@@ -297,6 +297,12 @@ void ShellCore::teardown() {
   std::map<std::string, WindowEntry, std::less<>> windows;
   std::map<std::type_index, std::shared_ptr<void>> state;
   std::unique_ptr<NativeTray> tray;
+  // Services and state may hold handles to this core; letting them go here
+  // breaks those cycles so everything is freed.
+  std::vector<std::shared_ptr<Plugin>> plugins;
+  std::map<std::type_index, std::shared_ptr<void>> services;
+  plugins.swap(plugins_);
+  services.swap(services_);
   {
     std::lock_guard lock(mutex_);
     windows.swap(windows_);
