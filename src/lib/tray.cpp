@@ -5,7 +5,9 @@
 namespace brevalon {
 
 Status setup_tray(const shell::AppHandle& app) {
-  auto menu = shell::Menu::create({{"show", "Show Brevalon"}, {"hide", "Hide"}, {"quit", "Quit"}});
+  auto menu = shell::Menu::create({{"show", "Show Brevalon", true, std::nullopt},
+                                   {"hide", "Hide", true, std::nullopt},
+                                   {"quit", "Quit", true, std::nullopt}});
   if (!menu) return make_error(menu.error());
   auto tray = app.tray_by_id("main");
   if (!tray) shell::fatal_stop("there is no tray icon \"main\"");

@@ -132,7 +132,9 @@ TEST(Install, RegistersTheSchemeAndUninstallsCleanly) {
       EXPECT_TRUE(valid.code == 0 && valid.out.empty()) << valid.out;
     }
 
-    if (c.xdg_utils) EXPECT_EQ(user.sh("xdg-mime query default x-scheme-handler/brevlon").out, "brevalon-desktop.desktop\n");
+    if (c.xdg_utils) {
+      EXPECT_EQ(user.sh("xdg-mime query default x-scheme-handler/brevlon").out, "brevalon-desktop.desktop\n");
+    }
     Ran gio_default = user.sh("gio mime x-scheme-handler/brevlon");
     const std::string first_line = gio_default.out.substr(0, gio_default.out.find('\n'));
     EXPECT_TRUE(first_line.starts_with("Default application") && first_line.ends_with(": brevalon-desktop.desktop"))

@@ -16,13 +16,15 @@ using brevalon::testing::UserDirs;
 
 TEST(Secrets, ProtectedFormRoundTripsAndHidesThePlainText) {
   UserDirs dirs;
-  for (const std::string plain : {std::string("abc123token"), std::string(""), std::string("p\xc3\xa4ss \"w\\ord\""),
+  for (const std::string& plain : {std::string("abc123token"), std::string(""), std::string("p\xc3\xa4ss \"w\\ord\""),
                                   std::string(5000, 'x')}) {
     auto sealed = secrets::protect(plain, Purpose::LoginToken);
     ASSERT_TRUE(sealed) << sealed.error();
     EXPECT_TRUE(secrets::is_protected(*sealed));
     EXPECT_EQ(sealed->rfind("bvp1:", 0), 0u);
-    if (plain.size() > 3) EXPECT_EQ(sealed->find(plain), std::string::npos);
+    if (plain.size() > 3) {
+      EXPECT_EQ(sealed->find(plain), std::string::npos);
+    }
     EXPECT_EQ(secrets::unprotect(*sealed, Purpose::LoginToken), plain);
   }
   // A fresh nonce each time.

@@ -63,7 +63,9 @@ TEST(FileSettingsStore, LoadsOnlyAJsonObjectElseStartsEmpty) {
     auto store = stores.open("auth.dat");
     ASSERT_TRUE(store);
     EXPECT_EQ((*store)->has("token"), c.loads) << c.content.substr(0, 40);
-    if (!c.loads) EXPECT_TRUE((*store)->keys().empty());
+    if (!c.loads) {
+      EXPECT_TRUE((*store)->keys().empty());
+    }
   }
 }
 
