@@ -120,3 +120,32 @@ TEST(CommandBridge, CallsRunAsTheirOwnTasksAndAnswerOutOfOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first argument that cannot be read ends the call before the command's
+// body runs: no lock, no store file, no connection.
+TEST(CommandBridge, FirstBadArgumentWinsAndNothingRuns) {
+  UserDirs dirs;
+  RunningProgram app;
+  struct Case {
+    const char* command;
+    const char* key;
+  } cases[] = {{"set_config", "payload"},          {"store_token", "token"},
+               {"store_audio_session", "payload"}, {"store_player_settings", "payload"},
+               {"connect_obs", "payload"},         {"set_obs_scene", "sceneName"}};
+  for (const auto& c : cases) {
+    const std::string cmd = c.command, key = c.key;
+    auto missing = app.call(cmd, {{"state", 1}});
+    EXPECT_EQ(missing.error, "invalid args `" + key + "` for command `" + cmd + "`: command " + cmd +
+                                 " missing required key " + key);
+    auto raw = app.backend().invoke("main", cmd, brevalon::shell::InvokeBody{std::vector<std::uint8_t>{1}}).get();
+    EXPECT_EQ(raw.error, "invalid args `" + key + "` for command `" + cmd + "`: command " + cmd +
+                             " expected a value for key " + key + " but the IPC call used a bytes payload");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir())) << "an argument error wrote a store file";
+  auto obs = app.call("get_obs_status");
+  EXPECT_EQ(obs.json, R"({"connected":false,"host":"localhost","port":4455})");
+}
+
+}  // namespace
