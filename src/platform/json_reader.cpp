@@ -130,6 +130,7 @@ std::string expected_of(const FieldSlot& s) {
     case Kind::U64: return s.usize ? "usize" : "u64";
     case Kind::F64: return "f64";
     case Kind::StringList: return "a sequence";
+    case Kind::Json: return "any valid JSON value";
   }
   return "a value";
 }
@@ -196,6 +197,9 @@ std::optional<ReadError> value_scalar(const nlohmann::json& v, const FieldSlot& 
       out = std::move(list);
       return std::nullopt;
     }
+    case Kind::Json:
+      out = Scalar(std::in_place_type<nlohmann::json>, v);
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -338,8 +342,13 @@ class TextReader {
     e.column = consumed - line_start;
     return e;
   }
-  [[noreturn]] void fail(Code c) const { throw Failure{at(pos_, code_text(c))}; }
-  [[noreturn]] void fail_peek(Code c) const { throw Failure{at(std::min(pos_ + 1, s_.size()), code_text(c))}; }
+  ReadError at_code(std::size_t consumed, Code c) const {
+    ReadError e = at(consumed, code_text(c));
+    e.is_syntax = true;
+    return e;
+  }
+  [[noreturn]] void fail(Code c) const { throw Failure{at_code(pos_, c)}; }
+  [[noreturn]] void fail_peek(Code c) const { throw Failure{at_code(std::min(pos_ + 1, s_.size()), c)}; }
   // A data error: positioned where the reading stands now.
   [[noreturn]] void fail_data(std::string message) const { throw Failure{at(pos_, std::move(message))}; }
 
@@ -664,9 +673,9 @@ class TextReader {
       eat();
       return std::nullopt;
     }
-    if (c == ',') return at(std::min(pos_ + 1, s_.size()), code_text(Code::TrailingComma));
-    if (c < 0) return at(pos_, code_text(Code::EofObject));
-    return at(std::min(pos_ + 1, s_.size()), code_text(Code::TrailingCharacters));
+    if (c == ',') return at_code(std::min(pos_ + 1, s_.size()), Code::TrailingComma);
+    if (c < 0) return at_code(pos_, Code::EofObject);
+    return at_code(std::min(pos_ + 1, s_.size()), Code::TrailingCharacters);
   }
   std::optional<ReadError> end_seq_soft() {
     try {
@@ -731,6 +740,58 @@ class TextReader {
     }
   }
 
+  // The value of a key the record does not know: checked for syntax only,
+  // without recursion and without counting towards the nesting limit, so a
+  // deeply nested value there can neither fail the read nor exhaust the stack.
+  void skip_value() {
+    std::vector<char> open;     // '[' or '{' of each container we are inside
+    std::vector<bool> pending;  // per container: no element read yet
+    for (;;) {
+      const int c = expect_value_start();
+      switch (c) {
+        case 'n': eat(); ident("ull"); break;
+        case 't': eat(); ident("rue"); break;
+        case 'f': eat(); ident("alse"); break;
+        case '"': eat(); string_body(); break;
+        case '[':
+        case '{':
+          eat();
+          open.push_back(static_cast<char>(c));
+          pending.push_back(true);
+          break;
+        case '-': eat(); number(true); break;
+        default:
+          if (c >= '0' && c <= '9') {
+            number(false);
+            break;
+          }
+          fail_peek(Code::ExpectedValue);
+      }
+      // Close finished containers until another value is due.
+      for (;;) {
+        if (open.empty()) return;
+        bool first = pending.back();
+        if (open.back() == '[') {
+          const bool more = next_element(first);
+          pending.back() = first;
+          if (more) break;
+          end_seq();
+        } else {
+          const bool more = next_key(first);
+          pending.back() = first;
+          if (more) {
+            key();
+            colon();
+            break;
+          }
+          if (auto e = end_map()) throw Failure{*e};
+        }
+        open.pop_back();
+        pending.pop_back();
+      }
+    }
+  }
+
   Scalar field(const FieldSlot& s) {
     if (s.optional) {
       if (skip_ws() == 'n') {
@@ -745,6 +806,7 @@ class TextReader {
       case Kind::U16:
       case Kind::U64: return read_unsigned(s);
       case Kind::F64: return read_f64();
+      case Kind::Json: return Scalar(std::in_place_type<nlohmann::json>, any_value(true));
       case Kind::StringList: {
         if (expect_value_start() != '[') fail_type("a sequence");
         enter();
@@ -785,7 +847,7 @@ class TextReader {
           if (idx < n && seen[idx]) throw Failure{ReadError{duplicate_field(a.slots[idx].name)}};
           colon();
           if (idx == n) {
-            any_value(false);
+            skip_value();
             continue;
           }
           a.assign(idx, field(a.slots[idx]));
@@ -879,6 +941,8 @@ std::string write_record(const RecordAccess& a, const std::function<Scalar(std::
           else if constexpr (std::is_same_v<V, bool>) out += x ? "true" : "false";
           else if constexpr (std::is_same_v<V, std::uint64_t>) out += std::to_string(x);
           else if constexpr (std::is_same_v<V, double>) out += std::isfinite(x) ? format_f64(x) : "null";
+          else if constexpr (std::is_same_v<V, nlohmann::json>)
+            out += x.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
           else {
             out += '[';
             for (std::size_t k = 0; k < x.size(); ++k) {

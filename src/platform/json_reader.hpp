@@ -14,7 +14,7 @@
 // declaration order. Field types: std::string, bool, std::uint16_t,
 // std::uint64_t (named "u64", or "usize" with Field::usize()), double,
 // std::vector<std::string>, and std::optional of any of them (null or absent
-// reads as none).
+// reads as none); std::optional<nlohmann::json> takes any JSON value.
 #pragma once
 
 #include "platform/result.hpp"
@@ -36,6 +36,9 @@ struct ReadError {
   bool has_position = false;
   std::size_t line = 0;
   std::size_t column = 0;
+  // Malformed text (syntax, end of input, nesting too deep), as opposed to
+  // well-formed JSON of the wrong shape.
+  bool is_syntax = false;
   // The message, followed by " at line L column C" when it has a position.
   std::string display() const;
 };
@@ -80,7 +83,7 @@ struct Field {
   using Member = std::variant<std::string T::*, bool T::*, std::uint16_t T::*, std::uint64_t T::*, double T::*,
                               std::vector<std::string> T::*, std::optional<std::string> T::*, std::optional<bool> T::*,
                               std::optional<std::uint16_t> T::*, std::optional<std::uint64_t> T::*,
-                              std::optional<double> T::*>;
+                              std::optional<double> T::*, std::optional<nlohmann::json> T::*>;
   std::string_view name;
   Member member;
   bool is_usize = false;
@@ -110,7 +113,7 @@ struct RecordSpec {
 namespace detail {
 
 // Type-erased field access so the reading logic is written once.
-enum class Kind { String, Bool, U16, U64, F64, StringList };
+enum class Kind { String, Bool, U16, U64, F64, StringList, Json };
 
 struct FieldSlot {
   std::string_view name;
@@ -125,12 +128,13 @@ struct RecordAccess {
   std::vector<FieldSlot> slots;
   // Stores a value read for field i; the variant holds what the kind reads to.
   std::function<void(std::size_t, const std::variant<std::monostate, std::string, bool, std::uint64_t, double,
-                                                     std::vector<std::string>>&)>
+                                                     std::vector<std::string>, nlohmann::json>&)>
       assign;
   std::function<void(std::size_t)> assign_absent;  // none for optionals, the default for defaulted fields
 };
 
-using Scalar = std::variant<std::monostate, std::string, bool, std::uint64_t, double, std::vector<std::string>>;
+using Scalar =
+    std::variant<std::monostate, std::string, bool, std::uint64_t, double, std::vector<std::string>, nlohmann::json>;
 
 template <class T>
 RecordAccess access(const RecordSpec<T>& spec, T& target) {
@@ -148,6 +152,7 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
             else if constexpr (std::is_same_v<V, std::uint16_t>) return Kind::U16;
             else if constexpr (std::is_same_v<V, std::uint64_t>) return Kind::U64;
             else if constexpr (std::is_same_v<V, double>) return Kind::F64;
+            else if constexpr (std::is_same_v<V, nlohmann::json>) return Kind::Json;
             else return Kind::StringList;
           };
           if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
@@ -215,6 +220,7 @@ Scalar field_value(const Field<T>& f, const T& record) {
         auto one = [](const auto& x) -> Scalar {
           using V = std::remove_cvref_t<decltype(x)>;
           if constexpr (std::is_same_v<V, std::uint16_t>) return static_cast<std::uint64_t>(x);
+          else if constexpr (std::is_same_v<V, nlohmann::json>) return Scalar(std::in_place_type<nlohmann::json>, x);
           else return x;
         };
         if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
