@@ -1,0 +1,37 @@
+// The local server's route handlers and the router they form.
+#pragma once
+
+#include "platform/async_mutex.hpp"
+#include "server/server_state.hpp"
+#include "server/web.hpp"
+#include "shell/app.hpp"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace brevalon::server {
+
+// Given to every handler; each request works on its own copy.
+struct RouterState {
+  shell::AppHandle app_handle;
+  std::shared_ptr<rt::AsyncMutex<ServerState>> server_state;
+};
+
+inline constexpr const char* kLogTarget = "brevalon_desktop_lib::server";
+
+// RFC 3339 in UTC ending in +00:00, with 0, 3, 6 or 9 fraction digits.
+std::string rfc3339_utc(std::chrono::system_clock::time_point t);
+
+rt::Task<web::Response> handle_index();
+rt::Task<web::Response> handle_health();
+rt::Task<web::Response> handle_state(RouterState state);
+rt::Task<web::Response> handle_command(RouterState state, web::Request& req);
+rt::Task<web::Response> handle_ws_upgrade(web::Request& req);
+rt::Task<void> handle_socket(web::WebSocket& socket);
+rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& req);
+
+// The six routes in their order, inside the CORS layer, with the state attached.
+web::Router build_router(const RouterState& state);
+
+}  // namespace brevalon::server

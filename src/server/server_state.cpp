@@ -1,0 +1,49 @@
+#include "server/server_state.hpp"
+
+namespace brevalon::server {
+
+const json::RecordSpec<ServerState>& server_state_spec() {
+  using F = json::Field<ServerState>;
+  static const json::RecordSpec<ServerState> spec{
+      "ServerState",
+      {F("status", &ServerState::status), F("active_overlay", &ServerState::active_overlay),
+       F("alerts_queued", &ServerState::alerts_queued)}};
+  return spec;
+}
+
+const json::RecordSpec<CommandPayload>& command_payload_spec() {
+  using F = json::Field<CommandPayload>;
+  static const json::RecordSpec<CommandPayload> spec{
+      "CommandPayload", {F("command", &CommandPayload::command), F("data", &CommandPayload::data)}};
+  return spec;
+}
+
+const json::RecordSpec<CommandReply>& command_reply_spec() {
+  using F = json::Field<CommandReply>;
+  static const json::RecordSpec<CommandReply> spec{
+      "CommandReply", {F("success", &CommandReply::success), F("message", &CommandReply::message)}};
+  return spec;
+}
+
+std::string to_json(const ServerState& state) { return json::write_record(state, server_state_spec()); }
+std::string to_json(const CommandReply& reply) { return json::write_record(reply, command_reply_spec()); }
+
+CommandReply apply_command(ServerState& state, const CommandPayload& payload) {
+  const std::string& command = payload.command;
+  if (command == "server:stop") return {true, "Server stop requested"};
+  if (command == "alert:trigger") {
+    ++state.alerts_queued;  // unsigned: wraps to 0 after the maximum
+    return {true, "Alert triggered"};
+  }
+  if (command == "overlay:activate") {
+    state.active_overlay.reset();
+    if (payload.data && payload.data->is_object()) {
+      auto it = payload.data->find("overlayId");
+      if (it != payload.data->end() && it->is_string()) state.active_overlay = it->get<std::string>();
+    }
+    return {true, "Overlay activated"};
+  }
+  return {false, "Unknown command: " + command};
+}
+
+}  // namespace brevalon::server
