@@ -232,6 +232,34 @@ inline std::string raw_exchange(std::uint16_t port, std::string_view request) {
   return out;
 }
 
+// Sends raw bytes and returns the first response: its head, and a body of
+// content-length bytes (none for HEAD requests and 101 answers).
+inline std::string raw_request(std::uint16_t port, std::string_view request) {
+  const int fd = connect_loopback(port);
+  if (fd < 0) return {};
+  send_all(fd, request);
+  std::string out;
+  char buf[8192];
+  std::size_t need = std::string::npos;
+  for (;;) {
+    const auto end = out.find("\r\n\r\n");
+    if (need == std::string::npos && end != std::string::npos) {
+      std::string lower = out.substr(0, end);
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::size_t length = 0;
+      const auto cl = lower.find("content-length: ");
+      if (cl != std::string::npos && request.rfind("HEAD ", 0) != 0) length = std::stoul(lower.substr(cl + 16));
+      need = end + 4 + length;
+    }
+    if (need != std::string::npos && out.size() >= need) break;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
 // Collects the log events of one target while alive.
 class LogCapture {
  public:
