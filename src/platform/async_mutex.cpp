@@ -10,11 +10,12 @@ void AsyncMutexCore::acquire_blocking() {
   }
   // Queue like any other waiter; the releasing holder hands the lock over.
   auto state = std::make_shared<std::pair<std::condition_variable, bool>>();
-  waiters_.emplace_back([this, state] {
-    std::lock_guard l(m_);
-    state->second = true;
-    state->first.notify_one();
-  });
+  waiters_.push_back(Waiter{[this, state] {
+                              std::lock_guard l(m_);
+                              state->second = true;
+                              state->first.notify_one();
+                            },
+                            {}});
   state->first.wait(lock, [&] { return state->second; });
 }
 
@@ -26,18 +27,24 @@ bool AsyncMutexCore::try_acquire() {
 }
 
 void AsyncMutexCore::release() {
-  std::function<void()> next;
-  {
-    std::lock_guard lock(m_);
-    if (waiters_.empty()) {
-      locked_ = false;
+  for (;;) {
+    Waiter next;
+    {
+      std::lock_guard lock(m_);
+      if (waiters_.empty()) {
+        locked_ = false;
+        return;
+      }
+      next = std::move(waiters_.front());
+      waiters_.pop_front();
+      // locked_ stays true: ownership moves to the waiter.
+    }
+    if (!next.job) {
+      next.grant();
       return;
     }
-    next = std::move(waiters_.front());
-    waiters_.pop_front();
-    // locked_ stays true: ownership moves to the waiter.
+    next.job();  // run on the waiter's behalf, then pass the lock on
   }
-  next();
 }
 
 }  // namespace brevalon::rt

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace brevalon::rt {
@@ -43,10 +44,41 @@ class AsyncMutexCore {
             lock.unlock();
             grant();
           } else {
-            waiters_.emplace_back(std::move(grant));
+            waiters_.push_back(Waiter{std::move(grant), {}});
           }
         },
         token);
+  }
+
+  // Runs job under the lock, then completes. A job that has to wait is run by
+  // the holder that releases the lock to it, on that holder's thread, so that
+  // short jobs pass without the lock travelling between threads. The job must
+  // not block or throw.
+  template <class CompletionToken = boost::asio::use_awaitable_t<>>
+  auto async_run(std::function<void()> job, CompletionToken&& token = {}) {
+    return boost::asio::async_initiate<CompletionToken, void()>(
+        [this](auto handler, std::function<void()> job) {
+          using Handler = decltype(handler);
+          auto h = std::make_shared<Handler>(std::move(handler));
+          auto done = [h]() mutable {
+            auto ex = boost::asio::get_associated_executor(*h);
+            boost::asio::post(ex, std::move(*h));
+          };
+          std::unique_lock lock(m_);
+          if (!locked_) {
+            locked_ = true;
+            lock.unlock();
+            job();
+            done();
+            release();
+          } else {
+            waiters_.push_back(Waiter{{}, [job = std::move(job), done]() mutable {
+                                        job();
+                                        done();
+                                      }});
+          }
+        },
+        token, std::move(job));
   }
 
   // Blocks the calling thread until it owns the lock. Never call it on a
@@ -56,9 +88,13 @@ class AsyncMutexCore {
   void release();
 
  private:
+  struct Waiter {
+    std::function<void()> grant;  // hands the lock over
+    std::function<void()> job;    // or: run for the waiter by the releaser
+  };
   std::mutex m_;
   bool locked_ = false;
-  std::deque<std::function<void()>> waiters_;
+  std::deque<Waiter> waiters_;
 };
 
 // A value guarded by an AsyncMutexCore.
@@ -106,6 +142,24 @@ class AsyncMutex {
   std::optional<Guard> try_lock() {
     if (!core_.try_acquire()) return std::nullopt;
     return Guard(this);
+  }
+  // co_await m.run([](T& v) { ... }): fn runs under the lock, in arrival
+  // order, possibly on the thread of the task that releases the lock to it.
+  // For short functions that neither block nor throw.
+  template <class F>
+  boost::asio::awaitable<std::invoke_result_t<F, T&>> run(F fn) {
+    using R = std::invoke_result_t<F, T&>;
+    if (core_.try_acquire()) {
+      Guard g(this);
+      co_return fn(value_);
+    }
+    if constexpr (std::is_void_v<R>) {
+      co_await core_.async_run([this, &fn] { fn(value_); }, boost::asio::use_awaitable);
+    } else {
+      std::optional<R> result;
+      co_await core_.async_run([this, &fn, &result] { result.emplace(fn(value_)); }, boost::asio::use_awaitable);
+      co_return std::move(*result);
+    }
   }
 
  private:

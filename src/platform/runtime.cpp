@@ -6,7 +6,8 @@
 
 namespace brevalon::rt {
 
-Runtime::Runtime(std::size_t threads) : pool_(std::max<std::size_t>(threads, 1)) {}
+Runtime::Runtime(std::size_t threads)
+    : pool_(std::max<std::size_t>(threads, 1)), threads_(std::max<std::size_t>(threads, 1)) {}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -16,16 +17,45 @@ std::size_t Runtime::default_thread_count() {
 }
 
 bool Runtime::in_runtime_thread() const {
-  return const_cast<asio::thread_pool&>(pool_).get_executor().running_in_this_thread();
+  if (const_cast<asio::thread_pool&>(pool_).get_executor().running_in_this_thread()) return true;
+  std::lock_guard lock(io_mutex_);
+  for (const auto& loop : io_loops_)
+    if (loop->get_executor().running_in_this_thread()) return true;
+  return false;
+}
+
+asio::any_io_executor Runtime::io_executor() {
+  {
+    std::lock_guard lock(io_mutex_);
+    if (io_loops_.empty() && !joined_) {
+      for (std::size_t i = 0; i < threads_; ++i) {
+        io_loops_.push_back(std::make_unique<asio::io_context>(1));
+        asio::io_context* loop = io_loops_.back().get();
+        io_threads_.emplace_back([loop] {
+          auto work = asio::make_work_guard(*loop);
+          loop->run();
+        });
+      }
+    }
+    if (io_loops_.empty()) return pool_.get_executor();  // after shutdown: runs nothing
+  }
+  return io_loops_[io_next_.fetch_add(1, std::memory_order_relaxed) % io_loops_.size()]->get_executor();
 }
 
 void Runtime::shutdown() {
-  if (joined_) return;
-  joined_ = true;
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(io_mutex_);
+    if (joined_) return;
+    joined_ = true;
+    for (auto& loop : io_loops_) loop->stop();
+    threads.swap(io_threads_);
+  }
   pool_.stop();
   // A worker cannot wait for itself; the pool's other threads end on their own.
   if (in_runtime_thread()) return;
   pool_.join();
+  for (auto& t : threads) t.join();
 }
 
 void Runtime::report_escaped(std::exception_ptr e) {

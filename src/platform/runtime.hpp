@@ -6,6 +6,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -14,8 +15,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace brevalon::rt {
 
@@ -51,6 +57,11 @@ class Runtime {
     return asio::co_spawn(pool_, std::move(task), asio::use_future).get();
   }
 
+  // One of a set of single-threaded event loops (as many as pool threads),
+  // in turn: for work that stays with one socket, such as a server connection,
+  // so that its operations never cross threads. Started on first use.
+  asio::any_io_executor io_executor();
+
   // True on one of this runtime's worker threads.
   bool in_runtime_thread() const;
 
@@ -60,6 +71,11 @@ class Runtime {
  private:
   static void report_escaped(std::exception_ptr e);
   asio::thread_pool pool_;
+  std::size_t threads_;
+  mutable std::mutex io_mutex_;
+  std::vector<std::unique_ptr<asio::io_context>> io_loops_;
+  std::vector<std::thread> io_threads_;
+  std::atomic<std::size_t> io_next_{0};
   bool joined_ = false;
 };
 
