@@ -34,11 +34,15 @@ rt::Task<Status> start_local_server(shell::AppHandle app, std::uint16_t port) {
   RouterState state{std::move(app), std::make_shared<rt::AsyncMutex<ServerState>>()};
   web::Router router = build_router(state);
 
-  auto executor = state.app_handle.runtime().executor();
-  Result<web::tcp::acceptor> listener = web::bind_listener(executor, address);
+  rt::Runtime& runtime = state.app_handle.runtime();
+  auto executor = runtime.executor();
+  // Connections run on the runtime's single-threaded loops; the router's state
+  // holds the application handle, so the runtime outlives them.
+  Result<web::Listener> listener =
+      web::bind_listener(executor, [rt = &runtime] { return rt->io_executor(); }, address);
   if (!listener) co_return make_error(listener.error());
   boost::system::error_code ec;
-  g_last_port.store(listener->local_endpoint(ec).port());
+  g_last_port.store(listener->acceptor.local_endpoint(ec).port());
 
   rt::CancellationToken token;
   rt::CancellationToken clone = token;
@@ -64,7 +68,7 @@ rt::Task<void> shut_down_on_signal(std::shared_ptr<web::Server> server, rt::Canc
 
 }  // namespace
 
-rt::Task<void> run_local_server(web::tcp::acceptor listener, web::tcp::endpoint address, web::Router router,
+rt::Task<void> run_local_server(web::Listener listener, web::tcp::endpoint address, web::Router router,
                                 rt::CancellationToken token) {
   log::info(kLogTarget, "Local server starting on " + address_text(address));
   auto server = std::make_shared<web::Server>(std::move(listener), std::move(router));

@@ -19,7 +19,7 @@ rt::Task<Status> start_local_server(shell::AppHandle app, std::uint16_t port);
 
 // The serve task: serves until the token is cancelled, then stops accepting,
 // closes the listener and returns once the open connections have finished.
-rt::Task<void> run_local_server(web::tcp::acceptor listener, web::tcp::endpoint address, web::Router router,
+rt::Task<void> run_local_server(web::Listener listener, web::tcp::endpoint address, web::Router router,
                                 rt::CancellationToken token);
 
 // Completes once the token is cancelled.

@@ -50,20 +50,17 @@ rt::Task<web::Response> handle_health() {
 }
 
 rt::Task<web::Response> handle_state(RouterState state) {
-  auto guard = co_await state.server_state->lock();
-  const ServerState copy = *guard;
-  guard.unlock();
+  // Under the lock only the copy; the reply is written after.
+  const ServerState copy = co_await state.server_state->run([](ServerState& s) { return s; });
   co_return web::json_response(to_json(copy));
 }
 
 rt::Task<web::Response> handle_command(RouterState state, web::Request& req) {
   auto payload = co_await web::json_body(req, command_payload_spec());
   if (!payload.ok()) co_return std::move(payload.rejection());
-  std::string reply;
-  {
-    auto guard = co_await state.server_state->lock();
-    reply = to_json(apply_command(*guard, payload.value()));
-  }
+  const CommandPayload& command = payload.value();
+  std::string reply = co_await state.server_state->run(
+      [&command](ServerState& s) { return to_json(apply_command(s, command)); });
   co_return web::json_response(std::move(reply));
 }
 

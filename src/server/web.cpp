@@ -189,7 +189,8 @@ rt::Task<Response> Router::handle(Request& req) const {
 
 // --- listener ------------------------------------------------------------------------
 
-Result<tcp::acceptor> bind_listener(const asio::any_io_executor& ex, const tcp::endpoint& address) {
+Result<Listener> bind_listener(const asio::any_io_executor& ex, ConnectionExecutor connection_executor,
+                               const tcp::endpoint& address) {
   // Opened by hand for close-on-exec: a child process (the browser the opener
   // starts) must not inherit the listener and keep the port bound.
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -207,7 +208,7 @@ Result<tcp::acceptor> bind_listener(const asio::any_io_executor& ex, const tcp::
   if (!ec) acceptor.bind(address, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return make_error(os_error_text(ec));
-  return acceptor;
+  return Listener{std::move(acceptor), std::move(connection_executor)};
 }
 
 // --- connections ---------------------------------------------------------------------
@@ -215,15 +216,17 @@ Result<tcp::acceptor> bind_listener(const asio::any_io_executor& ex, const tcp::
 class Connection;
 
 struct Server::Core : std::enable_shared_from_this<Server::Core> {
-  Core(tcp::acceptor l, Router r, Limits lim)
-      : pool(l.get_executor()),
+  Core(Listener l, Router r, Limits lim)
+      : pool(l.acceptor.get_executor()),
         strand(asio::make_strand(pool)),
-        listener(std::move(l)),
+        connection_executor(std::move(l.connection_executor)),
+        listener(std::move(l.acceptor)),
         router(std::move(r)),
         limits(lim) {}
 
   asio::any_io_executor pool;
   asio::any_io_executor strand;  // the listener's: accepting and shutting down
+  ConnectionExecutor connection_executor;
   tcp::acceptor listener;
   Router router;
   Limits limits;
@@ -326,7 +329,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   // --- life ---
   rt::Task<void> run();
 
-  // On the connection's strand: closes the socket if its deadline has passed.
+  // On the connection's executor: closes the socket if its deadline has passed.
   void check_deadline(Clock::rep now) {
     const auto d = deadline_.load(std::memory_order_relaxed);
     if (d == 0 || d > now) return;
@@ -334,7 +337,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
     boost::system::error_code ec;
     socket_.close(ec);
   }
-  // On the connection's strand: closes it if it waits for a request.
+  // On the connection's executor: closes it if it waits for a request.
   void close_if_idle() {
     if (!idle_) return;
     boost::system::error_code ec;
@@ -569,8 +572,7 @@ rt::Task<void> Connection::run_websocket(std::vector<std::pair<std::string, std:
 // --- accepting -----------------------------------------------------------------------
 
 void Server::Core::start_connection(int fd) {
-  // Each connection on its own strand of the runtime's pool.
-  tcp::socket socket(asio::make_strand(pool));
+  tcp::socket socket(connection_executor());
   boost::system::error_code ec;
   socket.assign(tcp::v4(), fd, ec);
   if (ec) {
@@ -649,10 +651,10 @@ rt::Task<void> Server::Core::sweep(std::weak_ptr<Core> weak) {
   }
 }
 
-Server::Server(tcp::acceptor listener, Router router, Limits limits) {
+Server::Server(Listener listener, Router router, Limits limits) {
   raise_fd_limit_once();
   boost::system::error_code ec;
-  port_ = listener.local_endpoint(ec).port();
+  port_ = listener.acceptor.local_endpoint(ec).port();
   core_ = std::make_shared<Core>(std::move(listener), std::move(router), limits);
 }
 

@@ -165,13 +165,24 @@ struct Limits {
   std::size_t max_connections = 16384;
 };
 
-// A listening socket on 127.0.0.1 (close-on-exec, address reuse for quick
+// Gives the executor a new connection runs on (a single-threaded loop, so a
+// connection's operations never cross threads).
+using ConnectionExecutor = std::function<asio::any_io_executor()>;
+
+// A bound, listening socket and where its connections are to run.
+struct Listener {
+  tcp::acceptor acceptor;
+  ConnectionExecutor connection_executor;
+};
+
+// Binds and listens on the address (close-on-exec, address reuse for quick
 // restarts). The error text is the OS text and " (os error N)".
-Result<tcp::acceptor> bind_listener(const asio::any_io_executor& ex, const tcp::endpoint& address);
+Result<Listener> bind_listener(const asio::any_io_executor& ex, ConnectionExecutor connection_executor,
+                               const tcp::endpoint& address);
 
 class Server {
  public:
-  Server(tcp::acceptor listener, Router router, Limits limits = {});
+  Server(Listener listener, Router router, Limits limits = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

@@ -17,7 +17,8 @@ class ShortLimitServer {
  public:
   explicit ShortLimitServer(server::web::Limits limits) : runtime_(4) {
     namespace web = server::web;
-    auto listener = web::bind_listener(runtime_.executor(), {web::asio::ip::address_v4::loopback(), 0});
+    auto listener = web::bind_listener(
+        runtime_.executor(), [this] { return runtime_.io_executor(); }, {web::asio::ip::address_v4::loopback(), 0});
     EXPECT_TRUE(listener.ok());
     server::RouterState state{{}, std::make_shared<rt::AsyncMutex<server::ServerState>>()};
     web::Router router;
