@@ -52,8 +52,11 @@ void Runtime::shutdown() {
     threads.swap(io_threads_);
   }
   pool_.stop();
-  // A worker cannot wait for itself; the pool's other threads end on their own.
-  if (in_runtime_thread()) return;
+  // A worker cannot wait for itself; the other threads end on their own.
+  if (in_runtime_thread()) {
+    for (auto& t : threads) t.detach();
+    return;
+  }
   pool_.join();
   for (auto& t : threads) t.join();
 }
