@@ -740,9 +740,10 @@ class TextReader {
     }
   }
 
-  // The value of a key the record does not know: checked for syntax only,
-  // without recursion and without counting towards the nesting limit, so a
-  // deeply nested value there can neither fail the read nor exhaust the stack.
+  // The value of a key the record does not know, for records whose unknown
+  // values are unlimited: checked for syntax only, without recursion and
+  // without counting towards the nesting limit, so a deeply nested value
+  // there can neither fail the read nor exhaust the stack.
   void skip_value() {
     std::vector<char> open;     // '[' or '{' of each container we are inside
     std::vector<bool> pending;  // per container: no element read yet
@@ -847,7 +848,10 @@ class TextReader {
           if (idx < n && seen[idx]) throw Failure{ReadError{duplicate_field(a.slots[idx].name)}};
           colon();
           if (idx == n) {
-            skip_value();
+            if (a.unknown_values_unlimited)
+              skip_value();
+            else
+              any_value(false);
             continue;
           }
           a.assign(idx, field(a.slots[idx]));

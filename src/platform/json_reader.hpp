@@ -108,6 +108,10 @@ template <class T>
 struct RecordSpec {
   std::string_view name;  // "ConfigPayload": refusals say "struct ConfigPayload"
   std::vector<Field<T>> fields;
+  // Text only: the values of unknown keys are checked for syntax without
+  // counting towards the nesting limit (and without recursion). Otherwise
+  // they count like every other value.
+  bool unknown_values_unlimited = false;
 };
 
 namespace detail {
@@ -126,6 +130,7 @@ struct FieldSlot {
 struct RecordAccess {
   std::string_view name;
   std::vector<FieldSlot> slots;
+  bool unknown_values_unlimited = false;
   // Stores a value read for field i; the variant holds what the kind reads to.
   std::function<void(std::size_t, const std::variant<std::monostate, std::string, bool, std::uint64_t, double,
                                                      std::vector<std::string>, nlohmann::json>&)>
@@ -140,6 +145,7 @@ template <class T>
 RecordAccess access(const RecordSpec<T>& spec, T& target) {
   RecordAccess a;
   a.name = spec.name;
+  a.unknown_values_unlimited = spec.unknown_values_unlimited;
   for (const auto& f : spec.fields) {
     FieldSlot s{f.name, Kind::String, false, f.is_usize, static_cast<bool>(f.when_absent)};
     std::visit(

@@ -13,8 +13,9 @@ const json::RecordSpec<ServerState>& server_state_spec() {
 
 const json::RecordSpec<CommandPayload>& command_payload_spec() {
   using F = json::Field<CommandPayload>;
+  // Skipped keys do not count towards the nesting limit of a request body.
   static const json::RecordSpec<CommandPayload> spec{
-      "CommandPayload", {F("command", &CommandPayload::command), F("data", &CommandPayload::data)}};
+      "CommandPayload", {F("command", &CommandPayload::command), F("data", &CommandPayload::data)}, true};
   return spec;
 }
 
