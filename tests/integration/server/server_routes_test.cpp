@@ -1,5 +1,6 @@
 // The local server's HTTP routes, their rejections and the CORS layer, over
 // loopback with libcurl and raw sockets.
+#include "platform/secrets.hpp"
 #include "server/local_server.hpp"
 #include "integration/server/server_test_support.hpp"
 
@@ -359,8 +360,11 @@ TEST_F(AuthCallback, StoresShowsAnnouncesAndAnswersThePage) {
   ASSERT_TRUE(main);
   EXPECT_TRUE(main->visible);
   EXPECT_EQ(main->focus_count, 1);
-  ASSERT_TRUE(stored_token());
-  EXPECT_TRUE(stored_token()->is_string());
+  // Stored protected, never in the clear.
+  const auto stored = stored_token();
+  ASSERT_TRUE(stored && stored->is_string());
+  EXPECT_TRUE(secrets::is_protected(stored->get<std::string>()));
+  EXPECT_EQ(secrets::unprotect(stored->get<std::string>(), secrets::Purpose::LoginToken), "abc");
 }
 
 TEST_F(AuthCallback, QueryForms) {

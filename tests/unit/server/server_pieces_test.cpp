@@ -1,5 +1,5 @@
-// Small pieces of the local server: the /health time text, the form decoding
-// of the login callback, the JSON media types and the WebSocket frame watcher.
+// Small pieces of the local server: the /health time text, the login
+// callback's query, the JSON media types and the WebSocket frame watcher.
 #include "server/auth_callback.hpp"
 #include "server/routes.hpp"
 #include "server/web.hpp"
@@ -33,21 +33,7 @@ TEST(Rfc3339, FractionDigitsFollowThePrecision) {
   EXPECT_EQ(rfc3339_utc(system_clock::time_point{}), "1970-01-01T00:00:00+00:00");
 }
 
-TEST(FormPairs, DecodesLikeFormUrlencoded) {
-  using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(parse_form_pairs(""), Pairs{});
-  EXPECT_EQ(parse_form_pairs("&&"), Pairs{});
-  EXPECT_EQ(parse_form_pairs("a=1&b&c=&=d&e=x=y"),
-            (Pairs{{"a", "1"}, {"b", ""}, {"c", ""}, {"", "d"}, {"e", "x=y"}}));
-  EXPECT_EQ(parse_form_pairs("a+b=c%20d%2B"), (Pairs{{"a b", "c d+"}}));
-  EXPECT_EQ(parse_form_pairs("x=%4"), (Pairs{{"x", "%4"}}));
-  EXPECT_EQ(parse_form_pairs("x=%e2%82%ac"), (Pairs{{"x", "\xE2\x82\xAC"}}));
-  // Invalid UTF-8: each maximal bad part becomes one U+FFFD.
-  EXPECT_EQ(parse_form_pairs("x=%e2%82z%80%80"), (Pairs{{"x", "\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD"}}));
-  EXPECT_EQ(parse_form_pairs("x=%ed%a0%80"), (Pairs{{"x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}}));
-}
-
-TEST(FormPairs, CallbackQueryNamesAreExactAndUnique) {
+TEST(AuthCallbackQuery, NamesAreExactAndUnique) {
   auto q = read_auth_callback_query("twitch_username=u&token=t&other=1&other=2");
   ASSERT_TRUE(q.ok());
   EXPECT_EQ(q->token, "t");
