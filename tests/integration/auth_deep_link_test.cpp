@@ -30,7 +30,7 @@ TEST(AuthCommands, StoreGetClear) {
   EXPECT_EQ(app.text("clear_token"), "null");
   EXPECT_EQ(app.text("clear_token"), "null");
   EXPECT_EQ(app.text("get_token"), "null");
-  EXPECT_EQ(GetCapturedStdout(),
+  EXPECT_EQ(RunningProgram::without_start_up_lines(GetCapturedStdout()),
             "[DEBUG NATIVE] get_token NO token in store\n"
             "[DEBUG NATIVE] get_token found token\n"
             "[DEBUG NATIVE] get_token found token\n"
@@ -74,7 +74,7 @@ TEST(AuthCommands, TokensOfEarlierVersionsAndUnreadableOnes) {
   RunningProgram app;
   CaptureStdout();
   EXPECT_EQ(app.text("get_token"), "null");
-  EXPECT_EQ(GetCapturedStdout(), "[DEBUG NATIVE] get_token NO token in store\n");
+  EXPECT_EQ(RunningProgram::without_start_up_lines(GetCapturedStdout()), "[DEBUG NATIVE] get_token NO token in store\n");
   EXPECT_EQ(stored_token(dirs), foreign) << "only the next write replaces it";
   EXPECT_EQ(app.text("store_token", {{"token", "new"}}), "null");
   EXPECT_EQ(app.text("get_token"), R"("new")");
@@ -106,7 +106,7 @@ DeepLinkRun deep_link(RunningProgram& app, const std::string& payload) {
   CaptureStdout();
   app.backend().run_sync([&] { brevalon::handle_deep_link(payload, app.app()); });
   DeepLinkRun r;
-  r.out = GetCapturedStdout();
+  r.out = RunningProgram::without_start_up_lines(GetCapturedStdout());
   auto all = app.oauth_events();
   r.events.assign(all.begin() + before_events, all.end());
   r.shows = app.backend().window("main")->show_count - before_shows;

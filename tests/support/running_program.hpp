@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,6 +90,23 @@ class RunningProgram {
     settled_ = true;
     wait_backend_ready(timeout);
     backend_->flush();
+  }
+  // Captured standard output without the lines of the start-up tasks (the
+  // local server's launch, the backend health check), which come at times of
+  // their own.
+  static std::string without_start_up_lines(const std::string& captured) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < captured.size()) {
+      std::size_t end = captured.find('\n', start);
+      end = end == std::string::npos ? captured.size() : end + 1;
+      const std::string_view line(captured.data() + start, end - start);
+      if (line.rfind("[DEBUG NATIVE] Local server started on port ", 0) != 0 &&
+          line.rfind("[DEBUG NATIVE] Backend ", 0) != 0)
+        out.append(line);
+      start = end;
+    }
+    return out;
   }
   std::vector<std::string> oauth_events() {
     std::lock_guard lock(m_);
