@@ -41,9 +41,12 @@ class ShortLimitServer {
   std::uint16_t port_ = 0;
 };
 
+// Waits (up to the receive timeout) for the server to end the connection: an
+// end of stream, or a reset when our bytes reached an already closed socket.
 bool closed_by_server(int fd) {
   char c;
-  return ::recv(fd, &c, 1, 0) == 0;
+  const ssize_t n = ::recv(fd, &c, 1, 0);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
 TEST(ServerRobustness, SilentAndTricklingPeersAreCutOffWithoutBlockingOthers) {
