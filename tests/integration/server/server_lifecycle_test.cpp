@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -247,4 +247,4 @@ TEST_F(ServerLifecycle, ListensOnLoopbackOnly) {
 }
 
 }  // namespace
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test

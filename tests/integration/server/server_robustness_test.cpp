@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 namespace {
 
 using ::testing::StartsWith;
@@ -111,4 +111,4 @@ TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
 }
 
 }  // namespace
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test

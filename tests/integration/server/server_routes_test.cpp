@@ -10,7 +10,7 @@
 #include <fstream>
 #include <regex>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -431,4 +431,4 @@ TEST_F(AuthCallback, WithoutAMainWindowTheTokenIsStoredButNotAnnounced) {
 }
 
 }  // namespace
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test

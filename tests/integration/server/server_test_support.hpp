@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 
 // Temporary HOME and XDG directories for the whole test process.
 class TempHome {
@@ -301,4 +301,4 @@ inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseco
   return pred();
 }
 
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test

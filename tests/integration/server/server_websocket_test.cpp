@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -213,4 +213,4 @@ TEST_F(WebSocketEcho, HandshakeRejections) {
 }
 
 }  // namespace
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test

@@ -8,7 +8,7 @@
 
 #include <deque>
 
-namespace brevalon::test {
+namespace brevalon::server_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -202,4 +202,4 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
 }
 
 }  // namespace
-}  // namespace brevalon::test
+}  // namespace brevalon::server_test
