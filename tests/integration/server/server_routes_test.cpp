@@ -111,7 +111,9 @@ TEST_F(ServerRoutes, PathsMatchExactlyAndMethodsAreRouted) {
     HttpReply r = curl_request(c.method, url(c.path), {}, c.method == std::string("GET") ? nullptr : &empty);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.header("allow"), c.allow);
-    if (c.status != 200) EXPECT_EQ(r.body, "");
+    if (c.status != 200) {
+      EXPECT_EQ(r.body, "");
+    }
     expect_cors(r);
   }
 }
