@@ -1,6 +1,6 @@
 // Runs the local server alone (headless shell, real routes) for the load
 // benchmarks: prints "port N" once it listens, serves until stdin closes.
-//   usage: bench_local_server_host [port] [runtime threads]
+//   usage: bench_local_server_host PORT [RUNTIME_THREADS]   (0: any free port)
 #include "lib/app_state.hpp"
 #include "server/local_server.hpp"
 #include "shell/headless/headless_backend.hpp"
@@ -16,7 +16,11 @@
 using namespace brevalon;
 
 int main(int argc, char** argv) {
-  const auto port = static_cast<std::uint16_t>(argc > 1 ? std::atoi(argv[1]) : 0);
+  if (argc < 2) {
+    std::printf("a helper of bench/local_server_bench.sh: usage %s PORT [THREADS]\n", argv[0]);
+    return 0;
+  }
+  const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
   const std::size_t threads = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 0;
   auto backend = std::make_unique<shell::HeadlessBackend>();
   shell::ShellBuilder builder;

@@ -103,8 +103,9 @@ bool closed_by_peer(int fd) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PORT SERVER_PID [SILENT] [TRICKLERS] [WAIT_FOR_CUTOFF_S]\n", argv[0]);
-    return 2;
+    std::printf("a helper of bench/local_server_bench.sh: usage %s PORT SERVER_PID [SILENT] [TRICKLERS] [WAIT_S]\n",
+                argv[0]);
+    return 0;
   }
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);

@@ -83,8 +83,9 @@ double percentile(std::vector<double>& v, double p) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s PORT SESSIONS SECONDS [MESSAGE_BYTES] [THREADS]\n", argv[0]);
-    return 2;
+    std::printf("a helper of bench/local_server_bench.sh: usage %s PORT SESSIONS SECONDS [MESSAGE_BYTES] [THREADS]\n",
+                argv[0]);
+    return 0;
   }
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
