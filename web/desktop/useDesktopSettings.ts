@@ -1,90 +1,54 @@
-import { useEffect, useState } from "react";
-import { getApiBaseUrl } from "../api/client";
-import { getConfig, getObsStatus, getServerStatus, type DesktopConfig } from "./commands";
-import { isDesktop } from "./core";
+import { useCallback, useEffect, useState } from "react";
+import { invoke, isDesktop } from "./core";
+import {
+  defaultDesktopSettings,
+  readDesktopConfig,
+  settingsLogout,
+  toConfigPayload,
+  type DesktopSettingsValues,
+  type NativeDesktopConfig,
+  type NativeServerStatus,
+} from "./desktopSettings";
+import { useUpdateFlow } from "./updateFlow";
 
-export interface DesktopSettingsValues {
-  apiUrl: string;
-  localServerPort: number;
-  obsHost: string;
-  obsPort: number;
-  obsPassword: string;
-  minimizeToTray: boolean;
-  autoCheckUpdates: boolean;
-}
+export { defaultDesktopSettings, type DesktopSettingsValues } from "./desktopSettings";
+export type { UpdateStatus } from "./updateFlow";
 
-export const defaultDesktopSettings: DesktopSettingsValues = {
-  apiUrl: getApiBaseUrl(),
-  localServerPort: 8990,
-  obsHost: "localhost",
-  obsPort: 4455,
-  obsPassword: "",
-  minimizeToTray: true,
-  autoCheckUpdates: true,
-};
-
-/** A get_config reply in the page's form: empty texts and zero ports fall back, stored booleans stay. */
-export function fromNativeConfig(reply: Partial<DesktopConfig> | null | undefined): DesktopSettingsValues {
-  const r = reply ?? {};
-  const d = defaultDesktopSettings;
-  return {
-    apiUrl: r.api_url || d.apiUrl,
-    localServerPort: r.local_server_port || d.localServerPort,
-    obsHost: r.obs_host || d.obsHost,
-    obsPort: r.obs_port || d.obsPort,
-    obsPassword: r.obs_password || "",
-    minimizeToTray: r.minimize_to_tray ?? d.minimizeToTray,
-    autoCheckUpdates: r.auto_check_updates ?? d.autoCheckUpdates,
-  };
-}
-
-export type UpdateStatus = "idle" | "checking" | "available" | "error";
+const SAVED_LABEL_MS = 2000;
 
 /**
- * Desktop settings with the server, OBS and update state. This first cut loads the
- * settings and runs the automatic update check; saving and the toggles come with the
- * settings screens.
+ * The desktop settings with the local server, OBS and update state, for the settings page
+ * and the header. Every mount is its own instance with its own load. Outside the desktop
+ * it keeps its initial values and every operation returns at once.
  */
 export function useDesktopSettings() {
+  const [desktop] = useState(isDesktop);
   const [config, setConfig] = useState<DesktopSettingsValues>(defaultDesktopSettings);
   const [serverRunning, setServerRunning] = useState(false);
   const [serverPort, setServerPort] = useState(8990);
+  const [serverLoading, setServerLoading] = useState(false);
   const [obsConnected, setObsConnected] = useState(false);
-  const [desktopLoading, setDesktopLoading] = useState(isDesktop);
-  const [updateStatus, setUpdateStatus] = useState<UpdateStatus>("idle");
-  const [updateVersion, setUpdateVersion] = useState<string | null>(null);
-  const [updateNotes, setUpdateNotes] = useState<string | null>(null);
+  const [obsLoading, setObsLoading] = useState(false);
+  const [desktopLoading, setDesktopLoading] = useState(desktop);
+  const [saved, setSaved] = useState(false);
+  const update = useUpdateFlow();
+  const { autoCheck, manualCheck, install } = update;
 
   useEffect(() => {
-    if (!isDesktop()) return;
+    if (!desktop) return;
     let mounted = true;
-
-    const autoCheck = async () => {
-      setUpdateStatus("checking");
-      try {
-        const { check } = await import("./updater");
-        const update = await check();
+    Promise.all([
+      invoke<NativeDesktopConfig>("get_config"),
+      invoke<NativeServerStatus>("get_server_status"),
+      invoke<{ connected?: boolean }>("get_obs_status").catch(() => ({ connected: false })),
+    ]).then(
+      ([reply, server, obs]) => {
         if (!mounted) return;
-        if (update) {
-          setUpdateVersion(update.version);
-          setUpdateNotes(update.body ?? "");
-          setUpdateStatus("available");
-        } else {
-          setUpdateStatus("idle");
-        }
-      } catch {
-        if (mounted) setUpdateStatus("error");
-      }
-    };
-
-    Promise.all([getConfig(), getServerStatus(), getObsStatus().catch(() => ({ connected: false }))]).then(
-      ([cfg, server, obs]) => {
-        if (!mounted) return;
-        const values = fromNativeConfig(cfg);
+        const values = readDesktopConfig(reply);
         setConfig(values);
         setServerRunning(server.running);
         setServerPort(server.port);
-        setObsConnected(obs.connected ?? false);
+        setObsConnected(obs?.connected ?? false);
         setDesktopLoading(false);
         if (values.autoCheckUpdates) void autoCheck();
       },
@@ -95,17 +59,100 @@ export function useDesktopSettings() {
     return () => {
       mounted = false;
     };
-  }, []);
+  }, [desktop, autoCheck]);
+
+  const handleSave = useCallback(async () => {
+    if (!desktop) return;
+    try {
+      await invoke("set_config", { payload: toConfigPayload(config) });
+    } catch {
+      return;
+    }
+    setSaved(true);
+    setTimeout(() => setSaved(false), SAVED_LABEL_MS);
+  }, [desktop, config]);
+
+  const handleToggleServer = useCallback(async () => {
+    if (!desktop) return;
+    setServerLoading(true);
+    try {
+      if (serverRunning) {
+        const status = await invoke<NativeServerStatus>("stop_server");
+        setServerRunning(status.running);
+      } else {
+        // The native side starts on the saved port; an unsaved edit of the field does not count.
+        const status = await invoke<NativeServerStatus>("start_server");
+        setServerRunning(status.running);
+        setServerPort(status.port);
+      }
+    } catch {
+      // the status stays as it was
+    } finally {
+      setServerLoading(false);
+    }
+  }, [desktop, serverRunning]);
+
+  const handleToggleObs = useCallback(async () => {
+    if (!desktop) return;
+    setObsLoading(true);
+    try {
+      if (obsConnected) {
+        await invoke("disconnect_obs");
+        setObsConnected(false);
+      } else {
+        await invoke("connect_obs", {
+          payload: { host: config.obsHost, port: config.obsPort, password: config.obsPassword },
+        });
+        setObsConnected(true);
+      }
+    } catch {
+      setObsConnected(false);
+    } finally {
+      setObsLoading(false);
+    }
+  }, [desktop, obsConnected, config]);
+
+  const handleCheckUpdate = useCallback(async () => {
+    if (desktop) await manualCheck();
+  }, [desktop, manualCheck]);
+
+  const handleInstallUpdate = useCallback(async () => {
+    if (!desktop) return;
+    try {
+      await install();
+    } catch (error) {
+      console.error("Failed to install update:", error);
+    }
+  }, [desktop, install]);
+
+  const handleLogout = useCallback(async () => {
+    if (!desktop) return;
+    try {
+      await settingsLogout();
+    } catch {
+      // the token is still stored natively: stay signed in
+    }
+  }, [desktop]);
 
   return {
     config,
     setConfig,
     serverRunning,
     serverPort,
+    serverLoading,
     obsConnected,
+    obsLoading,
     desktopLoading,
-    updateStatus,
-    updateVersion,
-    updateNotes,
+    saved,
+    updateStatus: update.updateStatus,
+    updateVersion: update.updateVersion,
+    updateNotes: update.updateNotes,
+    updateLoading: update.updateLoading,
+    handleSave,
+    handleToggleServer,
+    handleCheckUpdate,
+    handleInstallUpdate,
+    handleToggleObs,
+    handleLogout,
   };
 }

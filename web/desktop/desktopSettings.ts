@@ -1,0 +1,106 @@
+import { invoke } from "./core";
+
+/** The desktop settings as the forms edit them. */
+export interface DesktopSettingsValues {
+  apiUrl: string;
+  localServerPort: number;
+  obsHost: string;
+  obsPort: number;
+  obsPassword: string;
+  minimizeToTray: boolean;
+  autoCheckUpdates: boolean;
+}
+
+/** The native record, as get_config answers it and set_config takes it. */
+export interface NativeDesktopConfig {
+  api_url: string;
+  local_server_port: number;
+  obs_host: string;
+  obs_port: number;
+  obs_password: string;
+  minimize_to_tray: boolean;
+  auto_check_updates: boolean;
+}
+
+export interface NativeServerStatus {
+  running: boolean;
+  port: number;
+}
+
+export const defaultDesktopSettings: DesktopSettingsValues = {
+  apiUrl: __BREVALON_BACKEND_URL__,
+  localServerPort: 8990,
+  obsHost: "localhost",
+  obsPort: 4455,
+  obsPassword: "",
+  minimizeToTray: true,
+  autoCheckUpdates: true,
+};
+
+type Reply = { [K in keyof NativeDesktopConfig]?: NativeDesktopConfig[K] | null };
+
+const flag = (value: unknown, fallback: boolean) => (typeof value === "boolean" ? value : fallback);
+
+/**
+ * A get_config reply in the form's shape. Empty texts and zero ports fall back to the
+ * defaults (an unset value must not show as blank or 0); a stored false stays false.
+ */
+export function readDesktopConfig(reply: Reply | null | undefined): DesktopSettingsValues {
+  const r = reply ?? {};
+  const d = defaultDesktopSettings;
+  return {
+    apiUrl: r.api_url || d.apiUrl,
+    localServerPort: r.local_server_port || d.localServerPort,
+    obsHost: r.obs_host || d.obsHost,
+    obsPort: r.obs_port || d.obsPort,
+    obsPassword: r.obs_password || "",
+    minimizeToTray: flag(r.minimize_to_tray, d.minimizeToTray),
+    autoCheckUpdates: flag(r.auto_check_updates, d.autoCheckUpdates),
+  };
+}
+
+/** The set_config payload: the form's values as they stand, untrimmed and unchecked. */
+export function toConfigPayload(values: DesktopSettingsValues): NativeDesktopConfig {
+  return {
+    api_url: values.apiUrl,
+    local_server_port: values.localServerPort,
+    obs_host: values.obsHost,
+    obs_port: values.obsPort,
+    obs_password: values.obsPassword,
+    minimize_to_tray: values.minimizeToTray,
+    auto_check_updates: values.autoCheckUpdates,
+  };
+}
+
+/** A config reply fit for the console: the OBS password is left out. */
+export function loggableConfig(reply: unknown): unknown {
+  if (!reply || typeof reply !== "object") return reply;
+  const { obs_password: _omitted, ...rest } = reply as Record<string, unknown>;
+  return rest;
+}
+
+/** What a number field gives: its number, or 0 when it is empty. */
+export function numberFieldValue(text: string): number {
+  const n = Number(text);
+  return text.trim() === "" || Number.isNaN(n) ? 0 : n;
+}
+
+const LOGIN_KEYS = ["token", "user", "twitch_username", "email", "twitch_avatar_url"] as const;
+
+/** Whole-page navigation, kept in one object so tests can stand in for it. */
+export const pageNavigation = {
+  reloadAt(path: string) {
+    window.location.href = path;
+  },
+};
+
+/**
+ * The settings screens' logout: the native token goes first; only when it is gone are the
+ * browser-side login keys dropped and the page loaded anew on the login route.
+ * Rejects with clear_token's error, before anything else changed.
+ */
+export async function settingsLogout(): Promise<void> {
+  await invoke("clear_token");
+  for (const key of LOGIN_KEYS) localStorage.removeItem(key);
+  pageNavigation.reloadAt("/login");
+}
