@@ -1,7 +1,8 @@
 import { useEffect, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { AppRoutes } from "./AppRoutes";
-import { getConfig, getToken } from "./desktop/commands";
+import { getToken } from "./desktop/commands";
+import { runStartupUpdateCheck } from "./desktop/updateFlow";
 
 /** Fragments from which a start with a stored token goes on to the projects. */
 export const START_REDIRECT_FRAGMENTS = ["#", "#/", "#/login"];
@@ -30,12 +31,7 @@ export function App() {
   }, [pathname, navigate]);
 
   useEffect(() => {
-    (async () => {
-      const config = await getConfig();
-      if (config?.auto_check_updates === false) return;
-      const { check } = await import("./desktop/updater");
-      await check();
-    })().catch((error) => console.error("Startup update check failed:", error));
+    void runStartupUpdateCheck();
   }, []);
 
   return (

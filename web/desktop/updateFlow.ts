@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "./core";
 
+/** The running version; the build passes the same value the program carries. */
+export const APP_VERSION = __BREVALON_VERSION__;
+
 export type UpdateStatus = "idle" | "checking" | "available" | "error";
 
 export interface UpdateState {

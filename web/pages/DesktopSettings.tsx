@@ -1,5 +1,304 @@
-import { Placeholder } from "./Placeholder";
+import { Download, Globe, LoaderCircle, LogOut, Minimize2, Monitor, Save, Server } from "lucide-react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { Spinner } from "../components/Spinner";
+import { Button } from "../components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
+import { Input } from "../components/ui/input";
+import { mergeClasses } from "../components/ui/mergeClasses";
+import { invoke } from "../desktop/core";
+import {
+  defaultDesktopSettings,
+  loggableConfig,
+  numberFieldValue,
+  readDesktopConfig,
+  settingsLogout,
+  toConfigPayload,
+  type DesktopSettingsValues,
+  type NativeDesktopConfig,
+  type NativeServerStatus,
+} from "../desktop/desktopSettings";
+import { useUpdateFlow } from "../desktop/updateFlow";
+import { ToggleSwitch } from "./settings/ToggleSwitch";
+import { UpdateBlock } from "./settings/UpdateBlock";
 
+const LOG = "[DesktopSettings]";
+const SAVED_LABEL_MS = 2000;
+const TRAY_HINT = "Tray icon actions: Click to show/hide, double-click to toggle, right-click for menu.";
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+function SettingsCard({ icon, title, children }: { icon: ReactNode; title: string; children: ReactNode }) {
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle className="flex items-center gap-2 [&_svg]:size-4 [&_svg]:text-primary">
+          {icon}
+          {title}
+        </CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">{children}</CardContent>
+    </Card>
+  );
+}
+
+const Hint = ({ children }: { children: ReactNode }) => <p className="text-xs text-muted-foreground">{children}</p>;
+
+/**
+ * All seven desktop settings on one page, reached by its address only. It calls the
+ * native side without a desktop test: outside the app its load fails and says so.
+ */
 export function DesktopSettings() {
-  return <Placeholder ns="settings" titleKey="desktopSettings" descriptionKey="desktopSettingsDescription" />;
+  const { t } = useTranslation("settings");
+  const id = useId();
+  const [form, setForm] = useState<DesktopSettingsValues>(defaultDesktopSettings);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [saved, setSaved] = useState(false);
+  const [serverRunning, setServerRunning] = useState(false);
+  const [serverPort, setServerPort] = useState(8990);
+  const [serverBusy, setServerBusy] = useState(false);
+  const update = useUpdateFlow();
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    console.log(`${LOG} Loading config...`);
+    Promise.all([invoke<NativeDesktopConfig>("get_config"), invoke<NativeServerStatus>("get_server_status")]).then(
+      ([reply, server]) => {
+        if (!mounted.current) return;
+        console.log(`${LOG} Config loaded:`, loggableConfig(reply));
+        setForm(readDesktopConfig(reply));
+        setServerRunning(server.running);
+        setServerPort(server.port);
+        setLoading(false);
+      },
+      (err) => {
+        if (!mounted.current) return;
+        console.error(`${LOG} Failed to load config:`, err);
+        setError(`Failed to load config: ${errorText(err)}`);
+        setLoading(false);
+      },
+    );
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const set = <K extends keyof DesktopSettingsValues>(key: K, value: DesktopSettingsValues[K]) =>
+    setForm((f) => ({ ...f, [key]: value }));
+
+  const save = async () => {
+    try {
+      await invoke("set_config", { payload: toConfigPayload(form) });
+      setSaved(true);
+      setTimeout(() => setSaved(false), SAVED_LABEL_MS);
+    } catch (err) {
+      setError(`Failed to save config: ${errorText(err)}`);
+    }
+  };
+
+  const logout = async () => {
+    try {
+      await settingsLogout();
+    } catch (err) {
+      setError(`Failed to logout: ${errorText(err)}`);
+    }
+  };
+
+  const toggleServer = async () => {
+    setServerBusy(true);
+    try {
+      if (serverRunning) {
+        const status = await invoke<NativeServerStatus>("stop_server");
+        setServerRunning(status.running);
+      } else {
+        const status = await invoke<NativeServerStatus>("start_server");
+        setServerRunning(status.running);
+        setServerPort(status.port);
+      }
+    } catch (err) {
+      setError(`${serverRunning ? "Failed to stop server: " : "Failed to start server: "}${errorText(err)}`);
+    } finally {
+      setServerBusy(false);
+    }
+  };
+
+  const install = async () => {
+    try {
+      await update.install();
+    } catch (err) {
+      setError(`Failed to install update: ${errorText(err)}`);
+    }
+  };
+
+  if (loading) {
+    return (
+      <div className="flex min-h-[400px] items-center justify-center">
+        <Spinner className="size-8" />
+      </div>
+    );
+  }
+  if (error) {
+    return (
+      <div className="mx-auto max-w-2xl p-8">
+        <div role="alert" className="rounded-lg border border-destructive/40 bg-destructive/10 p-4 text-sm text-destructive">
+          {error}
+        </div>
+      </div>
+    );
+  }
+
+  console.log(`${LOG} Rendering App Updates section`);
+  const destructiveOutline = "border-destructive/60 text-destructive hover:bg-destructive/10 hover:text-destructive";
+
+  return (
+    <div className="h-full overflow-y-auto">
+      <div className="mx-auto flex max-w-2xl flex-col gap-6 p-8">
+        <div>
+          <h1 className="flex items-center gap-2 text-2xl font-bold">
+            <Monitor className="size-6 text-primary" />
+            {t("desktopSettings")}
+          </h1>
+          <p className="mt-1 text-muted-foreground">{t("desktopSettingsDescription")}</p>
+        </div>
+
+        <SettingsCard icon={<Globe />} title={t("serverConnection")}>
+          <label htmlFor={`${id}-api`} className="text-sm font-medium">
+            {t("apiDomain")}
+          </label>
+          <Input
+            id={`${id}-api`}
+            type="url"
+            placeholder={defaultDesktopSettings.apiUrl}
+            value={form.apiUrl}
+            onChange={(e) => set("apiUrl", e.target.value)}
+          />
+          <Hint>{t("apiDomainHint")}</Hint>
+        </SettingsCard>
+
+        <SettingsCard icon={<Server />} title={t("localServer")}>
+          <label htmlFor={`${id}-port`} className="text-sm font-medium">
+            {t("port")}
+          </label>
+          <Input
+            id={`${id}-port`}
+            type="number"
+            min={1024}
+            max={65535}
+            value={form.localServerPort}
+            onChange={(e) => set("localServerPort", numberFieldValue(e.target.value))}
+          />
+          <Hint>{t("localServerHint")}</Hint>
+          <div className="flex items-center justify-between gap-3 border-t pt-3">
+            <div className="flex items-center gap-2 text-sm">
+              {t("status")}:
+              <span
+                data-testid="server-status"
+                className={mergeClasses(
+                  "rounded-full px-2 py-0.5 text-xs font-medium",
+                  serverRunning ? "bg-green-500/15 text-green-500" : "bg-muted text-muted-foreground",
+                )}
+              >
+                {serverRunning ? t("runningOnPort", { port: serverPort }) : t("stopped")}
+              </span>
+            </div>
+            <Button
+              variant={serverRunning ? "outline" : "default"}
+              className={serverRunning ? destructiveOutline : undefined}
+              disabled={serverBusy}
+              onClick={() => void toggleServer()}
+            >
+              {serverBusy ? <LoaderCircle className="animate-spin" /> : <Server />}
+              {serverRunning ? t("stopServer") : t("startServer")}
+            </Button>
+          </div>
+        </SettingsCard>
+
+        <SettingsCard icon={<Monitor />} title={t("obsWebSocket")}>
+          <div className="flex gap-3">
+            <div className="flex flex-1 flex-col gap-2">
+              <label htmlFor={`${id}-obs-host`} className="text-sm font-medium">
+                {t("host")}
+              </label>
+              <Input id={`${id}-obs-host`} value={form.obsHost} onChange={(e) => set("obsHost", e.target.value)} />
+            </div>
+            <div className="flex w-32 flex-col gap-2">
+              <label htmlFor={`${id}-obs-port`} className="text-sm font-medium">
+                {t("port")}
+              </label>
+              <Input
+                id={`${id}-obs-port`}
+                type="number"
+                value={form.obsPort}
+                onChange={(e) => set("obsPort", numberFieldValue(e.target.value))}
+              />
+            </div>
+          </div>
+          <label htmlFor={`${id}-obs-password`} className="text-sm font-medium">
+            {t("password")}
+          </label>
+          <Input
+            id={`${id}-obs-password`}
+            type="password"
+            autoComplete="off"
+            placeholder={t("obsPasswordPlaceholder")}
+            value={form.obsPassword}
+            onChange={(e) => set("obsPassword", e.target.value)}
+          />
+        </SettingsCard>
+
+        <SettingsCard icon={<Minimize2 />} title={t("systemTray")}>
+          <div className="flex items-center justify-between gap-4">
+            <div>
+              <div className="text-sm font-medium">{t("minimizeToTray")}</div>
+              <Hint>{t("minimizeToTrayHint")}</Hint>
+            </div>
+            <ToggleSwitch
+              aria-label={t("minimizeToTray")}
+              checked={form.minimizeToTray}
+              onCheckedChange={(checked) => set("minimizeToTray", checked)}
+            />
+          </div>
+          <p className="border-t pt-3 text-xs text-muted-foreground">{TRAY_HINT}</p>
+        </SettingsCard>
+
+        <SettingsCard icon={<Download />} title={t("appUpdates")}>
+          <div className="flex items-center justify-between gap-4">
+            <div>
+              <div className="text-sm font-medium">{t("autoCheckUpdates")}</div>
+              <Hint>{t("autoCheckUpdatesHint")}</Hint>
+            </div>
+            <ToggleSwitch
+              aria-label={t("autoCheckUpdates")}
+              checked={form.autoCheckUpdates}
+              onCheckedChange={(checked) => set("autoCheckUpdates", checked)}
+            />
+          </div>
+          <div className="border-t pt-3">
+            <UpdateBlock
+              layout="page"
+              updateStatus={update.updateStatus}
+              updateVersion={update.updateVersion}
+              updateNotes={update.updateNotes}
+              updateLoading={update.updateLoading}
+              onCheckUpdate={() => void update.manualCheck()}
+              onInstallUpdate={() => void install()}
+            />
+          </div>
+        </SettingsCard>
+
+        <div className="flex gap-3">
+          <Button size="lg" onClick={() => void save()}>
+            <Save />
+            {saved ? t("saved") : t("saveSettings")}
+          </Button>
+          <Button size="lg" variant="outline" className={destructiveOutline} onClick={() => void logout()}>
+            <LogOut />
+            {t("logoutAndClear")}
+          </Button>
+        </div>
+      </div>
+    </div>
+  );
 }
