@@ -1,16 +1,11 @@
-import { invoke, isDesktop } from "../desktop/core";
+import { loadPlayerSettings as loadNative, storePlayerSettings, type PlayerSettingsPayload } from "../desktop/commands";
+import { isDesktop } from "../desktop/core";
 
 /** What the player brings back at start. */
 export interface PlayerSettings {
   resumePlaybackOnStartup: boolean;
   autoPlayOnResume: boolean;
   restoreQueueOnStartup: boolean;
-}
-
-interface PlayerSettingsPayload {
-  resume_playback_on_startup: boolean;
-  auto_play_on_resume: boolean;
-  restore_queue_on_startup: boolean;
 }
 
 export const defaultPlayerSettings: PlayerSettings = {
@@ -42,7 +37,7 @@ export async function savePlayerSettings(settings: PlayerSettings): Promise<void
   }
   if (!isDesktop()) return;
   try {
-    await invoke("store_player_settings", { payload: toPayload(settings) });
+    await storePlayerSettings(toPayload(settings));
   } catch (error) {
     console.warn("Failed to save player settings to the native store:", error);
   }
@@ -52,7 +47,7 @@ export async function savePlayerSettings(settings: PlayerSettings): Promise<void
 export async function loadPlayerSettings(): Promise<PlayerSettings> {
   if (isDesktop()) {
     try {
-      const stored = await invoke<PlayerSettingsPayload | null>("load_player_settings");
+      const stored = await loadNative();
       if (stored) return fromPayload(stored);
     } catch (error) {
       console.warn("Failed to load player settings from the native store:", error);

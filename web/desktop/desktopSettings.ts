@@ -1,4 +1,5 @@
-import { invoke } from "./core";
+import { LOGIN_KEYS } from "../auth/session";
+import { clearToken, type DesktopConfig } from "./commands";
 
 /** The desktop settings as the forms edit them. */
 export interface DesktopSettingsValues {
@@ -11,22 +12,6 @@ export interface DesktopSettingsValues {
   autoCheckUpdates: boolean;
 }
 
-/** The native record, as get_config answers it and set_config takes it. */
-export interface NativeDesktopConfig {
-  api_url: string;
-  local_server_port: number;
-  obs_host: string;
-  obs_port: number;
-  obs_password: string;
-  minimize_to_tray: boolean;
-  auto_check_updates: boolean;
-}
-
-export interface NativeServerStatus {
-  running: boolean;
-  port: number;
-}
-
 export const defaultDesktopSettings: DesktopSettingsValues = {
   apiUrl: __BREVALON_BACKEND_URL__,
   localServerPort: 8990,
@@ -37,7 +22,7 @@ export const defaultDesktopSettings: DesktopSettingsValues = {
   autoCheckUpdates: true,
 };
 
-type Reply = { [K in keyof NativeDesktopConfig]?: NativeDesktopConfig[K] | null };
+type Reply = { [K in keyof DesktopConfig]?: DesktopConfig[K] | null };
 
 const flag = (value: unknown, fallback: boolean) => (typeof value === "boolean" ? value : fallback);
 
@@ -60,7 +45,7 @@ export function readDesktopConfig(reply: Reply | null | undefined): DesktopSetti
 }
 
 /** The set_config payload: the form's values as they stand, untrimmed and unchecked. */
-export function toConfigPayload(values: DesktopSettingsValues): NativeDesktopConfig {
+export function toConfigPayload(values: DesktopSettingsValues): DesktopConfig {
   return {
     api_url: values.apiUrl,
     local_server_port: values.localServerPort,
@@ -85,8 +70,6 @@ export function numberFieldValue(text: string): number {
   return text.trim() === "" || Number.isNaN(n) ? 0 : n;
 }
 
-const LOGIN_KEYS = ["token", "user", "twitch_username", "email", "twitch_avatar_url"] as const;
-
 /** Whole-page navigation, kept in one object so tests can stand in for it. */
 export const pageNavigation = {
   reloadAt(path: string) {
@@ -100,7 +83,7 @@ export const pageNavigation = {
  * Rejects with clear_token's error, before anything else changed.
  */
 export async function settingsLogout(): Promise<void> {
-  await invoke("clear_token");
+  await clearToken();
   for (const key of LOGIN_KEYS) localStorage.removeItem(key);
   pageNavigation.reloadAt("/login");
 }

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invoke } from "./core";
+import { getConfig } from "./commands";
 
 /** The running version; the build passes the same value the program carries. */
 export const APP_VERSION = __BREVALON_VERSION__;
@@ -67,7 +67,7 @@ export async function runInstall(apply: Apply): Promise<void> {
 /** The check the root component makes once at start; its result is not used. */
 export async function runStartupUpdateCheck(): Promise<void> {
   try {
-    const config = await invoke<{ auto_check_updates?: boolean } | null>("get_config");
+    const config = await getConfig();
     if (config?.auto_check_updates === false) return;
     await checkRelease();
   } catch (error) {

@@ -1,13 +1,21 @@
 import { useCallback, useEffect, useState } from "react";
-import { invoke, isDesktop } from "./core";
+import {
+  connectObs,
+  disconnectObs,
+  getConfig,
+  getObsStatus,
+  getServerStatus,
+  setConfig as saveConfig,
+  startServer,
+  stopServer,
+} from "./commands";
+import { isDesktop } from "./core";
 import {
   defaultDesktopSettings,
   readDesktopConfig,
   settingsLogout,
   toConfigPayload,
   type DesktopSettingsValues,
-  type NativeDesktopConfig,
-  type NativeServerStatus,
 } from "./desktopSettings";
 import { useUpdateFlow } from "./updateFlow";
 
@@ -38,9 +46,9 @@ export function useDesktopSettings() {
     if (!desktop) return;
     let mounted = true;
     Promise.all([
-      invoke<NativeDesktopConfig>("get_config"),
-      invoke<NativeServerStatus>("get_server_status"),
-      invoke<{ connected?: boolean }>("get_obs_status").catch(() => ({ connected: false })),
+      getConfig(),
+      getServerStatus(),
+      getObsStatus().catch(() => ({ connected: false })),
     ]).then(
       ([reply, server, obs]) => {
         if (!mounted) return;
@@ -64,7 +72,7 @@ export function useDesktopSettings() {
   const handleSave = useCallback(async () => {
     if (!desktop) return;
     try {
-      await invoke("set_config", { payload: toConfigPayload(config) });
+      await saveConfig(toConfigPayload(config));
     } catch {
       return;
     }
@@ -77,11 +85,11 @@ export function useDesktopSettings() {
     setServerLoading(true);
     try {
       if (serverRunning) {
-        const status = await invoke<NativeServerStatus>("stop_server");
+        const status = await stopServer();
         setServerRunning(status.running);
       } else {
         // The native side starts on the saved port; an unsaved edit of the field does not count.
-        const status = await invoke<NativeServerStatus>("start_server");
+        const status = await startServer();
         setServerRunning(status.running);
         setServerPort(status.port);
       }
@@ -97,12 +105,10 @@ export function useDesktopSettings() {
     setObsLoading(true);
     try {
       if (obsConnected) {
-        await invoke("disconnect_obs");
+        await disconnectObs();
         setObsConnected(false);
       } else {
-        await invoke("connect_obs", {
-          payload: { host: config.obsHost, port: config.obsPort, password: config.obsPassword },
-        });
+        await connectObs({ host: config.obsHost, port: config.obsPort, password: config.obsPassword });
         setObsConnected(true);
       }
     } catch {

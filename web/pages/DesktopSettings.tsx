@@ -6,7 +6,7 @@ import { Button } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
 import { Input } from "../components/ui/input";
 import { mergeClasses } from "../components/ui/mergeClasses";
-import { invoke } from "../desktop/core";
+import { getConfig, getServerStatus, setConfig, startServer, stopServer } from "../desktop/commands";
 import {
   defaultDesktopSettings,
   loggableConfig,
@@ -15,8 +15,6 @@ import {
   settingsLogout,
   toConfigPayload,
   type DesktopSettingsValues,
-  type NativeDesktopConfig,
-  type NativeServerStatus,
 } from "../desktop/desktopSettings";
 import { useUpdateFlow } from "../desktop/updateFlow";
 import { ToggleSwitch } from "./settings/ToggleSwitch";
@@ -64,7 +62,7 @@ export function DesktopSettings() {
   useEffect(() => {
     mounted.current = true;
     console.log(`${LOG} Loading config...`);
-    Promise.all([invoke<NativeDesktopConfig>("get_config"), invoke<NativeServerStatus>("get_server_status")]).then(
+    Promise.all([getConfig(), getServerStatus()]).then(
       ([reply, server]) => {
         if (!mounted.current) return;
         console.log(`${LOG} Config loaded:`, loggableConfig(reply));
@@ -90,7 +88,7 @@ export function DesktopSettings() {
 
   const save = async () => {
     try {
-      await invoke("set_config", { payload: toConfigPayload(form) });
+      await setConfig(toConfigPayload(form));
       setSaved(true);
       setTimeout(() => setSaved(false), SAVED_LABEL_MS);
     } catch (err) {
@@ -110,10 +108,10 @@ export function DesktopSettings() {
     setServerBusy(true);
     try {
       if (serverRunning) {
-        const status = await invoke<NativeServerStatus>("stop_server");
+        const status = await stopServer();
         setServerRunning(status.running);
       } else {
-        const status = await invoke<NativeServerStatus>("start_server");
+        const status = await startServer();
         setServerRunning(status.running);
         setServerPort(status.port);
       }
