@@ -1,5 +1,5 @@
 import { Download, Globe, LoaderCircle, LogOut, Minimize2, Monitor, Save, Server } from "lucide-react";
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ChangeEvent, type ComponentProps, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Spinner } from "../components/Spinner";
 import { Button } from "../components/ui/button";
@@ -17,6 +17,7 @@ import {
   type DesktopSettingsValues,
 } from "../desktop/desktopSettings";
 import { useUpdateFlow } from "../desktop/updateFlow";
+import { destructiveOutline } from "./settings/SettingRow";
 import { ToggleSwitch } from "./settings/ToggleSwitch";
 import { UpdateBlock } from "./settings/UpdateBlock";
 
@@ -42,13 +43,44 @@ function SettingsCard({ icon, title, children }: { icon: ReactNode; title: strin
 
 const Hint = ({ children }: { children: ReactNode }) => <p className="text-xs text-muted-foreground">{children}</p>;
 
+function Field({ label, hint, className, ...input }: { label: string; hint?: string } & ComponentProps<typeof Input>) {
+  const id = useId();
+  return (
+    <div className={mergeClasses("flex flex-col gap-2", className)}>
+      <label htmlFor={id} className="text-sm font-medium">
+        {label}
+      </label>
+      <Input id={id} {...input} />
+      {hint && <Hint>{hint}</Hint>}
+    </div>
+  );
+}
+
+interface SwitchRowProps {
+  label: string;
+  hint: string;
+  checked: boolean;
+  onCheckedChange: (checked: boolean) => void;
+}
+
+function SwitchRow({ label, hint, checked, onCheckedChange }: SwitchRowProps) {
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <div>
+        <div className="text-sm font-medium">{label}</div>
+        <Hint>{hint}</Hint>
+      </div>
+      <ToggleSwitch aria-label={label} checked={checked} onCheckedChange={onCheckedChange} />
+    </div>
+  );
+}
+
 /**
  * All seven desktop settings on one page, reached by its address only. It calls the
  * native side without a desktop test: outside the app its load fails and says so.
  */
 export function DesktopSettings() {
   const { t } = useTranslation("settings");
-  const id = useId();
   const [form, setForm] = useState<DesktopSettingsValues>(defaultDesktopSettings);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -85,6 +117,16 @@ export function DesktopSettings() {
 
   const set = <K extends keyof DesktopSettingsValues>(key: K, value: DesktopSettingsValues[K]) =>
     setForm((f) => ({ ...f, [key]: value }));
+  // A field bound to a text or number setting; an empty number field gives 0.
+  const bind = (key: "apiUrl" | "localServerPort" | "obsHost" | "obsPort" | "obsPassword") => ({
+    value: form[key],
+    onChange: (e: ChangeEvent<HTMLInputElement>) =>
+      set(key, typeof form[key] === "number" ? numberFieldValue(e.target.value) : e.target.value),
+  });
+  const flag = (key: "minimizeToTray" | "autoCheckUpdates") => ({
+    checked: form[key],
+    onCheckedChange: (checked: boolean) => set(key, checked),
+  });
 
   const save = async () => {
     try {
@@ -140,7 +182,10 @@ export function DesktopSettings() {
   if (error) {
     return (
       <div className="mx-auto max-w-2xl p-8">
-        <div role="alert" className="rounded-lg border border-destructive/40 bg-destructive/10 p-4 text-sm text-destructive">
+        <div
+          role="alert"
+          className="rounded-lg border border-destructive/40 bg-destructive/10 p-4 text-sm text-destructive"
+        >
           {error}
         </div>
       </div>
@@ -148,7 +193,6 @@ export function DesktopSettings() {
   }
 
   console.log(`${LOG} Rendering App Updates section`);
-  const destructiveOutline = "border-destructive/60 text-destructive hover:bg-destructive/10 hover:text-destructive";
 
   return (
     <div className="h-full overflow-y-auto">
@@ -162,37 +206,28 @@ export function DesktopSettings() {
         </div>
 
         <SettingsCard icon={<Globe />} title={t("serverConnection")}>
-          <label htmlFor={`${id}-api`} className="text-sm font-medium">
-            {t("apiDomain")}
-          </label>
-          <Input
-            id={`${id}-api`}
+          <Field
+            label={t("apiDomain")}
+            hint={t("apiDomainHint")}
             type="url"
             placeholder={defaultDesktopSettings.apiUrl}
-            value={form.apiUrl}
-            onChange={(e) => set("apiUrl", e.target.value)}
+            {...bind("apiUrl")}
           />
-          <Hint>{t("apiDomainHint")}</Hint>
         </SettingsCard>
 
         <SettingsCard icon={<Server />} title={t("localServer")}>
-          <label htmlFor={`${id}-port`} className="text-sm font-medium">
-            {t("port")}
-          </label>
-          <Input
-            id={`${id}-port`}
+          <Field
+            label={t("port")}
+            hint={t("localServerHint")}
             type="number"
             min={1024}
             max={65535}
-            value={form.localServerPort}
-            onChange={(e) => set("localServerPort", numberFieldValue(e.target.value))}
+            {...bind("localServerPort")}
           />
-          <Hint>{t("localServerHint")}</Hint>
           <div className="flex items-center justify-between gap-3 border-t pt-3">
             <div className="flex items-center gap-2 text-sm">
               {t("status")}:
               <span
-                data-testid="server-status"
                 className={mergeClasses(
                   "rounded-full px-2 py-0.5 text-xs font-medium",
                   serverRunning ? "bg-green-500/15 text-green-500" : "bg-muted text-muted-foreground",
@@ -215,64 +250,25 @@ export function DesktopSettings() {
 
         <SettingsCard icon={<Monitor />} title={t("obsWebSocket")}>
           <div className="flex gap-3">
-            <div className="flex flex-1 flex-col gap-2">
-              <label htmlFor={`${id}-obs-host`} className="text-sm font-medium">
-                {t("host")}
-              </label>
-              <Input id={`${id}-obs-host`} value={form.obsHost} onChange={(e) => set("obsHost", e.target.value)} />
-            </div>
-            <div className="flex w-32 flex-col gap-2">
-              <label htmlFor={`${id}-obs-port`} className="text-sm font-medium">
-                {t("port")}
-              </label>
-              <Input
-                id={`${id}-obs-port`}
-                type="number"
-                value={form.obsPort}
-                onChange={(e) => set("obsPort", numberFieldValue(e.target.value))}
-              />
-            </div>
+            <Field className="flex-1" label={t("host")} {...bind("obsHost")} />
+            <Field className="w-32" label={t("port")} type="number" {...bind("obsPort")} />
           </div>
-          <label htmlFor={`${id}-obs-password`} className="text-sm font-medium">
-            {t("password")}
-          </label>
-          <Input
-            id={`${id}-obs-password`}
+          <Field
+            label={t("password")}
             type="password"
             autoComplete="off"
             placeholder={t("obsPasswordPlaceholder")}
-            value={form.obsPassword}
-            onChange={(e) => set("obsPassword", e.target.value)}
+            {...bind("obsPassword")}
           />
         </SettingsCard>
 
         <SettingsCard icon={<Minimize2 />} title={t("systemTray")}>
-          <div className="flex items-center justify-between gap-4">
-            <div>
-              <div className="text-sm font-medium">{t("minimizeToTray")}</div>
-              <Hint>{t("minimizeToTrayHint")}</Hint>
-            </div>
-            <ToggleSwitch
-              aria-label={t("minimizeToTray")}
-              checked={form.minimizeToTray}
-              onCheckedChange={(checked) => set("minimizeToTray", checked)}
-            />
-          </div>
+          <SwitchRow label={t("minimizeToTray")} hint={t("minimizeToTrayHint")} {...flag("minimizeToTray")} />
           <p className="border-t pt-3 text-xs text-muted-foreground">{TRAY_HINT}</p>
         </SettingsCard>
 
         <SettingsCard icon={<Download />} title={t("appUpdates")}>
-          <div className="flex items-center justify-between gap-4">
-            <div>
-              <div className="text-sm font-medium">{t("autoCheckUpdates")}</div>
-              <Hint>{t("autoCheckUpdatesHint")}</Hint>
-            </div>
-            <ToggleSwitch
-              aria-label={t("autoCheckUpdates")}
-              checked={form.autoCheckUpdates}
-              onCheckedChange={(checked) => set("autoCheckUpdates", checked)}
-            />
-          </div>
+          <SwitchRow label={t("autoCheckUpdates")} hint={t("autoCheckUpdatesHint")} {...flag("autoCheckUpdates")} />
           <div className="border-t pt-3">
             <UpdateBlock
               layout="page"

@@ -5,6 +5,7 @@ import { useCurrentUser } from "../../auth/useCurrentUser";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
+import { destructiveOutline } from "./SettingRow";
 
 /** "ADMIN" → "Admin"; a missing role counts as a plain user. */
 export function roleLabel(role: string | undefined): string {
@@ -71,7 +72,7 @@ export function AccountTab({ onLogout }: { onLogout: () => void }) {
         <CardContent>
           <Button
             variant="outline"
-            className="border-destructive/60 text-destructive hover:bg-destructive/10 hover:text-destructive"
+            className={destructiveOutline}
             onClick={onLogout}
           >
             <LogOut />

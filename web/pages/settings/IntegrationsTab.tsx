@@ -6,7 +6,7 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/ca
 import { Input } from "../../components/ui/input";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { numberFieldValue, type DesktopSettingsValues } from "../../desktop/desktopSettings";
-import { SettingRow } from "./SettingRow";
+import { destructiveOutline, SettingRow } from "./SettingRow";
 import { ToggleSwitch } from "./ToggleSwitch";
 
 export interface IntegrationsTabProps {
@@ -23,8 +23,6 @@ export interface IntegrationsTabProps {
   onToggleServer: () => void;
   onToggleObs: () => void;
 }
-
-const destructiveOutline = "border-destructive/60 text-destructive hover:bg-destructive/10 hover:text-destructive";
 
 /** A green check or a red cross whose meaning is in its tooltip (and its accessible name). */
 export function StatusIcon({ ok, label }: { ok: boolean; label: string }) {

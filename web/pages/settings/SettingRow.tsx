@@ -1,6 +1,9 @@
 import type { ReactNode } from "react";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 
+/** Outlined in the destructive colour: stop, disconnect and logout buttons. */
+export const destructiveOutline = "border-destructive/60 text-destructive hover:bg-destructive/10 hover:text-destructive";
+
 export interface SettingRowProps {
   title: ReactNode;
   description?: ReactNode;
