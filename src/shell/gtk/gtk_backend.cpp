@@ -4,6 +4,7 @@
 
 #include "build_config.hpp"
 #include "shell/gtk/gtk_tray.hpp"
+#include "shell/services/opener.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,6 +13,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -486,7 +488,15 @@ void GtkBackend::on_context_created(WebKitWebContext* ctx) {
 }
 
 void GtkBackend::host_open_external(const std::string& uri) {
-  if (open_external_) open_external_(uri);
+  if (open_external_) return open_external_(uri);
+  // Same rule and launchers as the page's opener; anything else (a file: or
+  // javascript: target) stays unopened.
+  if (!opener_allows(uri)) return;
+  // The launcher may take a while to hand over; the main loop must not wait.
+  std::thread([uri] {
+    if (Status s = launch_opener(uri, OpenerOptions{}); !s)
+      std::fprintf(stderr, "opening a link in the browser failed: %s\n", s.error().c_str());
+  }).detach();
 }
 
 Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, const WindowInit& init) {
