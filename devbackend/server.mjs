@@ -57,7 +57,7 @@ function assetTypeOf(mime, name) {
   return "IMAGE";
 }
 
-export function createApp(store, { testControl = false, webDist } = {}) {
+export function createApp(store, { testControl = false, webDist, releasesDir = join(here, "releases") } = {}) {
   const app = express();
   app.disable("x-powered-by");
   app.set("etag", false);
@@ -129,10 +129,11 @@ export function createApp(store, { testControl = false, webDist } = {}) {
   app.use("/api/twitch", twitch);
 
   // ---- release manifest: served when a signed release has been placed there ----
-  const releases = join(here, "releases");
+  const releases = releasesDir;
   app.get("/api/desktop/latest.json", (req, res) => {
-    const file = join(releases, "latest.json");
-    if (!existsSync(file)) return res.status(204).end();
+    // Tests switch the offered manifest (a wrong-key one, or none at all).
+    const file = store.releaseManifest && join(releases, store.releaseManifest);
+    if (!file || !existsSync(file)) return res.status(204).end();
     res.type("json").send(readFileSync(file));
   });
   app.get("/api/desktop/releases/:file", (req, res, next) => {
@@ -531,6 +532,14 @@ function testRoutes(store) {
     res.json({ success: true });
   });
   r.get("/test-events", (req, res) => res.json({ testEvents: store.testEvents, alertTriggers: store.alertTriggers }));
+  r.post("/release", (req, res) => {
+    const manifest = req.body?.manifest ?? null;
+    if (manifest !== null && !/^[\w.-]+\.json$/.test(String(manifest))) {
+      return res.status(400).json({ error: { message: "manifest must be a .json file name or null" } });
+    }
+    store.releaseManifest = manifest;
+    res.json({ manifest });
+  });
   r.post("/reset", (req, res) => {
     store.reset();
     res.json({ success: true });
@@ -637,12 +646,13 @@ export async function startDevBackend({
   testControl = false,
   certDir = join(here, "certs"),
   webDist = defaultWebDist(),
+  releasesDir,
   quiet = false,
 } = {}) {
   const cert = join(certDir, "server.pem");
   if (!existsSync(cert)) throw new Error(`no development certificate at ${cert}: run ./scripts/setup.sh`);
   const store = new Store();
-  const app = createApp(store, { testControl, webDist });
+  const app = createApp(store, { testControl, webDist, releasesDir });
   const server = createHttpsServer({ cert: readFileSync(cert), key: readFileSync(join(certDir, "server-key.pem")) }, app);
   const io = attachSocket(server, store);
   await new Promise((resolve, reject) => {

@@ -69,6 +69,7 @@ export class Store {
   }
 
   reset() {
+    this.releaseManifest = "latest.json";
     const created = "2024-05-01T10:00:00.000Z";
     this.users = new Map();
     this.tokens = new Map(); // token -> user id
