@@ -3,7 +3,7 @@
 // program under Xvfb with its bridge test host, and Debian's Chromium.
 import { spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
@@ -59,10 +59,29 @@ function startStaticServer(backendUrl, extraConnect) {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
+// Stands in for the system browser: the native opener finds it first on PATH and
+// it only writes down the address it was given (the last argument).
+const FAKE_LAUNCHER = `#!/bin/sh
+for last; do :; done
+printf '%s\\n' "$last" >> "$BREVALON_E2E_OPENED"
+`;
+
+function fakeLaunchers(tmp) {
+  const bin = join(tmp, "bin");
+  mkdirSync(bin);
+  for (const name of ["gio", "xdg-open"]) {
+    writeFileSync(join(bin, name), FAKE_LAUNCHER);
+    chmodSync(join(bin, name), 0o755);
+  }
+  return { bin, record: join(tmp, "opened.txt") };
+}
+
 /** The native program under Xvfb with throw-away XDG dirs; resolves with its test host. */
-function startNative(tmp) {
+function startNative(tmp, launchers) {
   const env = {
     ...process.env,
+    PATH: `${launchers.bin}:${process.env.PATH}`,
+    BREVALON_E2E_OPENED: launchers.record,
     NO_AT_BRIDGE: "1",
     HOME: tmp,
     XDG_CONFIG_HOME: join(tmp, "config"),
@@ -105,13 +124,17 @@ export async function startHarness() {
     rmSync(tmp, { recursive: true, force: true });
   };
   try {
+    // An empty release folder: the update tests sign their own releases into it.
+    const releasesDir = join(tmp, "releases");
+    mkdirSync(releasesDir);
     // The dev build's fetch scope and health check name this port, so the backend must sit there.
-    const backend = await startDevBackend({ port, testControl: true, quiet: true }).catch((e) => {
+    const backend = await startDevBackend({ port, testControl: true, quiet: true, releasesDir }).catch((e) => {
       throw new Error(`cannot start the development backend on ${backendUrl} (${e.code ?? e.message}); is another one running?`);
     });
     stops.push(() => backend.close());
 
-    const native = await startNative(tmp);
+    const launchers = fakeLaunchers(tmp);
+    const native = await startNative(tmp, launchers);
     stops.push(async () => {
       try {
         process.kill(-native.child.pid, "SIGTERM");
@@ -149,6 +172,11 @@ export async function startHarness() {
       bridgeJs,
       browser,
       nativeOutput: native.output,
+      releasesDir,
+      /** The bridge test host, for what the page's bridge does not offer (eval in a native window). */
+      testHost: { base: native.base, token: native.token },
+      /** Addresses the native side has handed to the system browser so far. */
+      openedUrls: () => (existsSync(launchers.record) ? readFileSync(launchers.record, "utf8").split("\n").filter(Boolean) : []),
       /** Calls the backend's test controls. */
       async control(method, path, body) {
         const res = await fetch(`${backendUrl}/__test${path}`, {

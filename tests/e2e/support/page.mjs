@@ -77,3 +77,24 @@ export async function loginThroughPoll(app, h) {
   await page.waitForURL(/#\/projects$/, { timeout: 15_000 });
   return url;
 }
+
+/** Runs the body of an async function in a window of the native program, through the bridge test host. */
+export function evalInNativeWindow(app, h, body, window = "main") {
+  const url = `${h.testHost.base.replace("http:", "ws:")}/bridge?token=${h.testHost.token}`;
+  return app.page.evaluate(
+    ([url, body, window]) =>
+      new Promise((ok, fail) => {
+        const ws = new WebSocket(url);
+        ws.onopen = () => ws.send(JSON.stringify({ id: 1, eval: body, window }));
+        ws.onmessage = (e) => {
+          const m = JSON.parse(e.data);
+          if (m.id !== 1) return;
+          ws.close();
+          if ("err" in m) fail(new Error(m.err));
+          else ok(m.ok);
+        };
+        ws.onerror = () => fail(new Error("the bridge test host cannot be reached"));
+      }),
+    [url, body, window],
+  );
+}
