@@ -27,15 +27,20 @@ function waitingScreen() {
   const part = (name: string) => readFileSync(resolve(webRoot, "splash", name), "utf8");
   return {
     name: "brevalon-waiting-screen",
-    transformIndexHtml(html: string) {
-      const quotes = JSON.stringify(JSON.parse(part("quotes.json")));
-      return html
-        .replace("/* waiting-screen.css */", part("waiting-screen.css"))
-        .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) => part("waiting-screen.html").replace("__QUOTE_ID__", id))
-        .replace(
-          /<!-- quote-rotation ([\w-]+) -->/g,
-          (_m, id) => `<script>\n${part("rotation.js").replace("__QUOTE_ID__", id).replace("__QUOTES__", quotes)}</script>`,
-        );
+    // Before Vite's own page processing, which would drop the marker comment
+    // with the rest of the style element's comments.
+    transformIndexHtml: {
+      order: "pre" as const,
+      handler(html: string) {
+        const quotes = JSON.stringify(JSON.parse(part("quotes.json")));
+        return html
+          .replace("/* waiting-screen.css */", part("waiting-screen.css"))
+          .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) => part("waiting-screen.html").replace("__QUOTE_ID__", id))
+          .replace(
+            /<!-- quote-rotation ([\w-]+) -->/g,
+            (_m, id) => `<script>\n${part("rotation.js").replace("__QUOTE_ID__", id).replace("__QUOTES__", quotes)}</script>`,
+          );
+      },
     },
   };
 }

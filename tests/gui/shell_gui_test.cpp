@@ -136,11 +136,16 @@ TEST_F(ShellGui, PolicyRunsOnlyThePagesOwnInlineScript) {
       injected: window.__injected === true,
       quote: document.getElementById('quote').textContent,
       background: getComputedStyle(document.body).backgroundColor,
+      logoWidth: document.querySelector('img').getBoundingClientRect().width,
+      spinner: getComputedStyle(document.querySelector('.ws-spinner')).animationName,
     };)");
   ASSERT_TRUE(r.contains("ok")) << r.dump();
   EXPECT_FALSE(r["ok"]["injected"].get<bool>());
   EXPECT_NE(r["ok"]["quote"].get<std::string>(), "Stream wird vorbereitet...");
   EXPECT_EQ(r["ok"]["background"], "rgb(15, 14, 13)");
+  // The waiting screen's own rules are in that style element too.
+  EXPECT_EQ(r["ok"]["logoWidth"], 56);
+  EXPECT_EQ(r["ok"]["spinner"], "ws-spin");
 }
 
 }  // namespace
