@@ -69,14 +69,14 @@ void run_application() {
   run_application_with(std::move(builder));
 }
 
-void run_application_with(shell::ShellBuilder builder) {
+void run_application_with(shell::ShellBuilder builder, SetupOptions options) {
   builder.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password))
       .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
       .plugin(std::make_shared<shell::ShellOpener>())
       .plugin(std::make_shared<shell::HttpFetchBridge>())
       .plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>())
       .plugin(std::make_shared<shell::Updater>())
-      .setup(&setup_application)
+      .setup([options = std::move(options)](const shell::AppHandle& app) { return setup_application(app, options); })
       .invoke_handler(&dispatch_command);
 
   shell::EmbeddedAssetTable assets = manifest::embedded_asset_table();
@@ -92,9 +92,9 @@ void run_application_with(shell::ShellBuilder builder) {
   if (!ran) shell::fatal_stop("error while running application: " + ran.error());
 }
 
-Status setup_application(const shell::AppHandle& app) {
+Status setup_application(const shell::AppHandle& app, const SetupOptions& options) {
   shell::AppHandle handle = app;
-  DesktopConfig config = load_config(handle);
+  DesktopConfig config = options.config ? *options.config : load_config(handle);
   AppState state = build_app_state(handle, std::move(config));
   shell::AppHandle close_handle = handle;
   auto close_config = state.shared_config;
@@ -104,7 +104,7 @@ Status setup_application(const shell::AppHandle& app) {
   if (!deep_link) shell::fatal_stop("the deep-link service is not registered");
   deep_link->on_open_url([h = handle](const std::string& payload) { handle_deep_link(payload, h); });
 
-  app.runtime().spawn(launch_local_server(handle));
+  if (options.start_up_tasks) app.runtime().spawn(launch_local_server(handle));
 
   if (Status s = setup_tray(app); !s) return s;
 
@@ -114,7 +114,7 @@ Status setup_application(const shell::AppHandle& app) {
     handle_main_window_event(close_handle, close_config, event);
   });
 
-  app.runtime().spawn(check_backend_health(handle));
+  if (options.start_up_tasks) app.runtime().spawn(check_backend_health(handle));
   return {};
 }
 

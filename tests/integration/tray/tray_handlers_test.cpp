@@ -341,7 +341,7 @@ void run_setup_with(shell::AppConfig config, bool menu_fails) {
       .runtime_threads(1)
       .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
       .plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>())
-      .setup(&setup_application);
+      .setup([](const shell::AppHandle& app) { return setup_application(app); });
   (void)builder.run(std::move(config));
   std::exit(0);  // setup went through: not what these tests expect
 }
