@@ -1,4 +1,5 @@
-// A private HOME and XDG data/config folders for one test, restored afterwards.
+// A private HOME and XDG data/config/cache/runtime folders for one test, the
+// environment restored afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,11 @@ class UserDirs {
     env_.set("XDG_RUNTIME_DIR", (root_ / "run").string());
     // No keyring: secrets use the key file under the config folder.
     env_.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    // Temporary files go inside, and so do the folders of a UserDirs made
+    // while this one lives: also those of a death test's child, which ends
+    // without cleaning up.
+    std::filesystem::create_directories(root_ / "tmp");
+    env_.set("TMPDIR", (root_ / "tmp").string());
   }
   ~UserDirs() {
     std::error_code ec;

@@ -1,6 +1,8 @@
 // `cmake --install` of this build tree into a temporary prefix with temporary
 // HOME and XDG directories: files, desktop entry, the brevlon: association,
 // opening a login link through gio and xdg-open, and the uninstall script.
+#include "support/user_dirs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -56,26 +58,22 @@ std::string read_file(const fs::path& p) {
 
 bool have(const std::string& tool) { return run("command -v " + tool).code == 0; }
 
-// A user's desktop session reduced to its directories: the prefix's share
-// folder is the user's data home, as ~/.local/share is for ~/.local.
-class UserDirs {
+// A user's desktop session reduced to its directories, for the commands run
+// in it: the prefix's share folder is the user's data home, as ~/.local/share
+// is for ~/.local.
+class InstallSession {
  public:
-  explicit UserDirs(const std::string& prefix_name) {
-    root_ = fs::temp_directory_path() / ("brevalon-install-test-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    prefix_ = root_ / prefix_name;
-    fs::create_directories(root_ / "home");
-    fs::create_directories(root_ / "config");
+  explicit InstallSession(const std::string& prefix_name) : prefix_(dirs_.root() / prefix_name) {
+    fs::create_directories(config());
   }
-  ~UserDirs() { fs::remove_all(root_); }
 
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return dirs_.root(); }
   const fs::path& prefix() const { return prefix_; }
-  fs::path config() const { return root_ / "config"; }
+  fs::path config() const { return dirs_.root() / "config"; }
 
   // Runs cmd with only this session's environment.
   Ran sh(const std::string& cmd) const {
-    std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + quote((root_ / "home").string()) +
+    std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + quote((dirs_.root() / "home").string()) +
                       " XDG_DATA_HOME=" + quote((prefix_ / "share").string()) +
                       " XDG_CONFIG_HOME=" + quote(config().string()) + " XDG_DATA_DIRS=/usr/share DISPLAY=:0"
                       // Never a real browser when the handler is not found.
@@ -84,7 +82,8 @@ class UserDirs {
   }
 
  private:
-  fs::path root_, prefix_;
+  brevalon::testing::UserDirs dirs_;
+  fs::path prefix_;
 };
 
 const char* const kInstalledFiles[] = {
@@ -115,7 +114,7 @@ TEST(Install, RegistersTheSchemeAndUninstallsCleanly) {
   };
   for (const Case& c : {Case{"prefix", true}, Case{"a prefix with \"quotes\" & $pace", false}}) {
     SCOPED_TRACE(c.prefix_name);
-    UserDirs user(c.prefix_name);
+    InstallSession user(c.prefix_name);
     // Another handler the user set up must survive our install and uninstall.
     std::ofstream(user.config() / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/other=other.desktop\n";
 

@@ -2,19 +2,21 @@
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/http_fetch.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace brevalon;
+using brevalon::testing::UserDirs;
 using test::From;
 
 constexpr const char* kBackend = "https://api.brevalon.app";
 
 class AccessGrantsTest : public ::testing::Test {
  protected:
-  test::TempHome home_;
+  UserDirs dirs_;
   test::TestShell shell_{test::test_config(kBackend), [](shell::ShellBuilder& b) {
                            b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
                                .plugin(std::make_shared<shell::HttpFetchBridge>())

@@ -3,6 +3,7 @@
 #include "shell/services/minisign.hpp"
 #include "shell/services/updater.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,22 +11,15 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace brevalon;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using brevalon::testing::UserDirs;
 
 TEST(DevReleaseTool, SignsReleasesTheUpdaterAccepts) {
-  test::TempHome home;
-  const auto dir = home.path();
+  UserDirs dirs;
+  const auto dir = dirs.root();
   const std::string tool = std::string("node '") + build::kSourceDir + "/scripts/dev-release.mjs'";
   const std::string program(200000, '\x7f');
   std::ofstream(dir / "brevalon-desktop", std::ios::binary) << program;
@@ -36,7 +30,7 @@ TEST(DevReleaseTool, SignsReleasesTheUpdaterAccepts) {
                             .c_str()),
             0);
 
-  std::string pub = read_file(dir / "keys" / "updater.pub.b64");
+  std::string pub = UserDirs::read(dir / "keys" / "updater.pub.b64");
   while (!pub.empty() && pub.back() == '\n') pub.pop_back();
   EXPECT_EQ(pub.size(), 152u);
   auto key = shell::minisign::parse_public_key(pub);
@@ -44,7 +38,7 @@ TEST(DevReleaseTool, SignsReleasesTheUpdaterAccepts) {
 
   const std::vector<std::uint8_t> data(program.begin(), program.end());
   for (const char* name : {"latest.json", "latest-wrong-key.json"}) {
-    const auto manifest = nlohmann::json::parse(read_file(dir / "releases" / name));
+    const auto manifest = nlohmann::json::parse(UserDirs::read(dir / "releases" / name));
     EXPECT_EQ(manifest["version"], "0.0.3");
     const auto& entry = manifest["platforms"][shell::updater_target()];
     EXPECT_EQ(entry["url"], "https://localhost:8443/releases/brevalon-desktop");
@@ -57,7 +51,7 @@ TEST(DevReleaseTool, SignsReleasesTheUpdaterAccepts) {
     else
       EXPECT_EQ(verified.error().rfind("the update is signed with another key", 0), 0u) << verified.error();
   }
-  EXPECT_EQ(read_file(dir / "releases" / "brevalon-desktop"), program);
+  EXPECT_EQ(UserDirs::read(dir / "releases" / "brevalon-desktop"), program);
 }
 
 }  // namespace

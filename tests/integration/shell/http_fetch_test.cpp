@@ -5,6 +5,7 @@
 #include "shell/services/http_fetch.hpp"
 #include "integration/support/https_test_server.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace brevalon;
+using brevalon::testing::UserDirs;
 using test::From;
 using test::Reply;
 using test::TestResponse;
@@ -150,7 +152,7 @@ class FetchBridgeTest : public ::testing::Test {
     return {404, {}, "no such path"};
   }
 
-  test::TempHome home_;
+  UserDirs dirs_;
   std::atomic<std::size_t> endless_written_{0};
   test::HttpsTestServer server_{[this](const test::SeenRequest& r) {
     if (r.target == "/endless-counted") {
@@ -371,7 +373,7 @@ TEST_F(FetchBridgeTest, EngineOwnedHeadersFromThePageAreDropped) {
 }
 
 TEST(FetchBridgeNetwork, AConnectionFailureRejectsTheSend) {
-  test::TempHome home;
+  UserDirs dirs;
   http::Client client;
   test::TestShell shell(test::test_config("https://localhost:1"), [&](shell::ShellBuilder& b) {
     b.plugin(std::make_shared<shell::HttpFetchBridge>(&client));

@@ -2,24 +2,18 @@
 // XDG desktop files and mimeapps.list of a private home.
 #include "shell/services/opener.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 using namespace brevalon;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using brevalon::testing::UserDirs;
 
 TEST(OpenerPattern, AdmitsOnlyMailTelAndWebAddresses) {
   struct Case {
@@ -41,17 +35,17 @@ class OpenerTest : public ::testing::Test {
  protected:
   OpenerTest() {
     // A fake browser for http, https and mailto that writes down its argument.
-    const auto apps = home_.path() / "data" / "applications";
+    const auto apps = dirs_.root() / "data" / "applications";
     std::filesystem::create_directories(apps);
-    std::filesystem::create_directories(home_.path() / "config");
-    handler_ = home_.path() / "fake-browser.sh";
+    std::filesystem::create_directories(dirs_.root() / "config");
+    handler_ = dirs_.root() / "fake-browser.sh";
     std::ofstream(handler_) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened_.string() << ".tmp' && mv '"
                             << opened_.string() << ".tmp' '" << opened_.string() << "'\n";
     ::chmod(handler_.c_str(), 0755);
     std::ofstream(apps / "fake-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" << handler_.string()
         << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
-    std::ofstream(home_.path() / "config" / "mimeapps.list")
+    std::ofstream(dirs_.root() / "config" / "mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
            "x-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/mailto=fake-browser.desktop\n";
   }
@@ -59,13 +53,13 @@ class OpenerTest : public ::testing::Test {
   std::string wait_opened() {
     for (int i = 0; i < 200 && !std::filesystem::exists(opened_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return read_file(opened_);
+    return UserDirs::read(opened_);
   }
 
-  test::TempHome home_;
+  UserDirs dirs_;
   std::filesystem::path handler_;
-  std::filesystem::path opened_ = home_.path() / "opened.txt";
-  std::filesystem::path marker_ = home_.path() / "pwned";
+  std::filesystem::path opened_ = dirs_.root() / "opened.txt";
+  std::filesystem::path marker_ = dirs_.root() / "pwned";
 };
 
 TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {

@@ -7,28 +7,22 @@
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/secret_vault.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace brevalon;
+using brevalon::testing::UserDirs;
 using test::Reply;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(SettingsStoreCommands, WorkOnPlainFileNamesInTheDataDirectory) {
-  test::TempHome home;
+  UserDirs dirs;
   test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
     b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>());
   });
@@ -48,8 +42,8 @@ TEST(SettingsStoreCommands, WorkOnPlainFileNamesInTheDataDirectory) {
   EXPECT_EQ(call("delete", {{"key", "b"}}).json, "true");
   EXPECT_EQ(call("delete", {{"key", "b"}}).json, "false");
   EXPECT_EQ(call("save", {}).json, "null");
-  const auto file = home.path() / "data" / "com.brevalon.desktop" / "page.json";
-  EXPECT_EQ(nlohmann::json::parse(read_file(file)), nlohmann::json({{"a", {{"x", 1}}}}));
+  const auto file = dirs.data_dir() / "page.json";
+  EXPECT_EQ(nlohmann::json::parse(UserDirs::read(file)), nlohmann::json({{"a", {{"x", 1}}}}));
   EXPECT_EQ(call("clear", {}).json, "null");
   EXPECT_EQ(call("keys", {}).json, "[]");
 
@@ -61,7 +55,7 @@ TEST(SettingsStoreCommands, WorkOnPlainFileNamesInTheDataDirectory) {
 
   for (const char* bad : {"../escape.json", "/etc/passwd", "a/b.json", "..", ""})
     EXPECT_EQ(call("get", {{"path", bad}, {"key", "a"}}).error, std::string("invalid store path: ") + bad) << bad;
-  EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "escape.json"));
+  EXPECT_FALSE(std::filesystem::exists(dirs.root() / "data" / "escape.json"));
   EXPECT_EQ(call("get", {}).error, "missing required key key");
 }
 
@@ -77,7 +71,7 @@ TEST(DeepLinkCommands, GetCurrentAnswersTheStartUpLink) {
     std::vector<char*> argv;
     for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
     process::set_args(static_cast<int>(argv.size()), argv.data());
-    test::TempHome home;
+    UserDirs dirs;
     test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
       b.plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>());
     });
@@ -93,7 +87,7 @@ TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
   EXPECT_EQ(digest[0], 0xba);
   EXPECT_EQ(digest[31], 0xad);
 
-  test::TempHome home;
+  UserDirs dirs;
   auto make_shell = [] {
     return std::make_unique<test::TestShell>(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
       b.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password));
@@ -112,7 +106,7 @@ TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
               "the vault vault.hold is already open with another password");
     ASSERT_TRUE(shell->call("plugin:vault|save", {{"snapshotPath", "vault.hold"}}).ok);
   }
-  const std::string sealed = read_file(home.path() / "data" / "com.brevalon.desktop" / "vault.hold");
+  const std::string sealed = UserDirs::read(dirs.data_dir() / "vault.hold");
   EXPECT_EQ(sealed.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(sealed.find("obs"), std::string::npos);
   {
@@ -145,7 +139,7 @@ const char* kPagePrelude =
     "globalThis.location = { protocol: 'brevalon:', host: 'localhost' };\n";
 
 TEST(BridgeScript, BytesCrossAsBase64WhereTheTransportTakesIt) {
-  test::TempHome home;
+  UserDirs dirs;
   for (const bool base64 : {true, false}) {
     // The transport answers every byte call with the bytes it was given.
     const std::string transport =
@@ -160,7 +154,7 @@ TEST(BridgeScript, BytesCrossAsBase64WhereTheTransportTakesIt) {
                      "  for (let i = 0; same && i < got.length; i++) same = got[i] === data[i + 1];\n"
                      "  process.stdout.write(JSON.stringify({ same, form: 'b64' in sent ? 'b64' : 'b', buffer: r instanceof ArrayBuffer }));\n"
                      "});\n";
-    const auto got = nlohmann::json::parse(run_node(js, home.path()));
+    const auto got = nlohmann::json::parse(run_node(js, dirs.root()));
     EXPECT_EQ(got["same"], true) << base64;
     EXPECT_EQ(got["form"], base64 ? "b64" : "b");
     EXPECT_EQ(got["buffer"], base64);
@@ -182,7 +176,7 @@ std::string run_page(const std::vector<std::string>& scripts, const std::filesys
 }
 
 TEST(PageEvents, BackendReadyAndOauthCallbackReachPageListeners) {
-  test::TempHome home;
+  UserDirs dirs;
   test::TestShell shell(test::test_config("https://api.brevalon.app"), nullptr);
   ASSERT_TRUE(shell.app().emit("backend-ready", "\"\""));
   ASSERT_TRUE(shell.app().emit("oauth-callback", R"({"token":"t'\"</script>","twitch_username":null})"));
@@ -190,7 +184,7 @@ TEST(PageEvents, BackendReadyAndOauthCallbackReachPageListeners) {
   for (const char* label : {"main", "splash"}) {
     auto w = shell.backend().window(label);
     ASSERT_TRUE(w);
-    const std::string got = run_page(w->scripts, home.path());
+    const std::string got = run_page(w->scripts, dirs.root());
     EXPECT_EQ(got, R"([["backend-ready",""],["oauth-callback",{"token":"t'\"</script>","twitch_username":null}]])")
         << label;
   }

@@ -6,12 +6,12 @@
 #include "integration/support/https_test_server.hpp"
 #include "integration/support/minisign_test_key.hpp"
 #include "integration/support/test_shell.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,21 +20,15 @@
 namespace {
 
 using namespace brevalon;
+using brevalon::testing::UserDirs;
 using test::Reply;
 using test::TestResponse;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() {
     client_.set_extra_ca_file(test::TestCerts::get().ca.string());
-    program_ = home_.path() / "bin" / "brevalon-desktop";
+    program_ = dirs_.root() / "bin" / "brevalon-desktop";
     std::filesystem::create_directories(program_.parent_path());
     std::ofstream(program_, std::ios::binary) << "old program";
     ::chmod(program_.c_str(), 0755);
@@ -83,7 +77,7 @@ class UpdaterTest : public ::testing::Test {
     return restarted();
   }
 
-  test::TempHome home_;
+  UserDirs dirs_;
   std::filesystem::path program_;
   test::MinisignTestKey key_ = test::MinisignTestKey::generate();
   std::mutex m_;
@@ -239,7 +233,7 @@ TEST_F(UpdaterTest, OnlyAVerifiedReleaseIsInstalled) {
     Reply r = shell_->call("plugin:updater|download_and_install", {{"rid", check.value()["rid"]}});
     if (c.error.empty()) {
       ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_TRUE(read_file(program_) == file);
+      EXPECT_TRUE(UserDirs::read(program_) == file);
       struct stat st {};
       ::stat(program_.c_str(), &st);
       EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -249,7 +243,7 @@ TEST_F(UpdaterTest, OnlyAVerifiedReleaseIsInstalled) {
     } else {
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << r.error;
-      EXPECT_EQ(read_file(program_), "old program");
+      EXPECT_EQ(UserDirs::read(program_), "old program");
       EXPECT_EQ(restarted().size(), restarts_before);
     }
     // Nothing is left beside the program file.
@@ -269,7 +263,7 @@ TEST_F(UpdaterTest, DownloadsOnlyOverHttps) {
   ASSERT_TRUE(check.ok) << check.error;
   Reply r = shell_->call("plugin:updater|download_and_install", {{"rid", check.value()["rid"]}});
   EXPECT_EQ(r.error, "the update can only be downloaded over https: " + m["url"].get<std::string>());
-  EXPECT_EQ(read_file(program_), "old program");
+  EXPECT_EQ(UserDirs::read(program_), "old program");
   for (const auto& seen : server_.requests()) EXPECT_NE(seen.target, "/download/app");
 }
 
@@ -321,9 +315,9 @@ TEST_F(UpdaterTest, ProgressReachesThePageChannelAndCloseReleasesTheHandle) {
 namespace {
 
 TEST(UpdaterRestart, ExecsTheNewFileWithoutThisRunsDescriptors) {
-  brevalon::test::TempHome home;
-  const auto script = home.path() / "new-program";
-  const auto out = home.path() / "fds";
+  UserDirs dirs;
+  const auto script = dirs.root() / "new-program";
+  const auto out = dirs.root() / "fds";
   std::ofstream(script) << "#!/bin/sh\nls /proc/$$/fd > '" << out.string() << "'\n";
   ::chmod(script.c_str(), 0755);
   const pid_t pid = ::fork();
@@ -337,7 +331,7 @@ TEST(UpdaterRestart, ExecsTheNewFileWithoutThisRunsDescriptors) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string fds = read_file(out);
+  const std::string fds = UserDirs::read(out);
   EXPECT_NE(fds.find("0\n"), std::string::npos);
   EXPECT_EQ(fds.find("77"), std::string::npos) << fds;
 }

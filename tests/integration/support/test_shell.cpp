@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
+#include <stdexcept>
 
 namespace brevalon::test {
 namespace {
@@ -37,31 +37,6 @@ class CapturingResponder : public shell::InvokeResponder {
 };
 
 }  // namespace
-
-TempHome::TempHome() {
-  char tmpl[] = "/tmp/brevalon-test-home-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  dir_ = tmpl;
-  for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    const char* old = std::getenv(var);
-    saved_.emplace_back(var, old ? old : "");
-  }
-  setenv("HOME", dir_.c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
-}
-
-TempHome::~TempHome() {
-  for (const auto& [var, value] : saved_) {
-    if (value.empty())
-      unsetenv(var.c_str());
-    else
-      setenv(var.c_str(), value.c_str(), 1);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
 
 shell::AppConfig test_config(const std::string& backend_url) {
   auto config = manifest::build_app_manifest(manifest::embedded_asset_table());

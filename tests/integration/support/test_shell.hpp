@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,18 +31,6 @@ struct From {
   std::string window = "main";
   bool app_origin = true;
   std::uint64_t webview = 1;
-};
-
-// A private XDG data/config/cache home for one test; removed afterwards.
-class TempHome {
- public:
-  TempHome();
-  ~TempHome();
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 // The built-in manifest with the backend replaced (grants and updater endpoint follow it).
