@@ -1,7 +1,7 @@
 // The grant check on the shell's routing, as any page transport reaches it.
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/http_fetch.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ constexpr const char* kBackend = "https://api.brevalon.app";
 class AccessGrantsTest : public ::testing::Test {
  protected:
   UserDirs dirs_;
-  test::TestShell shell_{test::test_config(kBackend), [](shell::ShellBuilder& b) {
+  test::ServiceShell shell_{test::test_config(kBackend), [](shell::ShellBuilder& b) {
                            b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
                                .plugin(std::make_shared<shell::HttpFetchBridge>())
                                .invoke_handler([](shell::Invocation& inv) {

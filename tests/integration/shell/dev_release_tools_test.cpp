@@ -2,7 +2,7 @@
 #include "build_config.hpp"
 #include "shell/services/minisign.hpp"
 #include "shell/services/updater.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <nlohmann/json.hpp>

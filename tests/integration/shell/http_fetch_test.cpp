@@ -4,7 +4,7 @@
 #include "shell/resources.hpp"
 #include "shell/services/http_fetch.hpp"
 #include "integration/support/https_test_server.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ class FetchBridgeTest : public ::testing::Test {
   void start(shell::FetchLimits limits = {}, std::vector<std::string> extra_allow = {}) {
     auto config = test::test_config(server_.base());
     for (const auto& url : extra_allow) config.grants.scopes[1].allow.push_back({{"url", url}});
-    shell_ = std::make_unique<test::TestShell>(std::move(config), [this, limits](shell::ShellBuilder& b) {
+    shell_ = std::make_unique<test::ServiceShell>(std::move(config), [this, limits](shell::ShellBuilder& b) {
       b.plugin(std::make_shared<shell::HttpFetchBridge>(&client_, limits));
     });
   }
@@ -167,7 +167,7 @@ class FetchBridgeTest : public ::testing::Test {
     return route(r, server_.port());
   }};
   http::Client client_;
-  std::unique_ptr<test::TestShell> shell_;
+  std::unique_ptr<test::ServiceShell> shell_;
 };
 
 TEST_F(FetchBridgeTest, JsonBodyStatusAndHeaders) {
@@ -375,7 +375,7 @@ TEST_F(FetchBridgeTest, EngineOwnedHeadersFromThePageAreDropped) {
 TEST(FetchBridgeNetwork, AConnectionFailureRejectsTheSend) {
   UserDirs dirs;
   http::Client client;
-  test::TestShell shell(test::test_config("https://localhost:1"), [&](shell::ShellBuilder& b) {
+  test::ServiceShell shell(test::test_config("https://localhost:1"), [&](shell::ShellBuilder& b) {
     b.plugin(std::make_shared<shell::HttpFetchBridge>(&client));
   });
   Reply rid = shell.call("plugin:http|fetch", {{"clientConfig", {{"method", "GET"}, {"url", "https://localhost:1/x"}}}});

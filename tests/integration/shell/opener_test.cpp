@@ -1,7 +1,7 @@
 // The shell opener with a browser of the test's own, registered through the
 // XDG desktop files and mimeapps.list of a private home.
 #include "shell/services/opener.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ class OpenerTest : public ::testing::Test {
 };
 
 TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {
-  test::TestShell shell(test::test_config("https://api.brevalon.app"),
+  test::ServiceShell shell(test::test_config("https://api.brevalon.app"),
                         [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::ShellOpener>()); });
   const std::string url = "https://example.com/a?b=1&c=';touch " + marker_.string() + ";'&d=$(touch%20" +
                           marker_.string() + ")`touch " + marker_.string() + "`";
@@ -75,7 +75,7 @@ TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {
 }
 
 TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) {
-  test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+  test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
     b.plugin(std::make_shared<shell::ShellOpener>());
   });
   test::Reply refused = shell.call("plugin:shell|open", {{"url", "file:///etc/passwd"}});

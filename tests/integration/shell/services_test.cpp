@@ -6,7 +6,7 @@
 #include "shell/services/argv_deep_link.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/secret_vault.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using test::Reply;
 
 TEST(SettingsStoreCommands, WorkOnPlainFileNamesInTheDataDirectory) {
   UserDirs dirs;
-  test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+  test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
     b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>());
   });
   auto call = [&](const std::string& cmd, nlohmann::json args) {
@@ -72,7 +72,7 @@ TEST(DeepLinkCommands, GetCurrentAnswersTheStartUpLink) {
     for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
     process::set_args(static_cast<int>(argv.size()), argv.data());
     UserDirs dirs;
-    test::TestShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+    test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
       b.plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>());
     });
     EXPECT_EQ(shell.call("plugin:deep-link|get_current").json, c.want) << c.argv.size();
@@ -89,7 +89,7 @@ TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
 
   UserDirs dirs;
   auto make_shell = [] {
-    return std::make_unique<test::TestShell>(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+    return std::make_unique<test::ServiceShell>(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
       b.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password));
     });
   };
@@ -177,7 +177,7 @@ std::string run_page(const std::vector<std::string>& scripts, const std::filesys
 
 TEST(PageEvents, BackendReadyAndOauthCallbackReachPageListeners) {
   UserDirs dirs;
-  test::TestShell shell(test::test_config("https://api.brevalon.app"), nullptr);
+  test::ServiceShell shell(test::test_config("https://api.brevalon.app"), nullptr);
   ASSERT_TRUE(shell.app().emit("backend-ready", "\"\""));
   ASSERT_TRUE(shell.app().emit("oauth-callback", R"({"token":"t'\"</script>","twitch_username":null})"));
   shell.backend().flush();

@@ -5,7 +5,7 @@
 #include "shell/services/updater.hpp"
 #include "integration/support/https_test_server.hpp"
 #include "integration/support/minisign_test_key.hpp"
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ class UpdaterTest : public ::testing::Test {
       std::lock_guard lock(m_);
       restarted_.push_back(p);
     };
-    shell_ = std::make_unique<test::TestShell>(std::move(config), [options](shell::ShellBuilder& b) {
+    shell_ = std::make_unique<test::ServiceShell>(std::move(config), [options](shell::ShellBuilder& b) {
       b.plugin(std::make_shared<shell::Updater>(options));
     });
   }
@@ -92,7 +92,7 @@ class UpdaterTest : public ::testing::Test {
     return {404, {}, "missing"};
   }};
   http::Client client_;
-  std::unique_ptr<test::TestShell> shell_;
+  std::unique_ptr<test::ServiceShell> shell_;
 };
 
 TEST(SemVer, PrecedenceFollowsSemanticVersioning) {

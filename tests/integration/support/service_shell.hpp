@@ -1,5 +1,7 @@
-// A headless application shell running on its own thread, with calls made the
+// The application shell alone (not the program) on the headless backend, on
+// its own thread, with only the services a test registers; calls are made the
 // way any page transport makes them: an Invocation handed to ShellCore::route.
+// The program itself runs in support/running_program.hpp.
 #pragma once
 
 #include "shell/config.hpp"
@@ -36,10 +38,10 @@ struct From {
 // The built-in manifest with the backend replaced (grants and updater endpoint follow it).
 shell::AppConfig test_config(const std::string& backend_url);
 
-class TestShell {
+class ServiceShell {
  public:
-  TestShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services);
-  ~TestShell();
+  ServiceShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services);
+  ~ServiceShell();
 
   const shell::AppHandle& app() const { return app_; }
   shell::HeadlessBackend& backend() { return *backend_; }

@@ -1,4 +1,4 @@
-#include "integration/support/test_shell.hpp"
+#include "integration/support/service_shell.hpp"
 
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
@@ -48,7 +48,7 @@ shell::AppConfig test_config(const std::string& backend_url) {
   return c;
 }
 
-TestShell::TestShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services) {
+ServiceShell::ServiceShell(shell::AppConfig config, std::function<void(shell::ShellBuilder&)> add_services) {
   auto backend = std::make_unique<shell::HeadlessBackend>();
   backend_ = backend.get();
   std::promise<shell::AppHandle> built;
@@ -68,12 +68,12 @@ TestShell::TestShell(shell::AppConfig config, std::function<void(shell::ShellBui
   backend_->wait_ready();
 }
 
-TestShell::~TestShell() {
+ServiceShell::~ServiceShell() {
   app_.exit(0);
   thread_.join();
 }
 
-std::future<Reply> TestShell::route(const std::string& command, shell::InvokeBody body, From from) {
+std::future<Reply> ServiceShell::route(const std::string& command, shell::InvokeBody body, From from) {
   auto responder = std::make_shared<CapturingResponder>();
   auto f = responder->promise.get_future();
   shell::Invocation inv;
@@ -86,13 +86,13 @@ std::future<Reply> TestShell::route(const std::string& command, shell::InvokeBod
   return f;
 }
 
-std::future<Reply> TestShell::start(const std::string& command, nlohmann::json args, From from) {
+std::future<Reply> ServiceShell::start(const std::string& command, nlohmann::json args, From from) {
   shell::InvokeBody body;
   body.value = std::move(args);
   return route(command, std::move(body), std::move(from));
 }
 
-std::future<Reply> TestShell::start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from) {
+std::future<Reply> ServiceShell::start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from) {
   shell::InvokeBody body;
   body.value = std::move(bytes);
   return route(command, std::move(body), std::move(from));
@@ -106,12 +106,12 @@ Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout) {
   return f.get();
 }
 
-Reply TestShell::call(const std::string& command, nlohmann::json args, From from, std::chrono::milliseconds timeout) {
+Reply ServiceShell::call(const std::string& command, nlohmann::json args, From from, std::chrono::milliseconds timeout) {
   auto f = start(command, std::move(args), std::move(from));
   return wait_reply(f, timeout);
 }
 
-Reply TestShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from,
+Reply ServiceShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from,
                           std::chrono::milliseconds timeout) {
   auto f = start_raw(command, std::move(bytes), std::move(from));
   return wait_reply(f, timeout);
