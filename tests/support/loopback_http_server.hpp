@@ -3,15 +3,13 @@
 // delay), then the connection is closed.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/loopback_socket.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,22 +18,15 @@ namespace brevalon::testing {
 
 class LoopbackHttpServer {
  public:
-  // Gets the request head; returns the whole raw response.
-  using Responder = std::function<std::string(const std::string& request_head)>;
+  // Gets the request head; returns the whole raw response ("" closes without
+  // a word), or nothing to leave the connection open and unanswered until the
+  // server goes.
+  using Responder = std::function<std::optional<std::string>(const std::string& request_head)>;
 
   explicit LoopbackHttpServer(Responder responder, std::chrono::milliseconds delay = {})
       : responder_(std::move(responder)), delay_(delay) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 64);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = listen_loopback();
+    port_ = local_port(fd_);
     thread_ = std::thread([this] { serve(); });
   }
 
@@ -51,10 +42,12 @@ class LoopbackHttpServer {
     shutdown(fd_, SHUT_RDWR);
     close(fd_);
     thread_.join();
+    for (int c : held_) close(c);
   }
 
   int port() const { return port_; }
   std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // The request heads, in the order they came.
   std::vector<std::string> requests() const {
     std::lock_guard lock(m_);
     return requests_;
@@ -77,8 +70,12 @@ class LoopbackHttpServer {
         requests_.push_back(head);
       }
       if (delay_.count()) std::this_thread::sleep_for(delay_);
-      const std::string res = responder_(head);
-      (void)!write(c, res.data(), res.size());
+      const std::optional<std::string> res = responder_(head);
+      if (!res) {
+        held_.push_back(c);
+        continue;
+      }
+      send_all(c, *res);
       close(c);
     }
   }
@@ -90,6 +87,7 @@ class LoopbackHttpServer {
   std::atomic<bool> stop_{false};
   mutable std::mutex m_;
   std::vector<std::string> requests_;
+  std::vector<int> held_;  // only the serving thread touches it until it is joined
   std::thread thread_;
 };
 

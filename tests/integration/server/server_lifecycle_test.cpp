@@ -20,20 +20,8 @@ using ::testing::StartsWith;
 // A listening socket on 127.0.0.1 held by "another program".
 class PortHolder {
  public:
-  explicit PortHolder(std::uint16_t port = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  explicit PortHolder(std::uint16_t port = 0) : fd_(listen_loopback(port, 4)) {
+    if (fd_ >= 0) port_ = local_port(fd_);
   }
   ~PortHolder() { release(); }
   void release() {

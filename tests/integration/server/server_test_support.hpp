@@ -8,13 +8,10 @@
 #include "shell/headless/headless_backend.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/shell.hpp"
+#include "support/loopback_socket.hpp"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +25,12 @@
 #include <vector>
 
 namespace brevalon::server_test {
+
+using testing::connect_loopback;
+using testing::listen_loopback;
+using testing::local_port;
+using testing::read_all;
+using testing::send_all;
 
 // Temporary HOME and XDG directories for the whole test process.
 class TempHome {
@@ -185,42 +188,6 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
 }
 
 inline std::string base_url(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
-
-// A plain TCP connection to 127.0.0.1:port.
-inline int connect_loopback(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  return fd;
-}
-
-inline void send_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Reads until the peer closes or the receive timeout passes.
-inline std::string read_all(int fd) {
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 // Sends raw bytes and returns everything the server answers before closing.
 inline std::string raw_exchange(std::uint16_t port, std::string_view request) {

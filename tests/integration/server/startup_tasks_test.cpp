@@ -2,6 +2,7 @@
 // backend, and the launch of the local server on its fixed port 8990.
 #include "lib/startup_tasks.hpp"
 #include "integration/server/server_test_support.hpp"
+#include "support/loopback_http_server.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,55 +20,21 @@ using ::testing::MatchesRegex;
 // raw HTTP response, "" to close without a word, or "hang" to say nothing.
 class ScriptedBackend {
  public:
-  explicit ScriptedBackend(std::vector<std::string> replies) : replies_(replies.begin(), replies.end()) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      while (!replies_.empty()) {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        std::string request;
-        char buf[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-          const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          request.append(buf, static_cast<std::size_t>(n));
-        }
-        requests_.push_back(request.substr(0, request.find("\r\n")));
-        const std::string reply = replies_.front();
-        replies_.pop_front();
-        if (reply == "hang") {
-          hung_.push_back(c);
-          continue;
-        }
-        send_all(c, reply);
-        ::close(c);
-      }
-    });
-  }
-  ~ScriptedBackend() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-    for (int c : hung_) ::close(c);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/health"; }
-  const std::vector<std::string>& requests() const { return requests_; }
+  explicit ScriptedBackend(std::vector<std::string> replies)
+      : replies_(replies.begin(), replies.end()),
+        server_([this](const std::string&) -> std::optional<std::string> {
+          if (replies_.empty()) return "";
+          const std::string reply = replies_.front();
+          replies_.pop_front();
+          if (reply == "hang") return std::nullopt;
+          return reply;
+        }) {}
+  std::string url() const { return server_.url("/health"); }
+  std::vector<std::string> requests() const { return server_.requests(); }
 
  private:
-  std::deque<std::string> replies_;
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-  std::vector<std::string> requests_;
-  std::vector<int> hung_;
+  std::deque<std::string> replies_;  // only the server's thread takes from it
+  testing::LoopbackHttpServer server_;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -132,7 +99,7 @@ TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
   EXPECT_EQ(lines[3], "[DEBUG NATIVE] Backend returned status: 599 <unknown status code>, retrying...");
   EXPECT_EQ(lines[4], "[DEBUG NATIVE] Backend returned status: 302 Found, retrying...");
   EXPECT_EQ(lines[5], "[DEBUG NATIVE] Backend reachable, showing main window");
-  EXPECT_THAT(backend.requests(), ::testing::Each("GET /health HTTP/1.1"));
+  EXPECT_THAT(backend.requests(), ::testing::Each(::testing::StartsWith("GET /health HTTP/1.1\r\n")));
 
   const auto splash = app_->backend().window("splash");
   ASSERT_TRUE(splash);
@@ -166,14 +133,8 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
   TestApp app;
   const shell::AppHandle handle = app.app();
   // Failure: the port is held (by us, or already by someone else).
-  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(8990);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // as the server does
-  const bool we_hold = ::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(holder, 4) == 0;
+  const int holder = listen_loopback(8990, 4);
+  const bool we_hold = holder >= 0;
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
   handle.runtime().block_on(launch_local_server(handle));
@@ -182,7 +143,7 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "[DEBUG NATIVE] Failed to start local server: Address already in use (os error 98)\n");
   EXPECT_EQ(app.invoke("get_server_status").json, R"({"running":false,"port":8990})");
-  ::close(holder);
+  if (we_hold) ::close(holder);
   if (!we_hold) GTEST_SKIP() << "port 8990 is held by another program; the successful launch was not tried";
 
   // Success.
