@@ -8,6 +8,7 @@
 
 namespace {
 
+using brevalon::testing::ProgramOptions;
 using brevalon::testing::RunningProgram;
 using brevalon::testing::UserDirs;
 using ::testing::internal::CaptureStdout;
@@ -101,13 +102,13 @@ struct DeepLinkRun {
 
 DeepLinkRun deep_link(RunningProgram& app, const std::string& payload) {
   app.settle_start_up();
-  const int before_events = static_cast<int>(app.oauth_events().size());
+  const int before_events = static_cast<int>(app.events("oauth-callback").size());
   const int before_shows = app.backend().window("main")->show_count;
   CaptureStdout();
   app.backend().run_sync([&] { brevalon::handle_deep_link(payload, app.app()); });
   DeepLinkRun r;
   r.out = RunningProgram::without_start_up_lines(GetCapturedStdout());
-  auto all = app.oauth_events();
+  auto all = app.events("oauth-callback");
   r.events.assign(all.begin() + before_events, all.end());
   r.shows = app.backend().window("main")->show_count - before_shows;
   return r;
@@ -215,12 +216,12 @@ TEST(DeepLink, TwoCallbacksInOneEvent) {
 
 TEST(DeepLink, StartUpUrlReachesTheHandler) {
   UserDirs dirs;
-  RunningProgram app({"brevlon:/auth/callback?token=from-argv&twitch_username=streamer"});
-  for (int i = 0; i < 100 && app.oauth_events().empty(); ++i) {
+  RunningProgram app(ProgramOptions::with_args({"brevlon:/auth/callback?token=from-argv&twitch_username=streamer"}));
+  for (int i = 0; i < 100 && app.events("oauth-callback").empty(); ++i) {
     app.backend().flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(app.oauth_events(), std::vector<std::string>{R"({"token":"from-argv","twitch_username":"streamer"})"});
+  EXPECT_EQ(app.events("oauth-callback"), std::vector<std::string>{R"({"token":"from-argv","twitch_username":"streamer"})"});
   EXPECT_TRUE(app.backend().window("main")->visible);
   EXPECT_TRUE(brevalon::secrets::is_protected(stored_token(dirs)));
   EXPECT_EQ(app.text("get_token"), R"("from-argv")");
@@ -231,11 +232,11 @@ TEST(DeepLink, OnlyASingleArgumentOfTheSchemeIsTakenUp) {
        {std::vector<std::string>{"https://x.example/auth/callback?token=t"},
         std::vector<std::string>{"brevlon:/auth/callback?token=t", "extra"}}) {
     UserDirs dirs;
-    RunningProgram app(args);
+    RunningProgram app(ProgramOptions::with_args(args));
     app.backend().flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     app.backend().flush();
-    EXPECT_TRUE(app.oauth_events().empty()) << args[0];
+    EXPECT_TRUE(app.events("oauth-callback").empty()) << args[0];
     EXPECT_EQ(app.text("get_token"), "null");
   }
 }

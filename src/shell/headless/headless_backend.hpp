@@ -36,6 +36,8 @@ struct HeadlessReply {
   bool ok = false;
   std::string json;   // the value as JSON text when ok
   std::string error;  // the error text otherwise
+  // "ok:<json>" or "err:<text>", for compact expectations.
+  std::string str() const { return ok ? "ok:" + json : "err:" + error; }
 };
 
 class HeadlessBackend : public Backend {

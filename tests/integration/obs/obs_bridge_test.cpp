@@ -1,7 +1,9 @@
 // The OBS commands end to end: dispatched like the page's calls, against the
 // fake obs-websocket server on loopback.
 #include "integration/obs/fake_obs_server.hpp"
-#include "support/obs_harness.hpp"
+#include "support/log_capture.hpp"
+#include "support/running_program.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,16 @@ using nlohmann::json;
 using obstest::CloseMode;
 using obstest::FakeObsOptions;
 using obstest::FakeObsServer;
-using obstest::ObsHarness;
-using obstest::Reply;
+using Reply = shell::HeadlessReply;
+using testing::LogCapture;
+using testing::RunningProgram;
+using testing::UserDirs;
 using Records = std::vector<obstest::ConnectionRecord>;
 
 constexpr obs::Limits kFast{300ms, 200ms, 200ms};
+
+// The program without its start-up tasks, so that only the OBS bridge logs.
+testing::ProgramOptions commands_only() { return testing::ProgramOptions::without_start_up(); }
 
 json payload(std::uint16_t port, const std::string& password = "", const std::string& host = "127.0.0.1") {
   return {{"payload", {{"host", host}, {"port", port}, {"password", password}}}};
@@ -43,8 +50,9 @@ TEST(ObsBridge, ConnectListSwitchAndStatus) {
   options.scenes = {"A", "B", "C"};
   options.set_scene_code = 600;
   FakeObsServer server(options);
-  ObsHarness h;
-  obstest::LogCapture logs;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
+  LogCapture logs;
 
   EXPECT_EQ(h.call("connect_obs", payload(server.port(), "s3cret")).str(), "ok:null");
   EXPECT_EQ(h.call("get_obs_status").str(), status_reply(true, server.port()));
@@ -71,8 +79,9 @@ TEST(ObsBridge, RefusedPasswordNeverShows) {
   FakeObsOptions options;
   options.password = "the real one";
   FakeObsServer server(options);
-  ObsHarness h;
-  obstest::LogCapture logs;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
+  LogCapture logs;
 
   std::vector<Reply> replies;
   replies.push_back(h.call("connect_obs", payload(server.port(), password)));
@@ -94,7 +103,8 @@ TEST(ObsBridge, FailedConnectKeepsTheHeldClientAndRecordsTheNewTarget) {
   FakeObsOptions options;
   options.scenes = {"Held"};
   FakeObsServer server(options);
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
   EXPECT_EQ(h.call("get_obs_status").str(), status_reply(false, 4455, "localhost"));
 
   // No client held: connected stays false, host and port are the new ones.
@@ -105,14 +115,14 @@ TEST(ObsBridge, FailedConnectKeepsTheHeldClientAndRecordsTheNewTarget) {
 
   // A client held: it stays, open and serving.
   ASSERT_EQ(h.call("connect_obs", payload(server.port())).str(), "ok:null");
-  obstest::LogCapture logs;
+  LogCapture logs;
   EXPECT_EQ(h.call("connect_obs", payload(dead, "second", "localhost")).str(),
             "err:Failed to connect to OBS: failed to connect to the obs-websocket plugin");
   EXPECT_EQ(h.call("get_obs_status").str(), status_reply(true, dead, "localhost"));
   EXPECT_EQ(h.call("get_obs_scenes").str(), R"(ok:["Held"])");
   EXPECT_FALSE(server.connections()[0].ended);
   EXPECT_TRUE(logs.entries().empty());
-  EXPECT_EQ(h.with_obs([](ObsManager& m) { return m.password; }), "second");
+  EXPECT_EQ(h.state().obs_manager->lock_blocking()->password, "second");
 }
 
 TEST(ObsBridge, SuccessfulConnectReplacesTheHeldClient) {
@@ -120,9 +130,10 @@ TEST(ObsBridge, SuccessfulConnectReplacesTheHeldClient) {
   first_options.scenes = {"First"};
   second_options.scenes = {"Second"};
   FakeObsServer first(first_options), second(second_options);
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
   ASSERT_EQ(h.call("connect_obs", payload(first.port())).str(), "ok:null");
-  obstest::LogCapture logs;
+  LogCapture logs;
   ASSERT_EQ(h.call("connect_obs", payload(second.port())).str(), "ok:null");
 
   EXPECT_TRUE(connection_ended(first, 0));
@@ -138,7 +149,8 @@ TEST(ObsBridge, ConcurrentConnectsRunOneAfterTheOther) {
   FakeObsOptions held;
   held.held = {"GetVersion"};
   FakeObsServer first(held), second;
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
 
   auto a = h.start("connect_obs", payload(first.port()));
   ASSERT_TRUE(first.wait_for_request("GetVersion"));
@@ -165,7 +177,8 @@ TEST(ObsBridge, StatusWaitsWhileASceneRequestIsOpen) {
   options.held = {"GetSceneList"};
   options.scenes = {"A"};
   FakeObsServer server(options);
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
   ASSERT_EQ(h.call("connect_obs", payload(server.port())).str(), "ok:null");
 
   auto scenes = h.start("get_obs_scenes");
@@ -200,8 +213,9 @@ TEST(ObsBridge, SilentObsDoesNotHoldTheRecordForever) {
     FakeObsOptions options;
     c.setup(options);
     FakeObsServer server(options);
-    ObsHarness h;
-    h.with_obs([](ObsManager& m) { m.limits = kFast; });
+    UserDirs dirs;
+    RunningProgram h(commands_only());
+    h.state().obs_manager->lock_blocking()->limits = kFast;
     EXPECT_EQ(h.call("connect_obs", payload(server.port())).str(), c.reply);
     EXPECT_EQ(h.call("get_obs_status").str(), status_reply(false, server.port()));
   }
@@ -209,8 +223,9 @@ TEST(ObsBridge, SilentObsDoesNotHoldTheRecordForever) {
   FakeObsOptions options;
   options.silent = {"GetSceneList", "SetCurrentProgramScene"};
   FakeObsServer server(options);
-  ObsHarness h;
-  h.with_obs([](ObsManager& m) { m.limits = kFast; });
+  UserDirs dirs;
+  RunningProgram h(commands_only());
+  h.state().obs_manager->lock_blocking()->limits = kFast;
   ASSERT_EQ(h.call("connect_obs", payload(server.port())).str(), "ok:null");
   EXPECT_EQ(h.call("get_obs_scenes").str(), "err:Failed to get scenes: send side is closed");
   EXPECT_EQ(h.call("set_obs_scene", {{"sceneName", "A"}}).str(), "err:Failed to set scene: send side is closed");
@@ -222,7 +237,8 @@ TEST(ObsBridge, ObsGoingAwayIsNotNoticedUntilDisconnect) {
   options.close_on = {{"GetSceneList", CloseMode::Frame}};
   auto server = std::make_unique<FakeObsServer>(options);
   const std::uint16_t port = server->port();
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(commands_only());
   ASSERT_EQ(h.call("connect_obs", payload(port)).str(), "ok:null");
 
   // OBS closes the connection while the scene request waits.

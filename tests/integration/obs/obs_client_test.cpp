@@ -3,10 +3,12 @@
 #include "obs/obs_client.hpp"
 #include "obs/obs_errors.hpp"
 #include "obs/obs_protocol.hpp"
-#include "support/obs_harness.hpp"
+#include "platform/runtime.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace brevalon::obs {
@@ -18,6 +20,21 @@ using obstest::ConnectionRecord;
 using obstest::FakeObsOptions;
 using obstest::FakeObsServer;
 using Records = std::vector<ConnectionRecord>;
+
+template <class T>
+rt::Task<std::optional<T>> wrap_optional(rt::Task<T> task) {
+  co_return co_await std::move(task);
+}
+
+// Runs a task on the runtime and waits for its result (which need not be
+// default-constructible); a task that never ends fails the test instead of
+// hanging it.
+template <class T>
+T run_task(rt::Runtime& runtime, rt::Task<T> task) {
+  auto future = boost::asio::co_spawn(runtime.executor(), wrap_optional(std::move(task)), boost::asio::use_future);
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) throw std::runtime_error("task hangs");
+  return std::move(*future.get());
+}
 
 // Short limits for the cases that wait for something that never comes.
 constexpr Limits kFast{300ms, 200ms, 200ms};
@@ -33,7 +50,7 @@ class ObsClientTest : public ::testing::Test {
     return c;
   }
   Result<std::unique_ptr<ObsClient>> connect(ConnectConfig c) {
-    return obstest::run_task(runtime_, ObsClient::connect(std::move(c)));
+    return run_task(runtime_, ObsClient::connect(std::move(c)));
   }
   // The connect's error text, or "connected".
   std::string connect_outcome(ConnectConfig c) {
@@ -46,12 +63,12 @@ class ObsClientTest : public ::testing::Test {
     return r ? std::move(r.value()) : nullptr;
   }
   std::string scenes_outcome(ObsClient& client) {
-    auto r = obstest::run_task(runtime_, client.scene_names());
+    auto r = run_task(runtime_, client.scene_names());
     if (!r) return "err:" + r.error();
     return "ok:" + nlohmann::json(r.value()).dump();
   }
   std::string set_scene_outcome(ObsClient& client, std::string name) {
-    Status s = obstest::run_task(runtime_, client.set_current_program_scene(std::move(name)));
+    Status s = run_task(runtime_, client.set_current_program_scene(std::move(name)));
     return s ? "ok" : "err:" + s.error();
   }
   static bool ended(const FakeObsServer& server, std::size_t index) {

@@ -52,7 +52,7 @@ class ServerLifecycle : public ::testing::Test {
   void make_app(std::uint16_t configured_port) {
     DesktopConfig config = default_desktop_config();
     config.local_server_port = configured_port;
-    app_ = std::make_unique<TestApp>(config);
+    app_ = std::make_unique<RunningProgram>(ProgramOptions::without_start_up(config));
   }
   void TearDown() override {
     if (app_) {
@@ -60,18 +60,15 @@ class ServerLifecycle : public ::testing::Test {
       app_.reset();
     }
   }
-  std::string call(const std::string& command) {
-    auto r = app_->invoke(command);
-    return r.ok ? r.json : "error: " + r.error;
-  }
+  std::string call(const std::string& command) { return app_->text(command); }
   void set_configured_port(std::uint16_t port) { app_->state().shared_config->lock_blocking()->local_server_port = port; }
 
-  TempHome home_;
-  std::unique_ptr<TestApp> app_;
+  UserDirs dirs_;
+  std::unique_ptr<RunningProgram> app_;
 };
 
 TEST_F(ServerLifecycle, StartStopAndStatusByCommand) {
-  LogCapture logs;
+  LogCapture logs(kServerLog);
   make_app(0);
   EXPECT_EQ(call("get_server_status"), R"({"running":false,"port":8990})");
   EXPECT_EQ(call("stop_server"), R"({"running":false,"port":8990})");
@@ -104,7 +101,7 @@ TEST_F(ServerLifecycle, StartStopAndStatusByCommand) {
 }
 
 TEST_F(ServerLifecycle, ConcurrentStartsStartOneServer) {
-  LogCapture logs;
+  LogCapture logs(kServerLog);
   make_app(0);
   auto a = app_->backend().invoke("main", "start_server", shell::InvokeBody{});
   auto b = app_->backend().invoke("main", "start_server", shell::InvokeBody{});
@@ -162,7 +159,7 @@ TEST_F(ServerLifecycle, QuickStopThenStartOnTheSamePort) {
 }
 
 TEST_F(ServerLifecycle, GracefulShutdownLetsOpenRequestsFinish) {
-  LogCapture logs;
+  LogCapture logs(kServerLog);
   make_app(0);
   ASSERT_EQ(call("start_server"), R"({"running":true,"port":0})");
   const std::uint16_t port = server::last_bound_port();
@@ -193,7 +190,7 @@ TEST_F(ServerLifecycle, GracefulShutdownLetsOpenRequestsFinish) {
 
 TEST_F(ServerLifecycle, WebSocketSessionsOutliveTheServer) {
   namespace websocket = boost::beast::websocket;
-  LogCapture logs;
+  LogCapture logs(kServerLog);
   make_app(0);
   ASSERT_EQ(call("start_server"), R"({"running":true,"port":0})");
   const std::uint16_t port = server::last_bound_port();

@@ -19,21 +19,8 @@ using ::testing::StartsWith;
 const char* const kJson = "Content-Type: application/json";
 const std::string kVary = "origin, access-control-request-method, access-control-request-headers";
 
-class ServerRoutes : public ::testing::Test {
+class ServerRoutes : public ServerTest {
  protected:
-  void SetUp() override {
-    app_ = std::make_unique<TestApp>();
-    const shell::AppHandle app = app_->app();
-    Status started = app.runtime().block_on(server::start_local_server(app, 0));
-    ASSERT_TRUE(started.ok()) << started.error();
-    port_ = server::last_bound_port();
-    ASSERT_NE(port_, 0);
-  }
-  void TearDown() override {
-    app_->app().runtime().block_on(server::stop_local_server());
-    app_.reset();
-  }
-
   std::string url(const std::string& path) const { return base_url(port_) + path; }
   HttpReply get(const std::string& path) { return curl_request("GET", url(path)); }
   HttpReply post(const std::string& body, const std::string& content_type = kJson) {
@@ -42,10 +29,6 @@ class ServerRoutes : public ::testing::Test {
     return curl_request("POST", url("/command"), headers, &body);
   }
   std::string state() { return get("/state").body; }
-
-  TempHome home_;
-  std::unique_ptr<TestApp> app_;
-  std::uint16_t port_ = 0;
 };
 
 void expect_cors(const HttpReply& r) {
@@ -323,29 +306,17 @@ TEST_F(ServerRoutes, KeepAliveAndMalformedRequests) {
 
 class AuthCallback : public ServerRoutes {
  protected:
-  void SetUp() override {
-    ServerRoutes::SetUp();
-    listener_ = app_->app().listen("oauth-callback", [this](const std::string& payload) {
-      std::lock_guard l(m_);
-      events_.push_back(payload);
-    });
-  }
   std::vector<std::string> events() {
     app_->backend().flush();
-    std::lock_guard l(m_);
-    return events_;
+    return app_->events("oauth-callback");
   }
   std::optional<nlohmann::json> stored_token() {
-    std::ifstream in(home_.root() / "data" / kTestAppId / "auth.dat");
+    std::ifstream in(dirs_.data_dir() / "auth.dat");
     if (!in) return std::nullopt;
     auto j = nlohmann::json::parse(in, nullptr, false);
     if (!j.is_object() || !j.contains("token")) return std::nullopt;
     return j["token"];
   }
-
-  std::mutex m_;
-  std::vector<std::string> events_;
-  shell::ListenerId listener_ = 0;
 };
 
 TEST_F(AuthCallback, StoresShowsAnnouncesAndAnswersThePage) {
@@ -415,8 +386,7 @@ TEST_F(AuthCallback, RefusedQueryLeavesTheStoredTokenAlone) {
 
 TEST_F(AuthCallback, PageIsServedWhenTheStoreCannotBeWritten) {
   // The data directory is a file: "auth.dat" can be neither read nor saved.
-  std::filesystem::create_directories(home_.root() / "data");
-  std::ofstream(home_.root() / "data" / kTestAppId) << "not a directory";
+  UserDirs::write(dirs_.data_dir(), "not a directory");
   HttpReply r = get("/auth/callback?token=abc&twitch_username=me");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body.size(), 199u);
@@ -424,6 +394,7 @@ TEST_F(AuthCallback, PageIsServedWhenTheStoreCannotBeWritten) {
 }
 
 TEST_F(AuthCallback, WithoutAMainWindowTheTokenIsStoredButNotAnnounced) {
+  app_->state().shared_config->lock_blocking()->minimize_to_tray = false;  // closed, not hidden to the tray
   app_->backend().request_close("main");
   ASSERT_TRUE(eventually([&] { return !app_->app().get_window("main"); }));
   HttpReply r = get("/auth/callback?token=abc");

@@ -1,25 +1,20 @@
-// Shared pieces of the local server's integration tests: a headless shell with
-// AppState registered, a libcurl client, a raw socket client and a log capture.
+// Shared pieces of the local server's integration tests: the program without
+// its start-up tasks, a libcurl client and a raw socket client.
 #pragma once
 
-#include "lib/app_state.hpp"
-#include "lib/commands.hpp"
-#include "platform/log.hpp"
-#include "shell/headless/headless_backend.hpp"
-#include "shell/services/file_settings_store.hpp"
-#include "shell/shell.hpp"
+#include "server/local_server.hpp"
+#include "support/log_capture.hpp"
 #include "support/loopback_socket.hpp"
+#include "support/running_program.hpp"
+#include "support/user_dirs.hpp"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,87 +24,36 @@ namespace brevalon::server_test {
 using testing::connect_loopback;
 using testing::listen_loopback;
 using testing::local_port;
+using testing::LogCapture;
+using testing::ProgramOptions;
 using testing::read_all;
+using testing::RunningProgram;
 using testing::send_all;
+using testing::UserDirs;
 
-// Temporary HOME and XDG directories for the whole test process.
-class TempHome {
- public:
-  TempHome() {
-    char tmpl[] = "/tmp/brevalon-server-test-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+// The local server's log target.
+inline constexpr const char* kServerLog = "brevalon_desktop_lib::server";
+
+// The program without its start-up tasks, in folders of its own, with its
+// local server on a port the system picks.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<RunningProgram>(ProgramOptions::without_start_up(default_desktop_config()));
+    const shell::AppHandle app = app_->app();
+    Status started = app.runtime().block_on(server::start_local_server(app, 0));
+    ASSERT_TRUE(started.ok()) << started.error();
+    port_ = server::last_bound_port();
+    ASSERT_NE(port_, 0);
   }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
-
-inline constexpr const char* kTestAppId = "com.brevalon.servertest";
-
-// A headless application: windows "main" (hidden) and "splash" (visible), the
-// settings store, the real command dispatcher and AppState built from config.
-class TestApp {
- public:
-  explicit TestApp(DesktopConfig config = default_desktop_config()) {
-    auto backend = std::make_unique<shell::HeadlessBackend>();
-    backend_ = backend.get();
-    shell::ShellBuilder builder;
-    builder.backend(std::move(backend))
-        .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
-        .runtime_threads(4)
-        .invoke_handler(&dispatch_command)
-        .setup([this, config](const shell::AppHandle& app) {
-          app.manage(std::make_shared<AppState>(build_app_state(app, config)));
-          std::lock_guard l(m_);
-          app_ = app;
-          return Status{};
-        });
-    shell::AppConfig cfg;
-    cfg.package.identifier = kTestAppId;
-    shell::WindowConfig main;
-    main.label = "main";
-    main.page = "index.html";
-    main.visible = false;
-    shell::WindowConfig splash;
-    splash.label = "splash";
-    splash.page = "splash.html";
-    cfg.windows = {main, splash};
-    thread_ = std::thread([b = std::move(builder), cfg]() mutable { (void)b.run(std::move(cfg)); });
-    EXPECT_TRUE(backend_->wait_ready());
-  }
-  ~TestApp() {
-    app().exit(0);
-    thread_.join();
+  void TearDown() override {
+    app_->app().runtime().block_on(server::stop_local_server());
+    app_.reset();
   }
 
-  shell::AppHandle app() {
-    std::lock_guard l(m_);
-    return app_;
-  }
-  shell::HeadlessBackend& backend() { return *backend_; }
-  AppState& state() { return *app().try_state<AppState>(); }
-
-  // A command as the page in "main" would call it.
-  shell::HeadlessReply invoke(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
-    auto f = backend_->invoke("main", command, shell::InvokeBody{std::move(args)});
-    if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return {false, {}, "no reply"};
-    return f.get();
-  }
-
- private:
-  std::mutex m_;
-  shell::AppHandle app_;
-  shell::HeadlessBackend* backend_ = nullptr;
-  std::thread thread_;
+  UserDirs dirs_;
+  std::unique_ptr<RunningProgram> app_;
+  std::uint16_t port_ = 0;
 };
 
 struct HttpReply {
@@ -226,37 +170,6 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
   ::close(fd);
   return out;
 }
-
-// Collects the log events of one target while alive.
-class LogCapture {
- public:
-  explicit LogCapture(std::string target = "brevalon_desktop_lib::server") : target_(std::move(target)) {
-    log::set_sink([this](const log::Event& e) {
-      if (e.target != target_) return;
-      std::lock_guard l(m_);
-      events_.push_back(std::string(log::level_name(e.level)) + " " + std::string(e.message));
-    });
-  }
-  ~LogCapture() { log::set_sink({}); }
-  std::vector<std::string> events() {
-    std::lock_guard l(m_);
-    return events_;
-  }
-  bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      for (const auto& e : events())
-        if (e == event) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
- private:
-  std::string target_;
-  std::mutex m_;
-  std::vector<std::string> events_;
-};
 
 // Waits until pred holds or the timeout passes; returns pred().
 inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {

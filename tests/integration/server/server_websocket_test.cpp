@@ -72,27 +72,10 @@ class WsClient {
   std::vector<std::string> pongs_;
 };
 
-class WebSocketEcho : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app_ = std::make_unique<TestApp>();
-    const shell::AppHandle app = app_->app();
-    Status started = app.runtime().block_on(server::start_local_server(app, 0));
-    ASSERT_TRUE(started.ok()) << started.error();
-    port_ = server::last_bound_port();
-  }
-  void TearDown() override {
-    app_->app().runtime().block_on(server::stop_local_server());
-    app_.reset();
-  }
-
-  TempHome home_;
-  std::unique_ptr<TestApp> app_;
-  std::uint16_t port_ = 0;
-};
+class WebSocketEcho : public ServerTest {};
 
 TEST_F(WebSocketEcho, EchoesTextInOrderAndLogsIt) {
-  LogCapture logs;
+  LogCapture logs(kServerLog);
   WsClient c(port_);
   EXPECT_EQ(c.response().result_int(), 101);
   EXPECT_EQ(c.response()["access-control-allow-origin"], "*");

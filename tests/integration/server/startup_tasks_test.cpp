@@ -51,34 +51,22 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class HealthCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app_ = std::make_unique<TestApp>();
-    app_->app().listen("backend-ready", [this](const std::string& payload) {
-      std::lock_guard l(m_);
-      ready_.push_back(payload);
-    });
-  }
   // Runs the check to its end and returns what it printed.
   std::string run_check(const std::string& url) {
     HealthCheckSettings settings;
     settings.url = url;
     settings.request_timeout = std::chrono::milliseconds(300);
     settings.retry_delay = std::chrono::milliseconds(20);
-    const shell::AppHandle app = app_->app();
+    const shell::AppHandle app = app_.app();
     ::testing::internal::CaptureStdout();
     app.runtime().block_on(check_backend_health_with(app, settings));
-    app_->backend().flush();
+    app_.backend().flush();
     return ::testing::internal::GetCapturedStdout();
   }
-  std::vector<std::string> ready() {
-    std::lock_guard l(m_);
-    return ready_;
-  }
+  std::vector<std::string> ready() { return app_.events("backend-ready"); }
 
-  TempHome home_;
-  std::unique_ptr<TestApp> app_;
-  std::mutex m_;
-  std::vector<std::string> ready_;
+  UserDirs dirs_;
+  RunningProgram app_{ProgramOptions::without_start_up(default_desktop_config())};
 };
 
 TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
@@ -86,7 +74,7 @@ TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
                            "HTTP/1.1 599 Whatever\r\nContent-Length: 0\r\n\r\n",
                            "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n",
                            "HTTP/1.1 204 No Content\r\n\r\n"});
-  const auto main_before = app_->backend().window("main");
+  const auto main_before = app_.backend().window("main");
   ASSERT_TRUE(main_before);
   EXPECT_FALSE(main_before->visible);
 
@@ -101,21 +89,22 @@ TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
   EXPECT_EQ(lines[5], "[DEBUG NATIVE] Backend reachable, showing main window");
   EXPECT_THAT(backend.requests(), ::testing::Each(::testing::StartsWith("GET /health HTTP/1.1\r\n")));
 
-  const auto splash = app_->backend().window("splash");
+  const auto splash = app_.backend().window("splash");
   ASSERT_TRUE(splash);
   EXPECT_TRUE(splash->destroyed);
-  const auto main = app_->backend().window("main");
+  const auto main = app_.backend().window("main");
   EXPECT_TRUE(main->visible);
   EXPECT_EQ(main->focus_count, 1);
   EXPECT_THAT(ready(), ElementsAre("\"\""));
 }
 
 TEST_F(HealthCheck, WithoutAMainWindowOnlyTheSplashCloses) {
-  app_->backend().request_close("main");
-  ASSERT_TRUE(eventually([&] { return !app_->app().get_window("main"); }));
+  app_.state().shared_config->lock_blocking()->minimize_to_tray = false;  // closed, not hidden to the tray
+  app_.backend().request_close("main");
+  ASSERT_TRUE(eventually([&] { return !app_.app().get_window("main"); }));
   ScriptedBackend backend({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
   EXPECT_EQ(run_check(backend.url()), "[DEBUG NATIVE] Backend reachable, showing main window\n");
-  EXPECT_TRUE(app_->backend().window("splash")->destroyed);
+  EXPECT_TRUE(app_.backend().window("splash")->destroyed);
   EXPECT_TRUE(ready().empty());
 }
 
@@ -129,8 +118,8 @@ TEST(HealthCheckSettings, TheProgramUsesTheBuiltInBackendAndFixedTimes) {
 // Port 8990 is the point here: the launch has no other port. Another program
 // on this machine may hold it; then only the failure half can run.
 TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
-  TempHome home;
-  TestApp app;
+  UserDirs dirs;
+  RunningProgram app(ProgramOptions::without_start_up(default_desktop_config()));
   const shell::AppHandle handle = app.app();
   // Failure: the port is held (by us, or already by someone else).
   const int holder = listen_loopback(8990, 4);
@@ -142,7 +131,7 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "[DEBUG NATIVE] Failed to start local server: Address already in use (os error 98)\n");
-  EXPECT_EQ(app.invoke("get_server_status").json, R"({"running":false,"port":8990})");
+  EXPECT_EQ(app.call("get_server_status").json, R"({"running":false,"port":8990})");
   if (we_hold) ::close(holder);
   if (!we_hold) GTEST_SKIP() << "port 8990 is held by another program; the successful launch was not tried";
 
@@ -156,9 +145,9 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
     GTEST_SKIP() << "port 8990 was taken by another program meanwhile";
   EXPECT_EQ(err2, "");
   EXPECT_EQ(out2, "[DEBUG NATIVE] Local server started on port 8990\n");
-  EXPECT_EQ(app.invoke("get_server_status").json, R"({"running":true,"port":8990})");
+  EXPECT_EQ(app.call("get_server_status").json, R"({"running":true,"port":8990})");
   EXPECT_EQ(curl_request("GET", "http://127.0.0.1:8990/health").status, 200);
-  EXPECT_EQ(app.invoke("stop_server").json, R"({"running":false,"port":8990})");
+  EXPECT_EQ(app.call("stop_server").json, R"({"running":false,"port":8990})");
   EXPECT_TRUE(eventually([] { return curl_request("GET", "http://127.0.0.1:8990/health").status == 0; }));
 }
 

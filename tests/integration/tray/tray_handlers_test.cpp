@@ -1,20 +1,21 @@
 // The tray menu, the tray icon's double click and close-to-tray, driven through
-// the headless shell with the real manifest's windows and tray icon.
+// the program on the headless backend, with the real manifest's windows and
+// tray icon.
 #include "lib/application.hpp"
-#include "lib/tray.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "shell/headless/headless_backend.hpp"
 #include "shell/services/argv_deep_link.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/shell.hpp"
+#include "support/running_program.hpp"
+#include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -25,32 +26,9 @@ using namespace std::chrono_literals;
 using shell::HeadlessBackend;
 using shell::MouseButton;
 using shell::TrayIconEvent;
-
-// Temporary HOME and XDG directories for the whole run. Death-test children
-// inherit the parent's and leave them alone.
-class TempHome : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (const char* inherited = std::getenv("BREVALON_TRAY_TEST_HOME")) {
-      dir_ = inherited;
-      return;
-    }
-    dir_ = std::filesystem::temp_directory_path() / ("brevalon-tray-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    owned_ = true;
-    ::setenv("BREVALON_TRAY_TEST_HOME", dir_.c_str(), 1);
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-      ::setenv(var, dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (owned_) std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path dir_;
-  bool owned_ = false;
-};
-const auto* const kTempHome = ::testing::AddGlobalTestEnvironment(new TempHome);
+using brevalon::testing::ProgramOptions;
+using brevalon::testing::RunningProgram;
+using brevalon::testing::UserDirs;
 
 shell::AppConfig manifest_config() {
   auto config = manifest::build_app_manifest(manifest::embedded_asset_table());
@@ -58,75 +36,43 @@ shell::AppConfig manifest_config() {
   return std::move(config.value());
 }
 
-// The shell running on its own thread with the tray set up as the setup step
-// does it: menu, tray handlers, and the close handler on window "main".
+// The program in folders of its own, without its start-up tasks, which would
+// show the main window when a backend answers.
 class TrayApp {
  public:
-  explicit TrayApp(bool tray_embedded = true) {
-    auto backend = std::make_unique<HeadlessBackend>();
-    backend_ = backend.get();
-    backend_->set_tray_embedded(tray_embedded);
-    config_ = std::make_shared<rt::AsyncMutex<DesktopConfig>>(default_desktop_config());
-    shell::ShellBuilder builder;
-    builder.backend(std::move(backend)).runtime_threads(2).setup([this](const shell::AppHandle& app) -> Status {
-      app_ = app;
-      if (Status s = setup_tray(app); !s) return s;
-      auto main = app.get_window("main");
-      if (!main) return make_error("no window main");
-      main->on_window_event([app, cfg = config_](const shell::WindowEvent& e) { handle_main_window_event(app, cfg, e); });
-      return {};
-    });
-    loop_ = std::thread([this, b = std::move(builder)]() mutable {
-      auto r = b.run(manifest_config());
-      code_ = r ? r.value() : -1;
-      done_ = true;
-    });
-    EXPECT_TRUE(backend_->wait_ready());
-  }
-  ~TrayApp() {
-    if (!done_) app_.exit(0);
-    loop_.join();
-  }
+  explicit TrayApp(bool tray_embedded = true) : program_(options(tray_embedded)) {}
 
-  HeadlessBackend& backend() { return *backend_; }
-  const shell::AppHandle& app() const { return app_; }
-  const std::shared_ptr<rt::AsyncMutex<DesktopConfig>>& config() const { return config_; }
+  HeadlessBackend& backend() { return program_.backend(); }
+  const shell::AppHandle& app() const { return program_.app(); }
+  const std::shared_ptr<rt::AsyncMutex<DesktopConfig>>& config() { return program_.state().shared_config; }
 
-  void set_minimize_to_tray(bool on) { config_->lock_blocking()->minimize_to_tray = on; }
+  void set_minimize_to_tray(bool on) { config()->lock_blocking()->minimize_to_tray = on; }
   void set_main_visible(bool visible) {
-    backend_->run_sync([this, visible] {
-      auto main = app_.get_window("main");
+    backend().run_sync([this, visible] {
+      auto main = app().get_window("main");
       ASSERT_TRUE(main);
       ASSERT_TRUE(visible ? main->show() : main->hide());
     });
   }
-  shell::HeadlessWindowState main() {
-    auto w = backend_->window("main");
-    EXPECT_TRUE(w);
-    return w.value_or(shell::HeadlessWindowState{});
-  }
+  shell::HeadlessWindowState main() { return program_.window("main"); }
   void double_click(MouseButton button) {
     TrayIconEvent e;
     e.kind = TrayIconEvent::Kind::DoubleClick;
     e.id = "main";
     e.button = button;
-    backend_->tray_event(e);
+    backend().tray_event(e);
   }
-  // Waits for the event loop to end and gives its exit code.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 5s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    if (!done_) return std::nullopt;
-    return code_.load();
-  }
+  std::optional<int> wait_exit() { return program_.wait_exit(); }
 
  private:
-  HeadlessBackend* backend_ = nullptr;
-  shell::AppHandle app_;
-  std::shared_ptr<rt::AsyncMutex<DesktopConfig>> config_;
-  std::thread loop_;
-  std::atomic<bool> done_{false};
-  std::atomic<int> code_{-1};
+  static ProgramOptions options(bool tray_embedded) {
+    auto o = ProgramOptions::without_start_up(default_desktop_config());
+    o.tray_embedded = tray_embedded;
+    return o;
+  }
+
+  UserDirs dirs_;
+  RunningProgram program_;
 };
 
 TEST(TrayMenu, HasTheThreePlainItemsInOrder) {
@@ -341,7 +287,11 @@ void run_setup_with(shell::AppConfig config, bool menu_fails) {
       .runtime_threads(1)
       .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
       .plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>())
-      .setup([](const shell::AppHandle& app) { return setup_application(app); });
+      .setup([](const shell::AppHandle& app) {
+        SetupOptions options;
+        options.start_up_tasks = false;  // only the setup step itself
+        return setup_application(app, options);
+      });
   (void)builder.run(std::move(config));
   std::exit(0);  // setup went through: not what these tests expect
 }
@@ -349,6 +299,7 @@ void run_setup_with(shell::AppConfig config, bool menu_fails) {
 class SetupFailures : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  UserDirs dirs_;
 };
 
 TEST_F(SetupFailures, MissingTrayIconIsFatal) {

@@ -1,16 +1,19 @@
 // The OBS commands where no OBS is involved: fixed start values, argument
 // errors, and the answers without a connection.
+#include "support/log_capture.hpp"
 #include "support/running_program.hpp"
 #include "support/user_dirs.hpp"
-#include "support/obs_harness.hpp"
 
 #include <gtest/gtest.h>
 
 namespace brevalon {
 namespace {
 
-using obstest::ObsHarness;
 using nlohmann::json;
+using testing::LogCapture;
+using testing::ProgramOptions;
+using testing::RunningProgram;
+using testing::UserDirs;
 
 const char* kInitialStatus = R"(ok:{"connected":false,"host":"localhost","port":4455})";
 
@@ -19,13 +22,15 @@ TEST(ObsCommands, StatusStartsWithFixedValuesNotTheStoredSettings) {
   config.obs_host = "obs.lan";
   config.obs_port = 4460;
   config.obs_password = "stored";
-  ObsHarness h(config);
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up(config));
   EXPECT_EQ(h.call("get_obs_status").str(), kInitialStatus);
 }
 
 TEST(ObsCommands, DisconnectWithoutClientAnswersNullAndStillLogs) {
-  ObsHarness h;
-  obstest::LogCapture logs;
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up());  // only the OBS bridge logs
+  LogCapture logs;
   EXPECT_EQ(h.call("disconnect_obs").str(), "ok:null");
   EXPECT_EQ(h.call("disconnect_obs").str(), "ok:null");
   const auto entries = logs.entries();
@@ -38,15 +43,17 @@ TEST(ObsCommands, DisconnectWithoutClientAnswersNullAndStillLogs) {
 }
 
 TEST(ObsCommands, SceneCommandsWithoutClient) {
-  ObsHarness h;
-  obstest::LogCapture logs;
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up());
+  LogCapture logs;
   EXPECT_EQ(h.call("get_obs_scenes").str(), "err:Not connected to OBS");
   EXPECT_EQ(h.call("set_obs_scene", {{"sceneName", "A"}}).str(), "err:Not connected to OBS");
   EXPECT_TRUE(logs.entries().empty());
 }
 
 TEST(ObsCommands, SetSceneArgumentErrors) {
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up());
   const std::string prefix = "err:invalid args `sceneName` for command `set_obs_scene`: ";
   const std::pair<const char*, std::string> cases[] = {
       {R"({})", "command set_obs_scene missing required key sceneName"},
@@ -64,7 +71,8 @@ TEST(ObsCommands, SetSceneArgumentErrors) {
 }
 
 TEST(ObsCommands, ConnectPayloadRefusalsLeaveTheRecordAlone) {
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up());
   const std::string prefix = "err:invalid args `payload` for command `connect_obs`: ";
   // Each entry: the whole argument object, then the reader's detail.
   const std::pair<const char*, std::string> cases[] = {
@@ -99,7 +107,8 @@ TEST(ObsCommands, ConnectPayloadRefusalsLeaveTheRecordAlone) {
 // A host that cannot be the host of ws://host:port fails at once, before any
 // network use; the record keeps what the call gave it.
 TEST(ObsCommands, AcceptedPayloadFormsReachTheConnect) {
-  ObsHarness h;
+  UserDirs dirs;
+  RunningProgram h(ProgramOptions::without_start_up());
   const std::string refused = "err:Failed to connect to OBS: failed to connect to the obs-websocket plugin";
   const std::pair<const char*, std::string> cases[] = {
       {R"({"host":"bad host","port":65535,"password":""})", R"({"connected":false,"host":"bad host","port":65535})"},
@@ -125,17 +134,16 @@ TEST(ObsCommands, AcceptedPayloadFormsReachTheConnect) {
 namespace brevalon {
 namespace {
 
-// The same refusals through the real command bridge of the running program.
+// The same refusals in the whole program, start-up tasks and stored settings included.
 TEST(ObsCommandsThroughTheBridge, ArgumentErrorsAndFixedStart) {
   testing::UserDirs dirs;
   testing::RunningProgram app;
-  auto text = [](const shell::HeadlessReply& r) { return r.ok ? "ok:" + r.json : "err:" + r.error; };
-  EXPECT_EQ(text(app.call("get_obs_status")), R"(ok:{"connected":false,"host":"localhost","port":4455})");
-  EXPECT_EQ(text(app.call("set_obs_scene")),
+  EXPECT_EQ(app.call("get_obs_status").str(), R"(ok:{"connected":false,"host":"localhost","port":4455})");
+  EXPECT_EQ(app.call("set_obs_scene").str(),
             "err:invalid args `sceneName` for command `set_obs_scene`: command set_obs_scene missing required key sceneName");
-  EXPECT_EQ(text(app.call("connect_obs", {{"payload", {{"host", "h"}, {"port", 4455.5}, {"password", ""}}}})),
+  EXPECT_EQ(app.call("connect_obs", {{"payload", {{"host", "h"}, {"port", 4455.5}, {"password", ""}}}}).str(),
             "err:invalid args `payload` for command `connect_obs`: invalid type: floating point `4455.5`, expected u16");
-  EXPECT_EQ(text(app.call("get_obs_status")), R"(ok:{"connected":false,"host":"localhost","port":4455})");
+  EXPECT_EQ(app.call("get_obs_status").str(), R"(ok:{"connected":false,"host":"localhost","port":4455})");
 }
 
 }  // namespace
