@@ -1,9 +1,9 @@
 // Command round-trip latency: from the page in the real web view, and through
 // the test host. Run under a display:
 //   xvfb-run -a build/dev/bench/bench_gui_bridge_roundtrip [calls] [command]
+#include "bench_support.hpp"
 #include "gui/program.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -12,9 +12,9 @@
 using brevalon::testing::Program;
 
 void report(const char* where, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-  std::printf("%-28s n=%zu  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", where, ms.size(), at(0.5), at(0.99), ms.back());
+  using brevalon::bench::percentile;
+  std::printf("%-28s n=%zu  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", where, ms.size(), percentile(ms, 0.5),
+              percentile(ms, 0.99), percentile(ms, 1.0));
 }
 
 int main(int argc, char** argv) {

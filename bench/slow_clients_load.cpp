@@ -2,13 +2,12 @@
 // that send nothing, bodies and heads trickled a byte at a time. Meanwhile
 // ordinary requests are timed, and the server's memory is read from /proc.
 //   usage: bench_slow_clients_load PORT SERVER_PID [SILENT=10000] [TRICKLERS=100] [WAIT_FOR_CUTOFF_S=35]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
+#include "bench_support.hpp"
+#include "support/loopback_socket.hpp"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,21 +23,7 @@ namespace {
 
 std::uint16_t g_port = 0;
 
-int connect_server() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(g_port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  return fd;
-}
+int connect_server() { return brevalon::testing::connect_loopback(g_port); }
 
 long rss_kib(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -86,10 +71,9 @@ void measure(const char* label, int count) {
     else
       t.push_back(us);
   }
-  std::sort(t.begin(), t.end());
-  auto pct = [&](double p) { return t.empty() ? 0.0 : t[std::min(t.size() - 1, static_cast<std::size_t>(p * t.size()))]; };
-  std::printf("%-34s %d requests: failed %d  p50 %.0f us  p99 %.0f us  max %.0f us\n", label, count, failed, pct(0.5),
-              pct(0.99), t.empty() ? 0.0 : t.back());
+  using brevalon::bench::percentile;
+  std::printf("%-34s %d requests: failed %d  p50 %.0f us  p99 %.0f us  max %.0f us\n", label, count, failed,
+              percentile(t, 0.5), percentile(t, 0.99), percentile(t, 1.0));
   std::fflush(stdout);
 }
 
@@ -107,10 +91,7 @@ int main(int argc, char** argv) {
                 argv[0]);
     return 0;
   }
-  rlimit lim{};
-  getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &lim);
+  brevalon::bench::raise_open_file_limit();
   g_port = static_cast<std::uint16_t>(std::atoi(argv[1]));
   const int pid = std::atoi(argv[2]);
   const int silent_count = argc > 3 ? std::atoi(argv[3]) : 10000;

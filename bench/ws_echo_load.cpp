@@ -10,7 +10,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <sys/resource.h>
+
+#include "bench_support.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -75,22 +76,13 @@ asio::awaitable<void> session(Shared* s) {
   s->finished++;
 }
 
-double percentile(std::vector<double>& v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::printf("a helper of bench/local_server_bench.sh: usage %s PORT SESSIONS SECONDS [MESSAGE_BYTES] [THREADS]\n",
                 argv[0]);
     return 0;
   }
-  rlimit lim{};
-  getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &lim);
+  brevalon::bench::raise_open_file_limit();
   Shared s;
   s.port = static_cast<std::uint16_t>(std::atoi(argv[1]));
   const int sessions = std::atoi(argv[2]);
@@ -113,7 +105,7 @@ int main(int argc, char** argv) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("sessions %d (failed %d)  messages %llu  rate %.0f msg/s  round trip p50 %.0f us  p99 %.0f us\n",
               sessions, s.failed.load(), static_cast<unsigned long long>(s.messages.load()),
-              static_cast<double>(s.messages.load()) / std::min(elapsed, seconds), percentile(s.latencies_us, 0.50),
-              percentile(s.latencies_us, 0.99));
+              static_cast<double>(s.messages.load()) / std::min(elapsed, seconds), brevalon::bench::percentile(s.latencies_us, 0.50),
+              brevalon::bench::percentile(s.latencies_us, 0.99));
   return s.failed ? 1 : 0;
 }
