@@ -41,6 +41,15 @@ const TestCerts& TestCerts::get() {
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("could not make the test certificates");
     return c;
   }();
+  // They go when the process that made them ends (not a forked child).
+  static const struct RemoveAtExit {
+    std::filesystem::path dir;
+    pid_t owner = ::getpid();
+    ~RemoveAtExit() {
+      std::error_code ec;
+      if (::getpid() == owner) std::filesystem::remove_all(dir, ec);
+    }
+  } remove_at_exit{certs.dir};
   return certs;
 }
 

@@ -21,7 +21,7 @@ struct TestCerts {
   std::filesystem::path dir;
   std::filesystem::path ca;  // PEM of the CA certificate
   std::filesystem::path cert, key;
-  // Made once per test process.
+  // Made once per test process, removed when it ends.
   static const TestCerts& get();
 };
 
