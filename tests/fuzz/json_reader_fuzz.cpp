@@ -1,32 +1,14 @@
 // libFuzzer target: the typed reader on stored text and on parsed values.
 #include "platform/json_reader.hpp"
+#include "support/json_test_record.hpp"
 
 #include <cstdlib>
 #include <string_view>
 
 namespace {
 
-struct Rec {
-  std::optional<std::string> id;
-  double t = 0;
-  std::vector<std::string> q;
-  std::uint64_t idx = 0;
-  std::uint64_t ts = 0;
-  bool b = false;
-  std::uint16_t port = 0;
-  std::string s;
-  bool late = true;
-};
-
-const brevalon::json::RecordSpec<Rec>& spec() {
-  using F = brevalon::json::Field<Rec>;
-  static const brevalon::json::RecordSpec<Rec> s{
-      "Rec",
-      {F("id", &Rec::id), F("t", &Rec::t), F("q", &Rec::q), F("idx", &Rec::idx).usize(), F("ts", &Rec::ts),
-       F("b", &Rec::b), F("port", &Rec::port), F("s", &Rec::s),
-       F("late", &Rec::late).absent_as([](Rec& r) { r.late = false; })}};
-  return s;
-}
+using brevalon::testing::Rec;
+const brevalon::json::RecordSpec<Rec>& spec() { return brevalon::testing::rec_spec(); }
 
 }  // namespace
 

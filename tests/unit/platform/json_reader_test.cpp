@@ -1,5 +1,6 @@
 // The typed reader's refusal texts, for parsed values and for stored text.
 #include "platform/json_reader.hpp"
+#include "support/json_test_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,8 @@ namespace {
 
 namespace json = brevalon::json;
 
-struct Rec {
-  std::optional<std::string> id;
-  double t = 0;
-  std::vector<std::string> q;
-  std::uint64_t idx = 0;
-  std::uint64_t ts = 0;
-  bool b = false;
-  std::uint16_t port = 0;
-  std::string s;
-  bool late = true;
-};
-
-const json::RecordSpec<Rec>& spec() {
-  using F = json::Field<Rec>;
-  static const json::RecordSpec<Rec> s{
-      "Rec",
-      {F("id", &Rec::id), F("t", &Rec::t), F("q", &Rec::q), F("idx", &Rec::idx).usize(), F("ts", &Rec::ts),
-       F("b", &Rec::b), F("port", &Rec::port), F("s", &Rec::s),
-       F("late", &Rec::late).absent_as([](Rec& r) { r.late = false; })}};
-  return s;
-}
+using brevalon::testing::Rec;
+const json::RecordSpec<Rec>& spec() { return brevalon::testing::rec_spec(); }
 
 // A complete record in object form, with one member replaced or added.
 std::string obj(const std::string& replace_key = "", const std::string& with = "") {
@@ -100,6 +82,7 @@ TEST(JsonReaderValue, RefusalTexts) {
       {obj("port", "65536"), "invalid value: integer `65536`, expected u16"},
       {obj("port", "-1"), "invalid value: integer `-1`, expected u16"},
       {obj("port", "8990.5"), "invalid type: floating point `8990.5`, expected u16"},
+      {obj("port", "4455.0"), "invalid type: floating point `4455.0`, expected u16"},
       {obj("port", R"("8990")"), "invalid type: string \"8990\", expected u16"},
       {obj("idx", "-1"), "invalid value: integer `-1`, expected usize"},
       {obj("ts", "-1"), "invalid value: integer `-1`, expected u64"},
@@ -190,6 +173,7 @@ TEST(JsonReaderText, RefusalTextsWithPositions) {
       {R"({"port":8990.5})", "invalid type: floating point `8990.5`, expected u16 at line 1 column 14"},
       {R"({"port":"8990"})", "invalid type: string \"8990\", expected u16 at line 1 column 14"},
       {R"({"idx":-0})", "invalid type: floating point `-0.0`, expected usize at line 1 column 9"},
+      {R"({"idx":2.0})", "invalid type: floating point `2.0`, expected usize at line 1 column 10"},
       {R"({"ts":18446744073709551616})", "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 26"},
       {R"({"ts":-9223372036854775808})", "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 26"},
       {R"({"ts":-9223372036854775809})", "invalid type: floating point `-9.223372036854776e18`, expected u64 at line 1 column 26"},
