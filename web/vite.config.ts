@@ -5,7 +5,7 @@ import tailwindcss from "@tailwindcss/vite";
 import { copyFileSync, cpSync, existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
-const webRoot = __dirname;
+const webRoot = import.meta.dirname;
 const outDir = process.env.BREVALON_WEB_OUT_DIR ?? resolve(webRoot, "dist");
 
 // Translation files are fetched at run time by their paths, so they are copied
