@@ -3,17 +3,11 @@ import { useTranslation } from "react-i18next";
 import { buttonVariants } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { isDesktop } from "../../desktop/core";
-import { APP_VERSION, type UpdateStatus } from "../../desktop/updateFlow";
-import { UpdateBlock } from "./UpdateBlock";
+import { APP_VERSION } from "../../desktop/updateFlow";
+import { UpdateBlock, type UpdateBlockProps } from "./UpdateBlock";
 
-export interface AboutTabProps {
-  updateStatus: UpdateStatus;
-  updateVersion: string | null;
-  updateNotes: string | null;
-  updateLoading: boolean;
-  onCheckUpdate: () => void;
-  onInstallUpdate: () => void;
-}
+/** The update state and actions its update block shows. */
+export type AboutTabProps = Omit<UpdateBlockProps, "layout">;
 
 export function AboutTab(props: AboutTabProps) {
   const { t } = useTranslation("settings");
