@@ -2,13 +2,14 @@ import { Image as ImageIcon, Settings, Square, Type } from "lucide-react";
 import { memo, type MouseEvent, type RefObject } from "react";
 import { Button } from "../components/ui/button";
 import { CanvasImage } from "./CanvasImage";
+import type { SelectionView } from "./editorActions";
 import { imageContainFit, positionLabelText, type ContainFit } from "./canvasGeometry";
 import { buildElementStyle, elementRadius, elementShadow } from "./elementStyle";
 import { safeFrameUrl } from "./frameUrl";
 import { GroupSelectionBox } from "./GroupSelectionBox";
 import { InPlaceTextEditor } from "./InPlaceTextEditor";
 import { isElementVisible, isLockedGroupMember, sortByZIndex } from "./overlayModel";
-import type { ElementGroup, OverlayElement } from "./overlayTypes";
+import type { OverlayElement } from "./overlayTypes";
 import { SelectionHandles, type HandleKey } from "./SelectionHandles";
 
 export interface ContextMenuState {
@@ -39,12 +40,7 @@ export interface CanvasCallbacks {
   onSetEditingElementId: (id: string | null) => void;
 }
 
-export interface CanvasAreaProps extends CanvasCallbacks {
-  elements: OverlayElement[];
-  groups: ElementGroup[];
-  selectedElement: string | null;
-  selectedElements: string[];
-  selectedGroup: string | null;
+export interface CanvasAreaProps extends CanvasCallbacks, SelectionView {
   showGrid: boolean;
   contextMenu: ContextMenuState;
   tooltipState: TooltipState;

@@ -18,7 +18,7 @@ import { CanvasArea, type ContextMenuState, type TooltipState } from "./CanvasAr
 import { snapValue, toCanvasPoint } from "./canvasPoint";
 import { closeCommandChannel, openCommandChannel, type ChannelSocket } from "./commandChannel";
 import { appendEditorLog } from "./editorLog";
-import { addElement, EMPTY_SELECTION, groupSelection, selectionSet, updateElement, type Selection } from "./editorActions";
+import { addElement, EMPTY_SELECTION, groupSelection, selectionSet, updateElement, type Selection, type SelectionView } from "./editorActions";
 import { OverlayCommandManager } from "./OverlayCommandManager";
 import { groupOf, readOverlayData } from "./overlayModel";
 import type { ElementType, OverlayData, OverlayElement } from "./overlayTypes";
@@ -392,6 +392,7 @@ function OverlayEditorPage() {
       ? `/projects/${overlayQuery.data?.projectId ?? ""}`
       : `/projects/${projectParam}`;
   const selected = selectionSet(selection);
+  const view: SelectionView = { elements: doc.elements, groups: doc.groups, ...selection };
 
   return (
     <div className="flex h-full flex-col">
@@ -442,11 +443,7 @@ function OverlayEditorPage() {
 
       <div className="flex min-h-0 flex-1">
         <LayersPanel
-          elements={doc.elements}
-          groups={doc.groups}
-          selectedElement={selection.selectedElement}
-          selectedElements={selection.selectedElements}
-          selectedGroup={selection.selectedGroup}
+          {...view}
           expandedGroups={expandedGroups}
           listDragState={listDragState}
           groupDragState={groupDragState}
@@ -482,11 +479,7 @@ function OverlayEditorPage() {
           onRemoveFromGroup={noop}
         />
         <CanvasArea
-          elements={doc.elements}
-          groups={doc.groups}
-          selectedElement={selection.selectedElement}
-          selectedElements={selection.selectedElements}
-          selectedGroup={selection.selectedGroup}
+          {...view}
           showGrid={showGrid}
           contextMenu={contextMenu}
           tooltipState={tooltipState}
@@ -506,11 +499,7 @@ function OverlayEditorPage() {
           onGroupRotateStart={noop}
         />
         <PropertiesPanel
-          elements={doc.elements}
-          groups={doc.groups}
-          selectedElement={selection.selectedElement}
-          selectedElements={selection.selectedElements}
-          selectedGroup={selection.selectedGroup}
+          {...view}
           assetsData={imageAssets.data ? { data: { assets: imageAssets.data } } : undefined}
           uploadMutation={upload}
           fileInputRef={fileInputRef}

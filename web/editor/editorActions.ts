@@ -9,6 +9,12 @@ export interface Selection {
   selectedGroup: string | null;
 }
 
+/** The elements and groups with the selection: what each of the editor's three columns shows. */
+export interface SelectionView extends Selection {
+  elements: OverlayElement[];
+  groups: ElementGroup[];
+}
+
 export const EMPTY_SELECTION: Selection = { selectedElement: null, selectedElements: [], selectedGroup: null };
 
 /** The primary selected element followed by the further ones, without repeats. */

@@ -1,5 +1,6 @@
 import type { ChangeEvent, DragEvent, RefObject } from "react";
-import type { ElementGroup, ElementType, OverlayElement } from "./overlayTypes";
+import type { SelectionView } from "./editorActions";
+import type { ElementType, OverlayElement } from "./overlayTypes";
 
 export interface ListDragState {
   draggingIndex: number | null;
@@ -13,12 +14,7 @@ export interface GroupDragState {
 }
 
 /** What the editor page hands to the layers list. */
-export interface LayersPanelProps {
-  elements: OverlayElement[];
-  groups: ElementGroup[];
-  selectedElement: string | null;
-  selectedElements: string[];
-  selectedGroup: string | null;
+export interface LayersPanelProps extends SelectionView {
   expandedGroups: Set<string>;
   listDragState: ListDragState;
   groupDragState: GroupDragState;
@@ -49,12 +45,7 @@ export interface LayersPanelProps {
 }
 
 /** What the editor page hands to the properties panel. */
-export interface PropertiesPanelProps {
-  elements: OverlayElement[];
-  groups: ElementGroup[];
-  selectedElement: string | null;
-  selectedElements: string[];
-  selectedGroup: string | null;
+export interface PropertiesPanelProps extends SelectionView {
   assetsData: { data: { assets: unknown[] } } | undefined;
   uploadMutation: { isPending: boolean };
   fileInputRef: RefObject<HTMLInputElement | null>;
