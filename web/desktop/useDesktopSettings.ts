@@ -1,14 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import {
-  connectObs,
-  disconnectObs,
-  getConfig,
-  getObsStatus,
-  getServerStatus,
-  setConfig as saveConfig,
-  startServer,
-  stopServer,
-} from "./commands";
+import { connectObs, disconnectObs, getConfig, getObsStatus, getServerStatus, setConfig as saveConfig } from "./commands";
 import { isDesktop } from "./core";
 import {
   defaultDesktopSettings,
@@ -17,12 +8,11 @@ import {
   toConfigPayload,
   type DesktopSettingsValues,
 } from "./desktopSettings";
+import { useLocalServer, useSavedLabel } from "./settingsState";
 import { useUpdateFlow } from "./updateFlow";
 
 export { defaultDesktopSettings, type DesktopSettingsValues } from "./desktopSettings";
 export type { UpdateStatus } from "./updateFlow";
-
-const SAVED_LABEL_MS = 2000;
 
 /**
  * The desktop settings with the local server, OBS and update state, for the settings page
@@ -32,13 +22,12 @@ const SAVED_LABEL_MS = 2000;
 export function useDesktopSettings() {
   const [desktop] = useState(isDesktop);
   const [config, setConfig] = useState<DesktopSettingsValues>(defaultDesktopSettings);
-  const [serverRunning, setServerRunning] = useState(false);
-  const [serverPort, setServerPort] = useState(8990);
-  const [serverLoading, setServerLoading] = useState(false);
+  const server = useLocalServer();
+  const { show: showServer, toggle: toggleServer } = server;
   const [obsConnected, setObsConnected] = useState(false);
   const [obsLoading, setObsLoading] = useState(false);
   const [desktopLoading, setDesktopLoading] = useState(desktop);
-  const [saved, setSaved] = useState(false);
+  const [saved, flashSaved] = useSavedLabel();
   const update = useUpdateFlow();
   const { autoCheck, manualCheck, install } = update;
 
@@ -50,12 +39,11 @@ export function useDesktopSettings() {
       getServerStatus(),
       getObsStatus().catch(() => ({ connected: false })),
     ]).then(
-      ([reply, server, obs]) => {
+      ([reply, status, obs]) => {
         if (!mounted) return;
         const values = readDesktopConfig(reply);
         setConfig(values);
-        setServerRunning(server.running);
-        setServerPort(server.port);
+        showServer(status);
         setObsConnected(obs?.connected ?? false);
         setDesktopLoading(false);
         if (values.autoCheckUpdates) void autoCheck();
@@ -67,7 +55,7 @@ export function useDesktopSettings() {
     return () => {
       mounted = false;
     };
-  }, [desktop, autoCheck]);
+  }, [desktop, autoCheck, showServer]);
 
   const handleSave = useCallback(async () => {
     if (!desktop) return;
@@ -76,29 +64,17 @@ export function useDesktopSettings() {
     } catch {
       return;
     }
-    setSaved(true);
-    setTimeout(() => setSaved(false), SAVED_LABEL_MS);
-  }, [desktop, config]);
+    flashSaved();
+  }, [desktop, config, flashSaved]);
 
   const handleToggleServer = useCallback(async () => {
     if (!desktop) return;
-    setServerLoading(true);
     try {
-      if (serverRunning) {
-        const status = await stopServer();
-        setServerRunning(status.running);
-      } else {
-        // The native side starts on the saved port; an unsaved edit of the field does not count.
-        const status = await startServer();
-        setServerRunning(status.running);
-        setServerPort(status.port);
-      }
+      await toggleServer();
     } catch {
       // the status stays as it was
-    } finally {
-      setServerLoading(false);
     }
-  }, [desktop, serverRunning]);
+  }, [desktop, toggleServer]);
 
   const handleToggleObs = useCallback(async () => {
     if (!desktop) return;
@@ -143,9 +119,9 @@ export function useDesktopSettings() {
   return {
     config,
     setConfig,
-    serverRunning,
-    serverPort,
-    serverLoading,
+    serverRunning: server.running,
+    serverPort: server.port,
+    serverLoading: server.busy,
     obsConnected,
     obsLoading,
     desktopLoading,

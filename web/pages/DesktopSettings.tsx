@@ -6,7 +6,7 @@ import { Button } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
 import { Input } from "../components/ui/input";
 import { mergeClasses } from "../components/ui/mergeClasses";
-import { getConfig, getServerStatus, setConfig, startServer, stopServer } from "../desktop/commands";
+import { getConfig, getServerStatus, setConfig } from "../desktop/commands";
 import {
   defaultDesktopSettings,
   loggableConfig,
@@ -16,13 +16,13 @@ import {
   toConfigPayload,
   type DesktopSettingsValues,
 } from "../desktop/desktopSettings";
+import { useLocalServer, useSavedLabel } from "../desktop/settingsState";
 import { useUpdateFlow } from "../desktop/updateFlow";
 import { destructiveOutline } from "./settings/SettingRow";
 import { ToggleSwitch } from "./settings/ToggleSwitch";
 import { UpdateBlock } from "./settings/UpdateBlock";
 
 const LOG = "[DesktopSettings]";
-const SAVED_LABEL_MS = 2000;
 const TRAY_HINT = "Tray icon actions: Click to show/hide, double-click to toggle, right-click for menu.";
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -84,10 +84,9 @@ export function DesktopSettings() {
   const [form, setForm] = useState<DesktopSettingsValues>(defaultDesktopSettings);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
-  const [saved, setSaved] = useState(false);
-  const [serverRunning, setServerRunning] = useState(false);
-  const [serverPort, setServerPort] = useState(8990);
-  const [serverBusy, setServerBusy] = useState(false);
+  const [saved, flashSaved] = useSavedLabel();
+  const server = useLocalServer();
+  const showServer = server.show;
   const update = useUpdateFlow();
   const mounted = useRef(true);
 
@@ -95,12 +94,11 @@ export function DesktopSettings() {
     mounted.current = true;
     console.log(`${LOG} Loading config...`);
     Promise.all([getConfig(), getServerStatus()]).then(
-      ([reply, server]) => {
+      ([reply, status]) => {
         if (!mounted.current) return;
         console.log(`${LOG} Config loaded:`, loggableConfig(reply));
         setForm(readDesktopConfig(reply));
-        setServerRunning(server.running);
-        setServerPort(server.port);
+        showServer(status);
         setLoading(false);
       },
       (err) => {
@@ -113,7 +111,7 @@ export function DesktopSettings() {
     return () => {
       mounted.current = false;
     };
-  }, []);
+  }, [showServer]);
 
   const set = <K extends keyof DesktopSettingsValues>(key: K, value: DesktopSettingsValues[K]) =>
     setForm((f) => ({ ...f, [key]: value }));
@@ -131,8 +129,7 @@ export function DesktopSettings() {
   const save = async () => {
     try {
       await setConfig(toConfigPayload(form));
-      setSaved(true);
-      setTimeout(() => setSaved(false), SAVED_LABEL_MS);
+      flashSaved();
     } catch (err) {
       setError(`Failed to save config: ${errorText(err)}`);
     }
@@ -147,20 +144,10 @@ export function DesktopSettings() {
   };
 
   const toggleServer = async () => {
-    setServerBusy(true);
     try {
-      if (serverRunning) {
-        const status = await stopServer();
-        setServerRunning(status.running);
-      } else {
-        const status = await startServer();
-        setServerRunning(status.running);
-        setServerPort(status.port);
-      }
+      await server.toggle();
     } catch (err) {
-      setError(`${serverRunning ? "Failed to stop server: " : "Failed to start server: "}${errorText(err)}`);
-    } finally {
-      setServerBusy(false);
+      setError(`${server.running ? "Failed to stop server: " : "Failed to start server: "}${errorText(err)}`);
     }
   };
 
@@ -230,20 +217,20 @@ export function DesktopSettings() {
               <span
                 className={mergeClasses(
                   "rounded-full px-2 py-0.5 text-xs font-medium",
-                  serverRunning ? "bg-green-500/15 text-green-500" : "bg-muted text-muted-foreground",
+                  server.running ? "bg-green-500/15 text-green-500" : "bg-muted text-muted-foreground",
                 )}
               >
-                {serverRunning ? t("runningOnPort", { port: serverPort }) : t("stopped")}
+                {server.running ? t("runningOnPort", { port: server.port }) : t("stopped")}
               </span>
             </div>
             <Button
-              variant={serverRunning ? "outline" : "default"}
-              className={serverRunning ? destructiveOutline : undefined}
-              disabled={serverBusy}
+              variant={server.running ? "outline" : "default"}
+              className={server.running ? destructiveOutline : undefined}
+              disabled={server.busy}
               onClick={() => void toggleServer()}
             >
-              {serverBusy ? <LoaderCircle className="animate-spin" /> : <Server />}
-              {serverRunning ? t("stopServer") : t("startServer")}
+              {server.busy ? <LoaderCircle className="animate-spin" /> : <Server />}
+              {server.running ? t("stopServer") : t("startServer")}
             </Button>
           </div>
         </SettingsCard>
