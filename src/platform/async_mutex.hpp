@@ -32,20 +32,8 @@ class AsyncMutexCore {
   auto async_acquire(CompletionToken&& token = {}) {
     return boost::asio::async_initiate<CompletionToken, void()>(
         [this](auto handler) {
-          using Handler = decltype(handler);
-          auto h = std::make_shared<Handler>(std::move(handler));
-          auto grant = [h]() mutable {
-            auto ex = boost::asio::get_associated_executor(*h);
-            boost::asio::post(ex, std::move(*h));
-          };
-          std::unique_lock lock(m_);
-          if (!locked_) {
-            locked_ = true;
-            lock.unlock();
-            grant();
-          } else {
-            waiters_.push_back(Waiter{std::move(grant), {}});
-          }
+          Waiter w{completion(std::move(handler)), {}};
+          if (take_or_queue(w)) w.grant();
         },
         token);
   }
@@ -58,24 +46,13 @@ class AsyncMutexCore {
   auto async_run(std::function<void()> job, CompletionToken&& token = {}) {
     return boost::asio::async_initiate<CompletionToken, void()>(
         [this](auto handler, std::function<void()> job) {
-          using Handler = decltype(handler);
-          auto h = std::make_shared<Handler>(std::move(handler));
-          auto done = [h]() mutable {
-            auto ex = boost::asio::get_associated_executor(*h);
-            boost::asio::post(ex, std::move(*h));
-          };
-          std::unique_lock lock(m_);
-          if (!locked_) {
-            locked_ = true;
-            lock.unlock();
-            job();
-            done();
+          Waiter w{{}, [job = std::move(job), done = completion(std::move(handler))]() mutable {
+                     job();
+                     done();
+                   }};
+          if (take_or_queue(w)) {
+            w.job();
             release();
-          } else {
-            waiters_.push_back(Waiter{{}, [job = std::move(job), done]() mutable {
-                                        job();
-                                        done();
-                                      }});
           }
         },
         token, std::move(job));
@@ -92,6 +69,25 @@ class AsyncMutexCore {
     std::function<void()> grant;  // hands the lock over
     std::function<void()> job;    // or: run for the waiter by the releaser
   };
+
+  // A copyable call that completes handler on its associated executor.
+  template <class Handler>
+  static std::function<void()> completion(Handler handler) {
+    auto h = std::make_shared<Handler>(std::move(handler));
+    return [h]() mutable { boost::asio::post(boost::asio::get_associated_executor(*h), std::move(*h)); };
+  }
+  // Takes the lock when it is free; otherwise queues w (moved) behind the
+  // other waiters.
+  bool take_or_queue(Waiter& w) {
+    std::lock_guard lock(m_);
+    if (locked_) {
+      waiters_.push_back(std::move(w));
+      return false;
+    }
+    locked_ = true;
+    return true;
+  }
+
   std::mutex m_;
   bool locked_ = false;
   std::deque<Waiter> waiters_;

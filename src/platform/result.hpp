@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -14,13 +15,17 @@ struct Error {
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
-template <class T>
+// A value or an error: by default an Error, whose message error() gives;
+// with another error type E, error() gives the E.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   // Empty: an error. Exists for frameworks that need a default value.
-  Result() : v_(std::in_place_index<1>, Error{"no value"}) {}
+  Result()
+    requires std::is_same_v<E, Error>
+      : v_(std::in_place_index<1>, Error{"no value"}) {}
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -33,10 +38,15 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const { return std::get<1>(v_).message; }
+  decltype(auto) error() const {
+    if constexpr (std::is_same_v<E, Error>)
+      return (std::get<1>(v_).message);
+    else
+      return (std::get<1>(v_));
+  }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
 template <>

@@ -326,6 +326,17 @@ std::optional<Url> parse(std::string_view raw) {
   auto at = [&](std::ptrdiff_t k) -> int { return k >= 0 && k < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(k)]) : kEof; };
   auto remaining_starts = [&](std::ptrdiff_t k, char ch) { return at(k + 1) == ch; };
 
+  // Where an authority, host, port or path segment ends.
+  auto part_end = [&](int ch) { return ch == kEof || ch == '/' || ch == '?' || ch == '#' || (url.special() && ch == '\\'); };
+  auto enter_query = [&] {
+    url.query = "";
+    state = State::Query;
+  };
+  auto enter_fragment = [&] {
+    url.fragment = "";
+    state = State::Fragment;
+  };
+
   auto shorten = [&] {
     if (url.scheme == "file" && url.segments.size() == 1 && normalized_drive_letter(url.segments[0])) return;
     if (!url.segments.empty()) url.segments.pop_back();
@@ -398,7 +409,7 @@ std::optional<Url> parse(std::string_view raw) {
             encode_into(password_token_seen ? url.password : url.username, ch, userinfo_set);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
+        } else if (part_end(c)) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           i -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
@@ -415,7 +426,7 @@ std::optional<Url> parse(std::string_view raw) {
           url.host = std::move(*host);
           buffer.clear();
           state = State::Port;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
+        } else if (part_end(c)) {
           --i;
           if (url.special() && buffer.empty()) return std::nullopt;
           auto host = parse_host(buffer, !url.special());
@@ -435,7 +446,7 @@ std::optional<Url> parse(std::string_view raw) {
           if (buffer.size() > 5 && buffer.find_first_not_of('0') != std::string::npos &&
               buffer.size() - buffer.find_first_not_of('0') > 5)
             return std::nullopt;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
+        } else if (part_end(c)) {
           if (!buffer.empty()) {
             const unsigned long port = std::stoul(buffer);
             if (port > 65535) return std::nullopt;
@@ -490,18 +501,16 @@ std::optional<Url> parse(std::string_view raw) {
           state = State::Path;
           if (c != '/' && c != '\\') --i;
         } else if (c == '?') {
-          url.query = "";
-          state = State::Query;
+          enter_query();
         } else if (c == '#') {
-          url.fragment = "";
-          state = State::Fragment;
+          enter_fragment();
         } else if (c != kEof) {
           state = State::Path;
           if (c != '/') --i;
         }
         break;
       case State::Path:
-        if (c == kEof || c == '/' || (url.special() && c == '\\') || c == '?' || c == '#') {
+        if (part_end(c)) {
           const bool slash = c == '/' || (url.special() && c == '\\');
           if (double_dot(buffer)) {
             shorten();
@@ -513,24 +522,17 @@ std::optional<Url> parse(std::string_view raw) {
             url.segments.push_back(buffer);
           }
           buffer.clear();
-          if (c == '?') {
-            url.query = "";
-            state = State::Query;
-          } else if (c == '#') {
-            url.fragment = "";
-            state = State::Fragment;
-          }
+          if (c == '?') enter_query();
+          else if (c == '#') enter_fragment();
         } else {
           encode_into(buffer, static_cast<unsigned char>(c), path_set);
         }
         break;
       case State::OpaquePath:
         if (c == '?') {
-          url.query = "";
-          state = State::Query;
+          enter_query();
         } else if (c == '#') {
-          url.fragment = "";
-          state = State::Fragment;
+          enter_fragment();
         } else if (c != kEof) {
           encode_into(url.opaque, static_cast<unsigned char>(c), c0_control_set);
         }
@@ -539,10 +541,7 @@ std::optional<Url> parse(std::string_view raw) {
         if (c == '#' || c == kEof) {
           *url.query += url.special() ? encode(buffer, special_query_set) : encode(buffer, query_set);
           buffer.clear();
-          if (c == '#') {
-            url.fragment = "";
-            state = State::Fragment;
-          }
+          if (c == '#') enter_fragment();
         } else {
           buffer += static_cast<char>(c);
         }

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, openApp } from "./support/page.mjs";
+import { loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -15,13 +15,8 @@ after(async () => {
   await h?.stop();
 });
 beforeEach(async () => {
-  await app?.context.close();
-  await h.control("POST", "/reset");
-  app = await openApp(h);
-  // One native program serves every test: drop the login an earlier test left in its store.
-  await app.page.goto(h.appUrl);
-  await app.page.waitForURL(/#\/(login|projects)$/);
-  if ("ok" in (await app.native("clear_token"))) await app.page.evaluate(() => localStorage.clear());
+  app = await reopenApp(h, app);
+  await signOut(app, h);
 });
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, openApp } from "./support/page.mjs";
+import { loginThroughPoll, reopenApp } from "./support/page.mjs";
 
 let h;
 let app;
@@ -17,9 +17,7 @@ after(async () => {
   await h?.stop();
 });
 beforeEach(async () => {
-  await app?.context.close();
-  await h.control("POST", "/reset");
-  app = await openApp(h);
+  app = await reopenApp(h, app);
 });
 
 describe("overlay editor", { timeout: 180_000 }, () => {

@@ -9,7 +9,7 @@ import { join, resolve } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startHarness } from "./support/harness.mjs";
-import { evalInNativeWindow, loginThroughPoll, openApp } from "./support/page.mjs";
+import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const RELEASE = { version: "0.0.3", notes: "Faster start.\nFixes the tray menu." };
@@ -50,13 +50,8 @@ after(async () => {
   await h?.stop();
 });
 beforeEach(async () => {
-  await app?.context.close();
-  await h.control("POST", "/reset");
-  app = await openApp(h);
-  // every test starts signed out on both sides
-  await app.page.goto(h.appUrl);
-  await app.native("clear_token");
-  await app.page.evaluate(() => localStorage.clear());
+  app = await reopenApp(h, app);
+  await signOut(app, h);
 });
 
 /** Signs in and puts the interface into English through the stored user record. */

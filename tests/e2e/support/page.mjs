@@ -64,6 +64,24 @@ export async function openApp(h) {
   };
 }
 
+/** Closes the previous test's browser context, resets the backend and opens the app in a new one. */
+export async function reopenApp(h, previous) {
+  await previous?.context.close();
+  await h.control("POST", "/reset");
+  return openApp(h);
+}
+
+/**
+ * Loads the app signed out on both sides. One native program serves every test, so the
+ * login an earlier test left in its store goes too.
+ */
+export async function signOut(app, h) {
+  await app.page.goto(h.appUrl);
+  await app.page.waitForURL(/#\/(login|projects)$/);
+  await app.native("clear_token");
+  await app.page.evaluate(() => localStorage.clear());
+}
+
 /** Logs in through the desktop flow: the app's button, the backend's page in the "system browser", the poll. */
 export async function loginThroughPoll(app, h) {
   const { page, context } = app;
