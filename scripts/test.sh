@@ -15,7 +15,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build/dev -L gui --outp
 echo "== web unit tests"
 npm run --silent test:web
 
-if [ -d tests/e2e ] && ls tests/e2e/*.spec.* >/dev/null 2>&1; then
+if [ -d tests/e2e ] && ls tests/e2e/*.test.* >/dev/null 2>&1; then
   echo "== browser end-to-end tests"
   npm run --silent test:e2e
 fi
