@@ -21,15 +21,7 @@ describe("the updater module", () => {
     shell.install();
     const update = await check();
     expect(update).toBeInstanceOf(Update);
-    expect(update).toMatchObject({
-      rid: 12,
-      available: true,
-      currentVersion: "0.0.2",
-      version: "0.0.3",
-      date: "2025-01-02T03:04:05Z",
-      body: "Fixes",
-      rawJson: { version: "0.0.3", notes: "Fixes" },
-    });
+    expect(update).toMatchObject(release);
     expect(shell.calls).toEqual([{ cmd: "plugin:updater|check", args: {} }]);
 
     answer = { ...release, body: null, date: null };
