@@ -146,6 +146,55 @@ describe("asset loader", () => {
       expect(warnings).toEqual([]);
     });
 
+    // Every file is 40 bytes, so the third unheld one overflows the 100-byte budget.
+    // "load x" loads and records the URL handed out; "use x" reads it again.
+    it.each<[string, string[], { revoked: string[]; cached: string[]; got?: Record<string, string> }]>([
+      ["an unheld URL goes when the budget fills", ["load a", "load b", "load c"], { revoked: ["a"], cached: ["b", "c"] }],
+      [
+        "a URL held before its load outlives later loads",
+        ["hold a", "load a", "load b", "load c"],
+        { revoked: ["b"], cached: ["a", "c"] },
+      ],
+      ["a use moves an unheld URL to the back", ["load a", "load b", "use a", "load c"], { revoked: ["b"], cached: ["a", "c"] }],
+      [
+        "held URLs stay past the budget until released",
+        ["hold a", "hold b", "hold c", "load a", "load b", "load c", "release b"],
+        { revoked: ["b"], cached: ["a", "c"] },
+      ],
+      [
+        "a new file nobody holds is not kept while held ones fill the budget",
+        ["hold a", "hold b", "load a", "load b", "load c"],
+        { revoked: ["blob:3"], cached: ["a", "b"], got: { c: `${BASE}/api/assets/c/file` } },
+      ],
+      [
+        "an id held twice stays until both holds are released",
+        ["hold a", "hold a", "load a", "release a", "load b", "load c", "load d"],
+        { revoked: ["b", "c"], cached: ["a", "d"] },
+      ],
+    ])("%s", async (_label, ops, expected) => {
+      const replies = Object.fromEntries(["a", "b", "c", "d", "z"].map((id) => [id, { bytes: 40 }]));
+      const { loader, revoked, settle } = harness({ limits: { maxBytes: 100, maxFileBytes: 60 }, replies });
+      const releases = new Map<string, Array<() => void>>();
+      const urlOf = new Map<string, string>();
+      const got: Record<string, string> = {};
+      for (const op of ops) {
+        const [verb, id] = op.split(" ");
+        if (verb === "hold") releases.set(id, [...(releases.get(id) ?? []), loader.retainAssetUrl(id)]);
+        else if (verb === "release") releases.get(id)!.shift()!();
+        else if (verb === "use") loader.getAssetUrl(id);
+        else {
+          const p = loader.loadAssetUrl(id);
+          await settle();
+          got[id] = (await p)!;
+          urlOf.set(got[id], id);
+        }
+      }
+      // The URL a holder was handed is revoked only once nothing holds it.
+      expect(revoked.map((url) => urlOf.get(url) ?? url)).toEqual(expected.revoked);
+      expect(["a", "b", "c", "d", "z"].filter((id) => loader.cachedAssetUrl(id))).toEqual(expected.cached);
+      for (const [id, url] of Object.entries(expected.got ?? {})) expect(got[id]).toBe(url);
+    });
+
     it("evicts the least recently used URL that no mounted element holds", async () => {
       const { loader, revoked, settle } = harness({ limits, replies: { a: { bytes: 40 }, b: { bytes: 40 }, c: { bytes: 40 } } });
       const release = loader.retainAssetUrl("a");

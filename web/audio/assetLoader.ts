@@ -52,8 +52,15 @@ export interface AssetLoader {
   loadAssetUrl(id: string): Promise<string | null>;
   getAssetUrl(id: string): string;
   prefetchAssets(ids: ReadonlyArray<string | undefined | null>): void;
-  /** Marks an id's cached URL as shown by a mounted element; returns the release. */
+  /**
+   * Holds an id's URL for as long as something shows or uses it (an element, the
+   * player, a download): a held URL is never revoked. Returns the release.
+   */
   retainAssetUrl(id: string): () => void;
+  /** The cached object URL of an id, without counting as a use; undefined when none. */
+  cachedAssetUrl(id: string): string | undefined;
+  /** Calls `listener` whenever an object URL is cached or given up; returns the unsubscribe. */
+  subscribe(listener: () => void): () => void;
   /** The address for an element source: asset paths resolve to the loaded file, the rest stays. */
   resolveSource(src: string): Promise<string | undefined>;
   cachedBytes(): number;
@@ -65,6 +72,7 @@ export function createAssetLoader(deps: AssetLoaderDeps, limits: CacheLimits = D
   const cache = new Map<string, CacheEntry>();
   const pending = new Map<string, Promise<string | null>>();
   const holds = new Map<string, number>();
+  const listeners = new Set<() => void>();
   let totalBytes = 0;
   let clock = 0;
   let fetchPromise: ReturnType<AssetLoaderDeps["loadFetch"]> | undefined;
@@ -75,18 +83,30 @@ export function createAssetLoader(deps: AssetLoaderDeps, limits: CacheLimits = D
     entry.lastUse = ++clock;
   }
 
-  // Object URLs that no mounted element shows are given up, oldest use first.
-  function evict() {
+  function changed() {
+    for (const listener of [...listeners]) listener();
+  }
+
+  function drop(id: string, entry: CacheEntry) {
+    cache.delete(id);
+    totalBytes -= entry.bytes;
+    deps.revokeObjectURL(entry.url);
+  }
+
+  // Object URLs that nothing holds are given up, oldest use first; `keep` is
+  // left for last (the file just downloaded, whose caller has not seen it yet).
+  function evict(keep?: string) {
     if (totalBytes <= limits.maxBytes) return;
     const idle = [...cache.entries()]
-      .filter(([id]) => !(holds.get(id) ?? 0))
+      .filter(([id]) => id !== keep && !(holds.get(id) ?? 0))
       .sort((a, b) => a[1].lastUse - b[1].lastUse);
+    let evicted = false;
     for (const [id, entry] of idle) {
       if (totalBytes <= limits.maxBytes) break;
-      cache.delete(id);
-      totalBytes -= entry.bytes;
-      deps.revokeObjectURL(entry.url);
+      drop(id, entry);
+      evicted = true;
     }
+    if (evicted) changed();
   }
 
   async function download(id: string): Promise<string | null> {
@@ -111,7 +131,14 @@ export function createAssetLoader(deps: AssetLoaderDeps, limits: CacheLimits = D
       touch(entry);
       cache.set(id, entry);
       totalBytes += blob.size;
-      evict();
+      evict(id);
+      if (totalBytes > limits.maxBytes && !(holds.get(id) ?? 0)) {
+        // Held files fill the budget: nobody holds this one, so it is not kept
+        // (an object URL handed out now could be revoked under its user).
+        drop(id, entry);
+        return directAssetFileUrl(id);
+      }
+      changed();
       return url;
     } catch (e) {
       if (!(e instanceof TooLargeError)) deps.warn(`[AssetProxy] Failed to load asset ${id}:`, e);
@@ -188,6 +215,11 @@ export function createAssetLoader(deps: AssetLoaderDeps, limits: CacheLimits = D
     getAssetUrl,
     prefetchAssets,
     retainAssetUrl,
+    cachedAssetUrl: (id) => (deps.isDesktop() ? cache.get(id)?.url : undefined),
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
     resolveSource,
     cachedBytes: () => totalBytes,
   };

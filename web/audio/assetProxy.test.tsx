@@ -6,11 +6,12 @@ vi.mock("../desktop/core", () => ({ isDesktop: () => true }));
 vi.mock("../desktop/http", () => bridge);
 vi.mock("../api/client", () => ({ getApiBaseUrl: () => "https://backend.test" }));
 
-import { useAssetUrl } from "./assetProxy";
+import { useAssetFileUrl, useAssetUrl } from "./assetProxy";
 
 const gates = new Map<string, () => void>();
 beforeEach(() => {
   let n = 0;
+  bridge.fetch.mockClear();
   vi.spyOn(URL, "createObjectURL").mockImplementation(() => `blob:${++n}`);
   vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
   bridge.fetch.mockImplementation(
@@ -49,5 +50,21 @@ describe("useAssetUrl", () => {
     const fast = result.current;
     await act(async () => gates.get("slow")!());
     expect(result.current).toBe(fast);
+  });
+});
+
+describe("useAssetFileUrl", () => {
+  it("shows the direct URL until the file has loaded, then the loaded file", async () => {
+    const { result } = renderHook(({ id }) => useAssetFileUrl(id), { initialProps: { id: "cover" } });
+    expect(result.current).toBe("https://backend.test/api/assets/cover/file");
+    await waitFor(() => expect(gates.has("cover")).toBe(true));
+    await act(async () => gates.get("cover")!());
+    await waitFor(() => expect(result.current).toMatch(/^blob:/));
+  });
+
+  it.each([undefined, null, ""])("gives nothing for %j and loads nothing", (id) => {
+    const { result } = renderHook(() => useAssetFileUrl(id));
+    expect(result.current).toBeUndefined();
+    expect(bridge.fetch).not.toHaveBeenCalled();
   });
 });

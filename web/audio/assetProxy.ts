@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useState, useSyncExternalStore } from "react";
 import { getApiBaseUrl } from "../api/client";
 import { isDesktop } from "../desktop/core";
 import { fetch as bridgeFetch } from "../desktop/http";
@@ -16,7 +16,26 @@ const loader = createAssetLoader({
   warn: (...args) => console.warn(...args),
 });
 
-export const { directAssetFileUrl, loadAssetUrl, getAssetUrl, prefetchAssets } = loader;
+export const { directAssetFileUrl, loadAssetUrl, getAssetUrl, prefetchAssets, retainAssetUrl } = loader;
+
+/**
+ * The address of an asset's file for an element that shows it (a cover, a
+ * thumbnail): held while the component is mounted, loaded when not cached yet,
+ * and updated when the loaded file arrives. Undefined for no id.
+ */
+export function useAssetFileUrl(id: string | null | undefined): string | undefined {
+  const key = id ?? "";
+  const cached = useSyncExternalStore(loader.subscribe, () => (key ? loader.cachedAssetUrl(key) : undefined));
+  // A layout effect: the hold is in place before anything else can run and evict.
+  useLayoutEffect(() => {
+    if (!key) return;
+    const release = loader.retainAssetUrl(key);
+    void loader.loadAssetUrl(key).catch(() => undefined);
+    return release;
+  }, [key]);
+  if (!key) return undefined;
+  return cached ?? loader.directAssetFileUrl(key);
+}
 
 /** The address to put into an element for `src`; undefined while there is none. */
 export function useAssetUrl(src: string | undefined): string | undefined {

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { getAssetUrl } from "../audio/assetProxy";
+import { useAssetFileUrl } from "../audio/assetProxy";
 import { sortByZIndex } from "./overlayModel";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type OverlayData, type OverlayElement } from "./overlayTypes";
 import {
@@ -17,10 +17,9 @@ export function renderPreviewElement(el: OverlayElement, scale: number) {
   if (el.type === "text") {
     content = <div style={previewTextStyle(el, scale)}>{el.content || el.text || null}</div>;
   } else if (el.type === "image") {
-    const src = previewImageSource(el, getAssetUrl);
-    content = src ? (
+    content = previewImageSource(el, (id) => id) ? (
       <div style={{ position: "absolute", inset: 0, overflow: "hidden", borderRadius: box.borderRadius }}>
-        <img src={src} alt="" draggable={false} style={previewImageStyle(el, scale)} />
+        <PreviewImage el={el} scale={scale} />
       </div>
     ) : (
       <div
@@ -62,6 +61,17 @@ export function renderPreviewElement(el: OverlayElement, scale: number) {
       {content}
     </div>
   );
+}
+
+/** An image element's picture; an asset's file is held while it is shown. */
+function PreviewImage({ el, scale }: { el: OverlayElement; scale: number }) {
+  let assetId: string | undefined;
+  const other = previewImageSource(el, (id) => {
+    assetId = id;
+    return "";
+  });
+  const held = useAssetFileUrl(assetId);
+  return <img src={assetId ? held : other} alt="" draggable={false} style={previewImageStyle(el, scale)} />;
 }
 
 export function OverlayPreview({ data }: { data: OverlayData }) {
