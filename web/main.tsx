@@ -7,6 +7,7 @@ import { Toaster } from "react-hot-toast";
 import { I18nextProvider } from "react-i18next";
 import { HashRouter } from "react-router";
 import { App } from "./App";
+import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
 import { TooltipProvider } from "./components/ui/tooltip";
 import { getToken } from "./desktop/commands";
 import { i18n, initI18n } from "./i18n";
@@ -51,6 +52,7 @@ async function startWebUi() {
               <TooltipProvider>
                 <App />
               </TooltipProvider>
+              <ConfirmDialogHost />
               <Toaster
                 position="top-right"
                 toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }}

@@ -6,6 +6,7 @@ import { useCurrentUser } from "../auth/useCurrentUser";
 import { Badge } from "../components/ui/badge";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
+import { confirmDialog } from "../components/ui/confirm-dialog";
 import { Input } from "../components/ui/input";
 import { Label } from "../components/ui/label";
 import { mergeClasses } from "../components/ui/mergeClasses";
@@ -42,8 +43,8 @@ export function ProjectPage() {
     updateProject.mutate({ id: p.id, settings: settingsWithTwitchId(p.settings, twitchId) });
     setSettingsOpen(false);
   };
-  const removeOverlay = (overlayId: string) => {
-    if (window.confirm(t("deleteOverlayConfirm"))) deleteOverlay.mutate(overlayId);
+  const removeOverlay = async (overlayId: string) => {
+    if (await confirmDialog({ message: t("deleteOverlayConfirm"), destructive: true })) deleteOverlay.mutate(overlayId);
   };
 
   return (
@@ -119,7 +120,7 @@ export function ProjectPage() {
                         variant="ghost"
                         className="text-destructive"
                         disabled={deleteOverlay.isPending}
-                        onClick={() => removeOverlay(o.id)}
+                        onClick={() => void removeOverlay(o.id)}
                         aria-label="delete"
                       >
                         <Trash2 />

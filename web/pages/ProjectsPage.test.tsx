@@ -13,6 +13,7 @@ vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
 vi.mock("../api/client", async (orig) => ({ ...(await orig()), getApiBaseUrl: () => "https://backend.test" }));
 
+import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
 import { ProjectsPage } from "./ProjectsPage";
 
 const project = (id: string, name: string) => ({ id, name, description: "", createdAt: "2024-05-01", updatedAt: "2024-05-01" });
@@ -23,6 +24,7 @@ function show() {
     <QueryClientProvider client={client}>
       <MemoryRouter>
         <ProjectsPage />
+        <ConfirmDialogHost />
       </MemoryRouter>
     </QueryClientProvider>,
   );
@@ -67,14 +69,19 @@ describe("ProjectsPage", () => {
   });
 
   it.each([
-    [false, 0],
-    [true, 1],
-  ])("delete asks first (consent %s sends %s requests)", async (consent, calls) => {
-    vi.spyOn(window, "confirm").mockReturnValue(consent);
+    ["cancel", 0],
+    ["delete", 1],
+  ])("delete asks in the app's dialog first (%s sends %s requests)", async (answer, calls) => {
+    const confirm = vi.spyOn(window, "confirm");
     show();
     fireEvent.click(within(await card("One")).getByLabelText("delete"));
-    expect(window.confirm).toHaveBeenCalledWith("deleteConfirm");
-    await waitFor(() => expect(api.projectsApi.deleteProject).toHaveBeenCalledTimes(calls));
+    const dialog = await screen.findByRole("alertdialog");
+    expect(dialog.textContent).toContain("deleteConfirm");
+    fireEvent.click(within(dialog).getByRole("button", { name: answer }));
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(api.projectsApi.deleteProject).toHaveBeenCalledTimes(calls);
+    if (calls) expect(api.projectsApi.deleteProject).toHaveBeenCalledWith("p1");
+    expect(confirm).not.toHaveBeenCalled();
   });
 
   it("a failed rename shows the backend's message when it sends one", async () => {

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent } from "../components/ui/card";
+import { confirmDialog } from "../components/ui/confirm-dialog";
 import { Input } from "../components/ui/input";
 import { useCreateProject, useDeleteProject, useProjects, useUpdateProject, type Project } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";
@@ -28,8 +29,8 @@ export function ProjectsPage() {
     updateProject.mutate({ id: rename.id, name: rename.text });
     setRename(null);
   };
-  const remove = (id: string) => {
-    if (window.confirm(t("deleteConfirm"))) deleteProject.mutate(id);
+  const remove = async (id: string) => {
+    if (await confirmDialog({ message: t("deleteConfirm"), destructive: true })) deleteProject.mutate(id);
   };
 
   const list = projects.data ?? [];
@@ -58,7 +59,7 @@ export function ProjectsPage() {
               onRenameText={(text) => setRename({ id: p.id, text })}
               onConfirmRename={confirmRename}
               onCancelRename={() => setRename(null)}
-              onDelete={() => remove(p.id)}
+              onDelete={() => void remove(p.id)}
               deleting={deleteProject.isPending}
             />
           ))}
