@@ -182,6 +182,150 @@ describe("OverlayEditor, existing overlay", () => {
   });
 });
 
+describe("OverlayEditor, before the stored document arrived", () => {
+  it("accepts no edit, and saves the stored overlay with the edits made after it arrived", async () => {
+    let arrive: (v: unknown) => void = () => {};
+    api.overlaysApi.getOverlay.mockReturnValue(new Promise((r) => (arrive = r)));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(api.overlaysApi.getOverlay).toHaveBeenCalled());
+
+    // An add from the canvas menu while the load is held back changes nothing.
+    fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+    fireEvent.click(screen.getByText("Add Text"));
+    expect(document.querySelectorAll("[data-element-id]")).toHaveLength(0);
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(saveButton()).toHaveProperty("disabled", true);
+
+    await act(async () => arrive(stored("Stored text")));
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("Stored text"));
+    fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+    fireEvent.click(screen.getByText("Add Shape"));
+    await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(api.overlaysApi.updateOverlay).toHaveBeenCalledTimes(1));
+    const saved = api.overlaysApi.updateOverlay.mock.calls[0][1].data.elements;
+    expect(saved.map((e: { id: string; type: string }) => e.id === "t1" ? "t1" : e.type)).toEqual(["t1", "shape"]);
+  });
+});
+
+describe("OverlayEditor, keys", () => {
+  const lockedGroup = {
+    data: {
+      overlay: {
+        name: "Grouped",
+        projectId: "p1",
+        data: {
+          elements: ["a", "b", "c"].map((id, i) => ({ id, type: "shape", name: id, x: 100 * i, y: 50, width: 80, height: 80, groupId: "g" })),
+          groups: [{ id: "g", name: "Group 1", locked: true }],
+        },
+      },
+    },
+  };
+
+  async function openGroupSelected() {
+    api.overlaysApi.getOverlay.mockResolvedValue(lockedGroup);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("b")).not.toBeNull());
+    const socket = sockets[0].socket;
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    // A press on a member of a locked group selects the group.
+    fireEvent.mouseDown(drawn("b")!);
+    fireEvent.mouseUp(window);
+    socket.sent.length = 0;
+    return socket;
+  }
+
+  it("Shift+Right on a locked group moves every member by 10, one undo step each", async () => {
+    const socket = await openGroupSelected();
+    fireEvent.keyDown(window, { key: "ArrowRight", shiftKey: true });
+    expect(socket.sent).toEqual(
+      ["a", "b", "c"].map((id, i) => ["element:move", { overlayId: "ov1", elementId: id, x: 100 * i + 10, y: 50 }]),
+    );
+    expect(["a", "b", "c"].map((id) => drawn(id)!.style.left)).toEqual(["10px", "110px", "210px"]);
+
+    socket.sent.length = 0;
+    fireEvent.keyDown(window, { key: "Z", ctrlKey: true }); // Caps Lock on
+    expect(socket.sent).toEqual([["element:move", { overlayId: "ov1", elementId: "c", x: 200, y: 50 }]]);
+    expect(drawn("c")!.style.left).toBe("200px");
+    fireEvent.keyDown(window, { key: "z", metaKey: true });
+    expect(drawn("b")!.style.left).toBe("110px");
+  });
+
+  it("Ctrl+Z typed into a field leaves the document alone", async () => {
+    const socket = await openGroupSelected();
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    const input = document.body.appendChild(document.createElement("input"));
+    fireEvent.keyDown(input, { key: "z", ctrlKey: true });
+    fireEvent.keyDown(input, { key: "ArrowUp" });
+    input.remove();
+    expect(socket.sent.map(([e]) => e)).toEqual(["element:move", "element:move", "element:move"]);
+    expect(drawn("a")!.style.top).toBe("51px");
+  });
+});
+
+describe("OverlayEditor, OBS link", () => {
+  const clipboard = Object.getOwnPropertyDescriptor(navigator, "clipboard");
+  afterEach(() => {
+    if (clipboard) Object.defineProperty(navigator, "clipboard", clipboard);
+    else delete (navigator as { clipboard?: unknown }).clipboard;
+  });
+  const setClipboard = (value: unknown) => Object.defineProperty(navigator, "clipboard", { value, configurable: true });
+
+  it.each<[string, () => unknown]>([
+    ["there is no clipboard", () => undefined],
+    ["the write is refused", () => ({ writeText: vi.fn().mockRejectedValue(new Error("denied")) })],
+  ])("says the copy failed when %s", async (_label, make) => {
+    setClipboard(make());
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    fireEvent.click(screen.getByRole("button", { name: /OBS Link/ }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to copy link"));
+    expect(toast.success).not.toHaveBeenCalledWith("OBS Link copied!");
+  });
+
+  it("confirms only once the write went through", async () => {
+    let done: () => void = () => {};
+    const writeText = vi.fn(() => new Promise<void>((r) => (done = r)));
+    setClipboard({ writeText });
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    fireEvent.click(screen.getByRole("button", { name: /OBS Link/ }));
+    expect(writeText).toHaveBeenCalledWith("https://backend.test/api/overlays/ov1/static");
+    await act(() => new Promise((r) => setTimeout(r, 10)));
+    expect(toast.success).not.toHaveBeenCalled();
+    await act(async () => done());
+    expect(toast.success).toHaveBeenCalledWith("OBS Link copied!");
+  });
+});
+
+describe("OverlayEditor, new overlay without a project", () => {
+  it("Save asks for the project; Escape closes and sends nothing; a choice creates the overlay there", async () => {
+    api.projectsApi.getProjects.mockResolvedValue({ data: { projects: [{ id: "pA", name: "Alpha", description: "" }] } });
+    api.overlaysApi.createOverlay.mockResolvedValue({ data: { overlay: { id: "n1" } } });
+    open("/overlay/new");
+    fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+    fireEvent.click(screen.getByText("Add Shape"));
+
+    fireEvent.click(saveButton());
+    const dialog = await screen.findByRole("dialog");
+    expect(dialog.textContent).toContain("Select Project");
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(api.overlaysApi.createOverlay).not.toHaveBeenCalled();
+
+    fireEvent.click(saveButton());
+    const project = await screen.findByRole("button", { name: /Alpha/ });
+    expect(project.textContent).toContain("No description");
+    fireEvent.click(project);
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay saved!"));
+    expect(api.overlaysApi.createOverlay.mock.calls[0][0]).toBe("pA");
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
 describe("OverlayEditor, new overlay of a project", () => {
   function addTextByMenu() {
     fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });

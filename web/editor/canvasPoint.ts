@@ -10,7 +10,19 @@ export function snapValue(value: number, showGrid: boolean, step = 2): number {
   return Math.abs(value - n) < 8 ? n : roundHalfUp(value);
 }
 
-/** The canvas position under the pointer, in whole canvas pixels ({0, 0} without a frame). */
+/** The attribute through which a canvas frame states the scale it is drawn at. */
+export const CANVAS_SCALE_ATTRIBUTE = "data-canvas-scale";
+
+/** The scale a canvas frame is drawn at (half size when it states none). */
+export function frameScale(frame: Element): number {
+  const scale = Number(frame.getAttribute(CANVAS_SCALE_ATTRIBUTE));
+  return Number.isFinite(scale) && scale > 0 ? scale : 0.5;
+}
+
+/**
+ * The canvas position under the pointer, in whole canvas pixels ({0, 0} without a frame).
+ * Uses the scale the frame is drawn at, so it holds however far the canvas is scaled down.
+ */
 export function toCanvasPoint(
   e: { clientX: number; clientY: number },
   frame: RefObject<HTMLElement | null>,
@@ -21,8 +33,9 @@ export function toCanvasPoint(
   const style = getComputedStyle(el);
   const left = parseFloat(style.borderLeftWidth) || 0;
   const top = parseFloat(style.borderTopWidth) || 0;
+  const scale = frameScale(el);
   return {
-    x: roundHalfUp((e.clientX - rect.left - left) / 0.5),
-    y: roundHalfUp((e.clientY - rect.top - top) / 0.5),
+    x: roundHalfUp((e.clientX - rect.left - left) / scale),
+    y: roundHalfUp((e.clientY - rect.top - top) / scale),
   };
 }

@@ -2,25 +2,14 @@ import type { EditorDocument } from "./applyCommand";
 import type { OverlayCommandManager } from "./OverlayCommandManager";
 import { createOverlayElement, type FactoryDeps } from "./overlayModel";
 import type { ElementGroup, ElementType, OverlayElement } from "./overlayTypes";
+import { selectionSet, type Selection } from "./selection";
 
-export interface Selection {
-  selectedElement: string | null;
-  selectedElements: string[];
-  selectedGroup: string | null;
-}
+export { EMPTY_SELECTION, selectionSet, type Selection } from "./selection";
 
 /** The elements and groups with the selection: what each of the editor's three columns shows. */
 export interface SelectionView extends Selection {
   elements: OverlayElement[];
   groups: ElementGroup[];
-}
-
-export const EMPTY_SELECTION: Selection = { selectedElement: null, selectedElements: [], selectedGroup: null };
-
-/** The primary selected element followed by the further ones, without repeats. */
-export function selectionSet(sel: Selection): string[] {
-  const ids = sel.selectedElement ? [sel.selectedElement, ...sel.selectedElements] : sel.selectedElements;
-  return [...new Set(ids)];
 }
 
 /** Merges `changes` into one element and tells the manager field by field. */
@@ -29,6 +18,7 @@ export function updateElement(
   id: string,
   changes: Partial<OverlayElement>,
   manager: OverlayCommandManager,
+  previous?: Partial<OverlayElement>,
 ): EditorDocument {
   const before = doc.elements.find((el) => el.id === id);
   if (!before) return doc;
@@ -38,7 +28,8 @@ export function updateElement(
     else next[field] = value;
   }
   for (const [field, value] of Object.entries(changes)) {
-    manager.setProperty(id, field, value, (before as unknown as Record<string, unknown>)[field]);
+    const prev = previous && field in previous ? previous : before;
+    manager.setProperty(id, field, value, (prev as unknown as Record<string, unknown>)[field]);
   }
   return { ...doc, elements: doc.elements.map((el) => (el.id === id ? (next as unknown as OverlayElement) : el)) };
 }
@@ -86,4 +77,62 @@ export function groupSelection(
     group,
     count: n,
   };
+}
+
+/** Removes an element and records it whole; a group left without members loses its record. */
+export function deleteElement(doc: EditorDocument, id: string, manager: OverlayCommandManager): EditorDocument {
+  const gone = doc.elements.find((el) => el.id === id);
+  if (!gone) return doc;
+  const elements = doc.elements.filter((el) => el.id !== id);
+  manager.deleteElement(id, gone);
+  // Not sent, not recorded: an undo brings the element back with a groupId that names no group.
+  const emptied = gone.groupId && !elements.some((el) => el.groupId === gone.groupId);
+  return { elements, groups: emptied ? doc.groups.filter((g) => g.id !== gone.groupId) : doc.groups };
+}
+
+/** Dissolves a group: every member loses its groupId (recorded), the record goes (not sent). */
+export function ungroup(doc: EditorDocument, groupId: string, manager: OverlayCommandManager): EditorDocument {
+  if (!doc.groups.some((g) => g.id === groupId)) return doc;
+  const elements = doc.elements.map((el) => {
+    if (el.groupId !== groupId) return el;
+    const rest = { ...el };
+    delete rest.groupId;
+    manager.setProperty(el.id, "groupId", undefined, groupId);
+    return rest;
+  });
+  return { elements, groups: doc.groups.filter((g) => g.id !== groupId) };
+}
+
+/** Changes a group record only (locking, renaming): neither sent nor recorded. */
+export function patchGroup(doc: EditorDocument, groupId: string, patch: Partial<ElementGroup>): EditorDocument {
+  if (!doc.groups.some((g) => g.id === groupId)) return doc;
+  return { ...doc, groups: doc.groups.map((g) => (g.id === groupId ? { ...g, ...patch } : g)) };
+}
+
+/** Hides or shows an element; an absent flag counts as shown, so the first hide is recorded. */
+export function toggleElementHidden(doc: EditorDocument, id: string, manager: OverlayCommandManager): EditorDocument {
+  const el = doc.elements.find((e) => e.id === id);
+  if (!el) return doc;
+  return updateElement(doc, id, { hidden: !(el.hidden === true) }, manager, { hidden: el.hidden === true });
+}
+
+export function toggleGroupHidden(doc: EditorDocument, groupId: string, manager: OverlayCommandManager): EditorDocument {
+  const group = doc.groups.find((g) => g.id === groupId);
+  if (!group) return doc;
+  const previous = group.hidden === true;
+  manager.toggleGroup(groupId, !previous, previous);
+  return patchGroup(doc, groupId, { hidden: !previous });
+}
+
+/** Moves elements by an arrow key's step, unsnapped; one recorded move each. */
+export function nudge(doc: EditorDocument, ids: readonly string[], dx: number, dy: number, manager: OverlayCommandManager): EditorDocument {
+  if (ids.length === 0) return doc;
+  const elements = doc.elements.map((el) => {
+    if (!ids.includes(el.id)) return el;
+    const x = el.x + dx;
+    const y = el.y + dy;
+    manager.moveElement(el.id, x, y, el.x, el.y);
+    return { ...el, x, y };
+  });
+  return { ...doc, elements };
 }
