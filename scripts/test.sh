@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+
+echo "== web type check and lint"
+npm run --silent typecheck:web
+npm run --silent lint:web
+
 ./scripts/build.sh dev
 
 export NO_AT_BRIDGE=1

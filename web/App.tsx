@@ -23,7 +23,7 @@ export function App() {
         if (token) localStorage.setItem("token", token);
         if (shouldStartRedirect(token, window.location.hash, redirected.current)) {
           redirected.current = true;
-          navigate("/projects", { replace: true });
+          void navigate("/projects", { replace: true });
         }
       },
       (error) => console.error("[DEBUG] get_token error:", error),

@@ -9,6 +9,6 @@ export function useUserLanguageSync() {
   const language = user?.language;
   useEffect(() => {
     if (language && language !== i18n.language) void i18n.changeLanguage(language);
-    // only the record's language triggers this, not changes made elsewhere
-  }, [language]);
+    // only the record's language triggers this (the instance never changes), not changes made elsewhere
+  }, [language, i18n]);
 }

@@ -15,15 +15,17 @@ export function AuthCallback() {
         if (!mounted) return;
         localStorage.setItem("user", JSON.stringify(data.user));
         if (twitchUsername !== null) localStorage.setItem("twitch_username", twitchUsername);
-        navigate("/projects", { replace: true });
+        void navigate("/projects", { replace: true });
       },
-      () => mounted && navigate("/login", { replace: true }),
+      () => {
+        if (mounted) void navigate("/login", { replace: true });
+      },
     );
     return () => {
       mounted = false;
     };
-    // once, on mount
-  }, []);
+    // Runs once: leaving the route unmounts this screen.
+  }, [navigate, twitchUsername]);
 
   return (
     <div className="flex min-h-screen flex-col items-center justify-center gap-4">

@@ -18,7 +18,7 @@ const text = (v: unknown) => (typeof v === "string" && v !== "" ? v : undefined)
 export function readCurrentUser(): CurrentUser | null {
   const stored = localStorage.getItem("user");
   if (stored !== null) {
-    let parsed: unknown = null;
+    let parsed: unknown;
     try {
       parsed = JSON.parse(stored);
     } catch {

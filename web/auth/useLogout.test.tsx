@@ -1,4 +1,4 @@
-import { act, renderHook } from "@testing-library/react";
+import { act, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -12,11 +12,10 @@ import { LOGOUT_FAILED, LOGOUT_SUCCESS, useLogout } from "./useLogout";
 
 const LOGIN = { token: "t", user: "{}", twitch_username: "n", email: "e", twitch_avatar_url: "a" };
 const invoke = vi.fn();
-let path = "";
+const currentPath = () => screen.getByTestId("path").textContent;
 
 function Probe() {
-  path = useLocation().pathname;
-  return null;
+  return <span data-testid="path">{useLocation().pathname}</span>;
 }
 const wrapper = ({ children }: { children: ReactNode }) => (
   <MemoryRouter initialEntries={["/projects"]}>
@@ -55,7 +54,7 @@ describe("useLogout", () => {
     for (const key of Object.keys(LOGIN)) expect(localStorage.getItem(key)).toBeNull();
     expect(localStorage.getItem("brevalon_api_logs")).toBe("[]");
     expect(toast.success).toHaveBeenCalledWith(LOGOUT_SUCCESS);
-    expect(path).toBe("/login");
+    expect(currentPath()).toBe("/login");
   });
 
   it("a failing clear_token is reported and leaves the session as it was", async () => {
@@ -66,7 +65,7 @@ describe("useLogout", () => {
     expect(toast.success).not.toHaveBeenCalled();
     expect(client.apiClient.post).not.toHaveBeenCalled();
     expect(localStorage.getItem("token")).toBe("t");
-    expect(path).toBe("/projects");
+    expect(currentPath()).toBe("/projects");
   });
 
   it("outside the desktop needs no native call", async () => {

@@ -33,6 +33,6 @@ export function useLogout() {
     }
     for (const key of LOGIN_KEYS) localStorage.removeItem(key);
     toast.success(LOGOUT_SUCCESS);
-    navigate("/login");
+    void navigate("/login");
   }, [navigate]);
 }

@@ -130,7 +130,7 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
       },
     });
   } catch (e) {
-    throw new TypeError(errorText(e));
+    throw new TypeError(errorText(e), { cause: e });
   }
 
   const onAbort = () => {
@@ -151,7 +151,7 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
   } catch (e) {
     signal?.removeEventListener("abort", onAbort);
     if (signal?.aborted) throw abortError(signal);
-    throw new TypeError(errorText(e));
+    throw new TypeError(errorText(e), { cause: e });
   }
 
   if (request.method === "HEAD" || NULL_BODY_STATUS.has(head.status)) {

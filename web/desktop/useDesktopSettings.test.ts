@@ -159,11 +159,15 @@ describe("save", () => {
     ]);
     expect(result.current.saved).toBe(true);
 
-    act(() => vi.advanceTimersByTime(1500));
+    act(() => {
+      vi.advanceTimersByTime(1500);
+    });
     expect(result.current.saved).toBe(true);
     await act(() => result.current.handleSave());
     // the first save's timer is not cancelled by the second
-    act(() => vi.advanceTimersByTime(500));
+    act(() => {
+      vi.advanceTimersByTime(500);
+    });
     expect(result.current.saved).toBe(false);
   });
 

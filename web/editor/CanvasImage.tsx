@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent, useRef } from "react";
 import { useAssetUrl } from "../audio/assetProxy";
 import { imageContainFit } from "./canvasGeometry";
 import { appendEditorLog } from "./editorLog";
@@ -14,21 +14,21 @@ export function CanvasImage({ element, onUpdate }: CanvasImageProps) {
   const url = useAssetUrl(element.src);
   const ref = useRef<HTMLImageElement>(null);
   const fit = imageContainFit(element);
-  const latest = useRef({ element, onUpdate });
-  latest.current = { element, onUpdate };
 
   const reportSize = (img: HTMLImageElement) => {
-    const { element: el, onUpdate: update } = latest.current;
     if (!img.naturalWidth || !img.naturalHeight) return;
-    if (img.naturalWidth !== el.naturalWidth || img.naturalHeight !== el.naturalHeight) {
-      update(el.id, { naturalWidth: img.naturalWidth, naturalHeight: img.naturalHeight });
+    if (img.naturalWidth !== element.naturalWidth || img.naturalHeight !== element.naturalHeight) {
+      onUpdate(element.id, { naturalWidth: img.naturalWidth, naturalHeight: img.naturalHeight });
     }
   };
+  const reportCachedSize = useEffectEvent(() => {
+    const img = ref.current;
+    if (img?.complete) reportSize(img);
+  });
 
   // A picture already decoded (from the cache) fires no load event: report its size once per element.
   useEffect(() => {
-    const img = ref.current;
-    if (img?.complete) reportSize(img);
+    reportCachedSize();
   }, [element.id]);
 
   const suffix = fit ? "" : " (fallback)";

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 
 export interface InPlaceTextEditorProps {
   content: string;
@@ -10,12 +10,13 @@ export interface InPlaceTextEditorProps {
 export function InPlaceTextEditor({ content, onCommit, onClose }: InPlaceTextEditorProps) {
   const ref = useRef<HTMLDivElement>(null);
   const finished = useRef(false);
+  // Set once: React must not re-render into a block the user is typing in.
+  const [initialContent] = useState(content);
 
   useEffect(() => {
     const el = ref.current;
     if (!el) return;
-    // Set once: React must not re-render into a block the user is typing in.
-    el.textContent = content;
+    el.textContent = initialContent;
     el.focus();
     const range = document.createRange();
     range.selectNodeContents(el);
@@ -23,8 +24,7 @@ export function InPlaceTextEditor({ content, onCommit, onClose }: InPlaceTextEdi
     const sel = window.getSelection();
     sel?.removeAllRanges();
     sel?.addRange(range);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [initialContent]);
 
   const commit = () => {
     if (finished.current || !ref.current) return;

@@ -41,7 +41,7 @@ export function LoginPage() {
       setMessage,
       refreshToken: () => setHasToken(!!localStorage.getItem("token")),
       log,
-      navigate: (path) => navigate(path),
+      navigate: (path) => void navigate(path),
       reload: () => window.location.reload(),
     });
   };
