@@ -17,6 +17,7 @@ export default tseslint.config(
       "react-hooks/exhaustive-deps": "error",
       // Loading state from the outside world in an effect is how these screens work.
       "react-hooks/set-state-in-effect": "off",
+      "prefer-const": "off",
       "@typescript-eslint/no-floating-promises": "error",
       "@typescript-eslint/no-misused-promises": ["error", { checksVoidReturn: { attributes: false } }],
       "@typescript-eslint/await-thenable": "error",
