@@ -5,7 +5,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { Toaster } from "react-hot-toast";
 import { I18nextProvider } from "react-i18next";
-import { HashRouter } from "react-router";
+import { createHashRouter, RouterProvider } from "react-router";
 import { App } from "./App";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
 import { TooltipProvider } from "./components/ui/tooltip";
@@ -42,22 +42,29 @@ async function startWebUi() {
   const root = document.getElementById("root");
   if (!root) return;
   const nonce = pageStyleNonce();
+  // A data router, so that a screen can hold a navigation back (the editor's unsaved changes).
+  const router = createHashRouter([
+    {
+      path: "*",
+      element: (
+        <TooltipProvider>
+          <App />
+        </TooltipProvider>
+      ),
+    },
+  ]);
 
   createRoot(root).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <I18nextProvider i18n={i18n}>
           <CSPProvider nonce={nonce}>
-            <HashRouter>
-              <TooltipProvider>
-                <App />
-              </TooltipProvider>
-              <ConfirmDialogHost />
-              <Toaster
-                position="top-right"
-                toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }}
-              />
-            </HashRouter>
+            <RouterProvider router={router} />
+            <ConfirmDialogHost />
+            <Toaster
+              position="top-right"
+              toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }}
+            />
           </CSPProvider>
         </I18nextProvider>
       </QueryClientProvider>

@@ -1,16 +1,18 @@
-// 500 elements in the editor canvas; one element moves every frame through the page's
-// own state (React state, re-rendered synchronously like a pointer move).
-import { useEffect, useRef, useState } from "react";
+// 500 elements in the editor canvas, wired as the editor page wires it: the per-visit
+// store, the gesture hook with its window listeners, the canvas. The runner drags one
+// element with the real pointer; this page notes when each move reaches the screen.
+import { useLayoutEffect, useRef, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { flushSync } from "react-dom";
+import { useStore } from "zustand";
 import { CanvasArea } from "../../web/editor/CanvasArea";
+import { createEditorStore } from "../../web/editor/editorStore";
+import { OverlayCommandManager } from "../../web/editor/OverlayCommandManager";
 import { createOverlayElement } from "../../web/editor/overlayModel";
 import type { ElementType, OverlayElement } from "../../web/editor/overlayTypes";
+import { useCanvasGestures } from "../../web/editor/useCanvasGestures";
 import "../../web/styles.css";
 
 const COUNT = 500;
-const WARMUP = 60;
-const FRAMES = 600;
 const TYPES: ElementType[] = ["text", "shape", "shape", "image", "alert"];
 
 function makeElements(): OverlayElement[] {
@@ -18,80 +20,78 @@ function makeElements(): OverlayElement[] {
   const rnd = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   return Array.from({ length: COUNT }, (_, i) => {
     const el = createOverlayElement(TYPES[i % TYPES.length], i, { now: () => i, random: rnd });
-    return { ...el, id: `el-${i}`, x: Math.round(rnd() * 1700), y: Math.round(rnd() * 900), shadowColor: i % 7 === 0 ? "#000" : undefined, shadowBlur: 6 };
+    // The dragged element sits alone at the top-left, above the others.
+    const place = i === 250 ? { x: 40, y: 40, zIndex: COUNT } : { x: 200 + Math.round(rnd() * 1500), y: 200 + Math.round(rnd() * 700) };
+    return { ...el, id: `el-${i}`, ...place, shadowColor: i % 7 === 0 ? "#000" : undefined, shadowBlur: 6 };
   });
 }
 
-const noop = () => {};
-const percentile = (xs: number[], p: number) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+interface Probe {
+  moves: number[];
+  commits: number[];
+  frames: number[];
+  recording: boolean;
+}
+const probe: Probe = { moves: [], commits: [], frames: [], recording: false };
+Object.assign(window, { __probe: probe });
+
+// The earliest moment the page sees a move, before the gesture listener.
+window.addEventListener(
+  "mousemove",
+  () => {
+    if (probe.recording) probe.moves.push(performance.now());
+  },
+  true,
+);
+const onFrame = (ts: number) => {
+  if (probe.recording) probe.frames.push(ts);
+  requestAnimationFrame(onFrame);
 };
+requestAnimationFrame(onFrame);
 
 function Bench() {
-  const [elements, setElements] = useState(makeElements);
+  const [store] = useState(() => {
+    const s = createEditorStore("Bench", true);
+    s.setState({ elements: makeElements() });
+    return s;
+  });
+  const [manager] = useState(() => new OverlayCommandManager());
   const frame = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLDivElement>(null);
+  const gestures = useCanvasGestures(store, manager, frame);
+  const s = useStore(store);
 
-  useEffect(() => {
-    const work: number[] = [];
-    const intervals: number[] = [];
-    let n = 0;
-    let last = 0;
-    const tick = (ts: number) => {
-      const t0 = performance.now();
-      flushSync(() =>
-        setElements((els) => els.map((el, i) => (i === 250 ? { ...el, x: 100 + (n % 800), y: 100 + ((n * 3) % 600) } : el))),
-      );
-      canvas.current?.getBoundingClientRect(); // style and layout in the measured work
-      const t1 = performance.now();
-      if (n >= WARMUP) {
-        work.push(t1 - t0);
-        intervals.push(ts - last);
-      }
-      last = ts;
-      n++;
-      if (n < WARMUP + FRAMES) requestAnimationFrame(tick);
-      else {
-        const result = {
-          elements: COUNT,
-          frames: FRAMES,
-          updateMs: { p50: percentile(work, 50), p95: percentile(work, 95) },
-          frameIntervalMs: { p50: percentile(intervals, 50), p95: percentile(intervals, 95) },
-        };
-        (window as unknown as { __benchResult: unknown }).__benchResult = result;
-      }
-    };
-    requestAnimationFrame((ts) => {
-      last = ts;
-      requestAnimationFrame(tick);
-    });
-  }, []);
+  // After each commit that moved something: style and layout included in the measured work.
+  useLayoutEffect(() => {
+    if (!probe.recording) return;
+    canvas.current?.getBoundingClientRect();
+    probe.commits.push(performance.now());
+  }, [s.elements]);
 
   return (
     <CanvasArea
-      elements={elements}
-      groups={[]}
-      selectedElement="el-250"
-      selectedElements={[]}
-      selectedGroup={null}
-      showGrid
-      contextMenu={{ visible: false, x: 0, y: 0 }}
-      tooltipState={{ visible: false, x: 0, y: 0, w: 0, h: 0 }}
-      editingElementId={null}
+      elements={s.elements}
+      groups={s.groups}
+      selectedElement={s.selectedElement}
+      selectedElements={s.selectedElements}
+      selectedGroup={s.selectedGroup}
+      showGrid={s.showGrid}
+      contextMenu={s.contextMenu}
+      tooltipState={s.tooltipState}
+      editingElementId={s.editingElementId}
       canvasContainerRef={frame}
       canvasRef={canvas}
-      onCanvasContextMenu={noop}
-      onCanvasMouseDown={noop}
-      onElementMouseDown={noop}
-      onElementDoubleClick={noop}
-      onResizeMouseDown={noop}
-      onRotateMouseDown={noop}
-      onGroupResizeStart={noop}
-      onGroupRotateStart={noop}
-      onAddElementAt={noop}
-      onUpdateElement={noop}
-      onSetEditingElementId={noop}
+      onCanvasContextMenu={gestures.onCanvasContextMenu}
+      onCanvasMouseDown={gestures.onCanvasMouseDown}
+      onElementMouseDown={gestures.onElementMouseDown}
+      onResizeMouseDown={gestures.onResizeMouseDown}
+      onRotateMouseDown={gestures.onRotateMouseDown}
+      onGroupResizeStart={gestures.onGroupResizeStart}
+      onGroupRotateStart={gestures.onGroupRotateStart}
+      onElementDoubleClick={() => {}}
+      onAddElementAt={() => {}}
+      onUpdateElement={() => {}}
+      onSetEditingElementId={() => {}}
     />
   );
 }

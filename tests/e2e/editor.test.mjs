@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, reopenApp } from "./support/page.mjs";
+import { loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -20,16 +20,23 @@ beforeEach(async () => {
   app = await reopenApp(h, app);
 });
 
+/** Runs a test body; on failure keeps a screenshot of the page under the given name. */
+async function withScreenshot(name, body) {
+  try {
+    await body();
+  } catch (e) {
+    mkdirSync("test-results", { recursive: true });
+    await app.page.screenshot({ path: `test-results/${name}.png` }).catch(() => undefined);
+    throw e;
+  }
+}
+
 describe("overlay editor", { timeout: 180_000 }, () => {
-  it("creates a project, adds an overlay, edits its text in place, saves and finds the edit after a reload", async () => {
-    try {
-      await mainRoad();
-    } catch (e) {
-      mkdirSync("test-results", { recursive: true });
-      await app.page.screenshot({ path: "test-results/editor-failure.png" }).catch(() => undefined);
-      throw e;
-    }
-  });
+  it("creates a project, adds an overlay, edits its text in place, saves and finds the edit after a reload", () =>
+    withScreenshot("editor-failure", mainRoad));
+
+  it("drags, resizes and rotates with the pointer, undoes and redoes, saves; fits small windows; asks before leaving", () =>
+    withScreenshot("editor-gestures-failure", gestures));
 });
 
 async function mainRoad() {
@@ -50,10 +57,10 @@ async function mainRoad() {
   await page.getByRole("link", { name: "Overlay hinzufügen" }).first().click();
   await page.waitForURL(/#\/overlay\/new\?project=/);
   const canvas = page.getByTestId("canvas");
-  await page.getByText("Add elements to get started").waitFor();
+  await page.getByTestId("empty-canvas-notice").waitFor();
   await canvas.click({ button: "right", position: { x: 150, y: 120 } });
   await page.getByRole("button", { name: "Add Text" }).click();
-  await canvas.click({ button: "right", position: { x: 600, y: 300 } });
+  await canvas.click({ button: "right", position: { x: 400, y: 200 } });
   await page.getByRole("button", { name: "Add Shape" }).click();
   assert.equal(await page.locator("[data-element-id]").count(), 2);
   await page.getByRole("button", { name: "Save", exact: true }).click();
@@ -119,4 +126,122 @@ async function waitForEvent(name, timeout = 15_000) {
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error(`no ${name} within ${timeout} ms`);
+}
+
+/** The element's box as the canvas draws it, in canvas pixels. */
+const boxOf = (locator) =>
+  locator.evaluate((el) => ({
+    x: parseFloat(el.style.left),
+    y: parseFloat(el.style.top),
+    width: parseFloat(el.style.width),
+    height: parseFloat(el.style.height),
+    rotation: /rotate\((-?[\d.]+)deg\)/.exec(el.style.transform)?.[1] ?? "0",
+  }));
+
+/** Presses at `from`, moves in steps to `to` and releases: a real pointer drag. */
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await page.mouse.up();
+}
+
+const centre = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
+
+async function gestures() {
+  const { page } = app;
+  await signOut(app, h); // the program keeps the login of the test before
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+
+  // A stored overlay with one shape, made over the backend's API with the page's login.
+  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const call = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  const { project } = await call("POST", "/api/projects", { name: "Gestures" });
+  const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, rotation: 0, opacity: 100, backgroundColor: "#ff6b6b" };
+  const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name: "G", data: { elements: [shape], groups: [] } });
+
+  await h.control("DELETE", "/socket-events");
+  await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+  const element = page.locator('[data-element-id="s1"]');
+  await element.waitFor();
+  await waitForEvent("overlay:join");
+
+  // At the default window size the whole canvas is on screen.
+  const frame = page.getByTestId("canvas-frame");
+  const inside = async () => {
+    const viewport = page.viewportSize();
+    const f = await frame.boundingBox();
+    assert.ok(f.x >= 0 && f.y >= 0 && f.x + f.width <= viewport.width && f.y + f.height <= viewport.height, `canvas ${JSON.stringify(f)} inside ${JSON.stringify(viewport)}`);
+    return f;
+  };
+  await inside();
+
+  // Drag, resize by the south-east square, rotate by the knob.
+  const start = centre(await element.boundingBox());
+  await drag(page, start, { x: start.x + 60, y: start.y });
+  const moved = await boxOf(element);
+  assert.ok(moved.x > 400 && moved.y === 300, `moved right: ${JSON.stringify(moved)}`);
+  const se = centre(await page.locator('[data-handle="se"]').boundingBox());
+  await drag(page, se, { x: se.x + 40, y: se.y + 30 });
+  const resized = await boxOf(element);
+  assert.ok(resized.width > 200 && resized.height > 100, `resized: ${JSON.stringify(resized)}`);
+  const knob = centre(await page.locator('[data-handle="rotate"]').boundingBox());
+  const mid = centre(await element.boundingBox());
+  await drag(page, knob, { x: mid.x + 200, y: mid.y });
+  assert.equal((await boxOf(element)).rotation, "90");
+
+  // Undo the rotation and the resize, redo the resize.
+  await page.keyboard.press("Control+z");
+  await page.keyboard.press("Control+z");
+  assert.deepEqual(await boxOf(element), moved);
+  await page.keyboard.press("Control+Shift+Z");
+  assert.deepEqual(await boxOf(element), resized);
+
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Overlay updated!").waitFor();
+  await page.reload();
+  await element.waitFor();
+  assert.deepEqual(await boxOf(element), resized);
+
+  // The backend got the live commands, and the undo and redo in their order.
+  const { events } = await h.control("GET", "/socket-events");
+  const mine = events.filter((e) => e.payload?.overlayId === overlay.id && e.payload?.elementId === "s1").map((e) => e.event);
+  for (const kind of ["element:move", "element:resize", "element:rotate"]) assert.ok(mine.includes(kind), `${kind} sent live`);
+  const last = events.filter((e) => e.payload?.elementId === "s1").slice(-3);
+  assert.deepEqual(
+    last.map((e) => [e.event, e.payload.rotation ?? e.payload.width]),
+    [["element:rotate", 0], ["element:resize", moved.width], ["element:resize", resized.width]],
+  );
+
+  // A small window: the canvas shrinks to fit and a drag still lands where the pointer goes.
+  await page.setViewportSize({ width: 1024, height: 700 });
+  await page.waitForFunction(() => Number(document.querySelector('[data-testid="canvas-frame"]').dataset.canvasScale) < 0.3);
+  const small = await frame.boundingBox();
+  assert.ok(small.width > 150, `canvas still usable: ${JSON.stringify(small)}`);
+  const scale = Number(await frame.getAttribute("data-canvas-scale"));
+  await inside();
+  const before = await boxOf(element);
+  const from = centre(await element.boundingBox());
+  await drag(page, from, { x: from.x + 20, y: from.y });
+  const after = await boxOf(element);
+  assert.ok(Math.abs(after.x - before.x - 20 / scale) <= 2, `moved ${after.x - before.x} canvas px for 20 screen px at scale ${scale}`);
+
+  // Leaving with that unsaved move asks first; staying keeps the page.
+  await page.getByRole("link", { name: "Back to Project" }).click();
+  const ask = page.getByTestId("confirm-dialog");
+  await ask.waitFor();
+  await ask.getByRole("button").first().click();
+  await ask.waitFor({ state: "detached" });
+  assert.match(page.url(), /#\/overlay\/[^/]+\/edit$/);
+  assert.deepEqual(app.problems, []);
 }

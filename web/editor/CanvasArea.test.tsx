@@ -90,6 +90,26 @@ describe("CanvasArea", () => {
     expect(props.onCanvasMouseDown).not.toHaveBeenCalled();
   });
 
+  it("draws the menu, the drag label and the notice at full size, outside the scaled layer", () => {
+    draw({ contextMenu: { visible: true, x: 500, y: 300 }, tooltipState: { visible: true, x: 600, y: 400, w: 10, h: 10 } });
+    const layer = screen.getByTestId("canvas");
+    const menu = screen.getByTestId("canvas-context-menu");
+    const label = screen.getByTestId("position-label");
+    const notice = screen.getByTestId("empty-canvas-notice");
+    for (const piece of [menu, label, notice]) expect(layer.contains(piece)).toBe(false);
+    // canvas point × the scale in effect (half size here), inside the 1 px frame border
+    expect([menu.style.left, menu.style.top]).toEqual(["251px", "151px"]);
+    expect(label.style.left).toBe("301px");
+    expect(notice.textContent).toContain("Right-click the canvas");
+  });
+
+  it("the grid follows its toggle", () => {
+    const { view, props } = draw({ showGrid: true });
+    expect(screen.queryByTestId("canvas-grid")).not.toBeNull();
+    view.rerender(<CanvasArea {...props} showGrid={false} />);
+    expect(screen.queryByTestId("canvas-grid")).toBeNull();
+  });
+
   it("the context menu adds at its own point and keeps its mouse-down to itself", () => {
     const { props } = draw({ contextMenu: { visible: true, x: 500, y: 300 } });
     fireEvent.mouseDown(screen.getByText("Add Shape"));

@@ -1,15 +1,14 @@
-import { Image as ImageIcon, Settings, Square, Type } from "lucide-react";
-import { memo, type MouseEvent, type RefObject } from "react";
-import { Button } from "../components/ui/button";
-import { CanvasImage } from "./CanvasImage";
+import { useRef, type MouseEvent, type ReactNode, type RefObject } from "react";
+import { useCanvasFit, MAX_CANVAS_SCALE } from "./canvasFit";
+import { imageContainFit, type ContainFit } from "./canvasGeometry";
+import { CanvasContextMenu, CanvasGrid, EmptyCanvasNotice, PositionLabel } from "./CanvasOverlays";
+import { CANVAS_SCALE_ATTRIBUTE } from "./canvasPoint";
 import type { SelectionView } from "./editorActions";
-import { imageContainFit, positionLabelText, type ContainFit } from "./canvasGeometry";
-import { buildElementStyle, elementRadius, elementShadow } from "./elementStyle";
-import { safeFrameUrl } from "./frameUrl";
+import { ElementBox } from "./ElementBox";
+import { elementRadius, elementShadow } from "./elementStyle";
 import { GroupSelectionBox } from "./GroupSelectionBox";
-import { InPlaceTextEditor } from "./InPlaceTextEditor";
 import { isElementVisible, isLockedGroupMember, sortByZIndex } from "./overlayModel";
-import type { OverlayElement } from "./overlayTypes";
+import { CANVAS_HEIGHT, CANVAS_WIDTH, type OverlayElement } from "./overlayTypes";
 import { SelectionHandles, type HandleKey } from "./SelectionHandles";
 
 export interface ContextMenuState {
@@ -47,93 +46,8 @@ export interface CanvasAreaProps extends CanvasCallbacks, SelectionView {
   editingElementId: string | null;
   canvasContainerRef: RefObject<HTMLDivElement | null>;
   canvasRef: RefObject<HTMLDivElement | null>;
-}
-
-interface ElementBoxProps {
-  element: OverlayElement;
-  selected: boolean;
-  lockedMember: boolean;
-  editing: boolean;
-  onElementMouseDown: CanvasCallbacks["onElementMouseDown"];
-  onElementDoubleClick: CanvasCallbacks["onElementDoubleClick"];
-  onUpdateElement: CanvasCallbacks["onUpdateElement"];
-  onSetEditingElementId: CanvasCallbacks["onSetEditingElementId"];
-}
-
-// One element box; memoised so a change to one element redraws only that box.
-const ElementBox = memo(function ElementBox({
-  element: el,
-  selected,
-  lockedMember,
-  editing,
-  onElementMouseDown,
-  onElementDoubleClick,
-  onUpdateElement,
-  onSetEditingElementId,
-}: ElementBoxProps) {
-  const fitted = imageContainFit(el) !== null;
-  return (
-    <div
-      data-element-id={el.id}
-      data-selected={selected ? "true" : undefined}
-      style={buildElementStyle(el, { selected, lockedMember, fitted })}
-      onMouseDown={(e) => onElementMouseDown(e, el.id)}
-      onDoubleClick={(e) => onElementDoubleClick(e, el.id, el.type)}
-    >
-      <ElementContent
-        el={el}
-        editing={editing}
-        onUpdateElement={onUpdateElement}
-        onSetEditingElementId={onSetEditingElementId}
-      />
-    </div>
-  );
-});
-
-function ElementContent({
-  el,
-  editing,
-  onUpdateElement,
-  onSetEditingElementId,
-}: Pick<ElementBoxProps, "editing" | "onUpdateElement" | "onSetEditingElementId"> & { el: OverlayElement }) {
-  switch (el.type) {
-    case "text":
-      return editing ? (
-        <InPlaceTextEditor
-          content={el.content ?? ""}
-          onCommit={(text) => onUpdateElement(el.id, { content: text })}
-          onClose={() => onSetEditingElementId(null)}
-        />
-      ) : (
-        <>{el.content}</>
-      );
-    case "image":
-      return el.src ? (
-        <CanvasImage element={el} onUpdate={onUpdateElement} />
-      ) : (
-        <div style={{ display: "flex", width: "100%", height: "100%", alignItems: "center", justifyContent: "center" }}>
-          <ImageIcon size={32} color="white" />
-        </div>
-      );
-    case "browser":
-      return (
-        <iframe
-          title={el.name}
-          src={safeFrameUrl(el.browserUrl)}
-          sandbox="allow-scripts allow-same-origin"
-          style={{ width: "100%", height: "100%", border: "none", background: "#000", pointerEvents: "none" }}
-        />
-      );
-    case "alert":
-      return (
-        <div className="flex h-full w-full min-w-0 flex-col items-center justify-center" style={{ pointerEvents: "none" }}>
-          <span className="text-sm font-bold text-red-500">Alert Zone</span>
-          <span className="max-w-full truncate text-xs text-red-300">{el.alertTemplateId || "No template selected"}</span>
-        </div>
-      );
-    default:
-      return null;
-  }
+  /** Shown over the canvas instead of the empty-canvas notice (loading, a failed load). */
+  notice?: ReactNode;
 }
 
 function rotatedOverlay(el: OverlayElement, fit: ContainFit) {
@@ -149,6 +63,15 @@ function rotatedOverlay(el: OverlayElement, fit: ContainFit) {
   };
 }
 
+const CANVAS = { width: CANVAS_WIDTH, height: CANVAS_HEIGHT };
+const FRAME_BORDER = 1;
+const COLUMN_PADDING = 8;
+
+/**
+ * The editor's drawing surface. The canvas is drawn at half size, or smaller so that
+ * all of it fits its column; the frame states the scale (see toCanvasPoint). Menus,
+ * notices and the grid are drawn at full size over the scaled drawing.
+ */
 export function CanvasArea(props: CanvasAreaProps) {
   const {
     elements,
@@ -163,19 +86,29 @@ export function CanvasArea(props: CanvasAreaProps) {
     canvasContainerRef,
     canvasRef,
   } = props;
+  const columnRef = useRef<HTMLDivElement>(null);
+  const scale = useCanvasFit(columnRef, CANVAS, 2 * (COLUMN_PADDING + FRAME_BORDER));
+  // Selection marks keep their size on screen however small the canvas is drawn.
+  const uiScale = Math.max(1, MAX_CANVAS_SCALE / scale);
+  const width = CANVAS_WIDTH * scale;
+  const height = CANVAS_HEIGHT * scale;
 
   const isSelected = (id: string) => id === selectedElement || selectedElements.includes(id);
   const visible = sortByZIndex(elements).filter((el) => isElementVisible(el, groups));
 
   return (
-    <div className="min-w-0 flex-1 overflow-auto p-2">
-      {/* Auto margins centre the frame while it fits and let it scroll from its left edge when it does not. */}
-      <div
-        ref={canvasContainerRef}
-        data-testid="canvas-frame"
-        className="relative mx-auto overflow-hidden border border-border shadow-2xl"
-        style={{ width: 960, height: 540 }}
-      >
+    // The canvas always fits, so the column never scrolls: a label or menu near an edge is cut
+    // rather than adding a scroll bar that would change the room and the scale mid-gesture.
+    <div ref={columnRef} data-testid="canvas-column" className="min-w-0 flex-1 overflow-hidden" style={{ padding: COLUMN_PADDING }}>
+      {/* The holder carries what is drawn at full size; auto margins centre it in the column. */}
+      <div className="relative mx-auto" style={{ width: width + 2 * FRAME_BORDER, height: height + 2 * FRAME_BORDER }}>
+        <div
+          ref={canvasContainerRef}
+          data-testid="canvas-frame"
+          {...{ [CANVAS_SCALE_ATTRIBUTE]: scale }}
+          className="relative overflow-hidden border border-border shadow-2xl"
+          style={{ width: width + 2 * FRAME_BORDER, height: height + 2 * FRAME_BORDER, borderWidth: FRAME_BORDER }}
+        >
           <div
             ref={canvasRef}
             data-testid="canvas"
@@ -185,73 +118,14 @@ export function CanvasArea(props: CanvasAreaProps) {
               position: "absolute",
               left: 0,
               top: 0,
-              width: 1920,
-              height: 1080,
-              transform: "scale(0.5)",
+              width: CANVAS_WIDTH,
+              height: CANVAS_HEIGHT,
+              transform: `scale(${scale})`,
               transformOrigin: "0 0",
               background: "#0f0e0d",
               userSelect: "none",
             }}
           >
-            {showGrid && (
-              <div
-                style={{
-                  position: "absolute",
-                  inset: 0,
-                  pointerEvents: "none",
-                  zIndex: 9998,
-                  backgroundImage: "radial-gradient(circle, rgba(255,255,255,0.06) 1px, transparent 1px)",
-                  backgroundSize: "20px 20px",
-                }}
-              />
-            )}
-
-            {contextMenu.visible && (
-              <div
-                data-testid="canvas-context-menu"
-                style={{
-                  position: "absolute",
-                  left: contextMenu.x,
-                  top: contextMenu.y,
-                  zIndex: 9999,
-                  background: "#1c1917",
-                  border: "1px solid #2e2a26",
-                  borderRadius: 8,
-                  padding: "4px 0",
-                  minWidth: 160,
-                  boxShadow: "0 8px 24px rgba(0,0,0,0.5)",
-                }}
-                onMouseDown={(e) => e.stopPropagation()}
-              >
-                {(
-                  [
-                    ["text", "Add Text", Type, "text-primary"],
-                    ["image", "Add Image", ImageIcon, "text-emerald-400"],
-                    ["shape", "Add Shape", Square, "text-violet"],
-                  ] as const
-                ).map(([type, label, Icon, tint]) => (
-                  <Button
-                    key={type}
-                    variant="ghost"
-                    className="w-full justify-start"
-                    onClick={() => props.onAddElementAt(type, contextMenu.x, contextMenu.y)}
-                  >
-                    <Icon className={tint} />
-                    {label}
-                  </Button>
-                ))}
-              </div>
-            )}
-
-            {elements.length === 0 && (
-              <div className="absolute inset-0 flex flex-col items-center justify-center gap-2 text-muted-foreground">
-                <Settings size={48} />
-                <p>Overlay Canvas</p>
-                <p className="text-sm">1920 × 1080px (50% scale)</p>
-                <p className="text-xs">Add elements to get started</p>
-              </div>
-            )}
-
             {visible.map((el) => (
               <ElementBox
                 key={el.id}
@@ -259,6 +133,7 @@ export function CanvasArea(props: CanvasAreaProps) {
                 selected={isSelected(el.id)}
                 lockedMember={isLockedGroupMember(el, groups)}
                 editing={el.type === "text" && editingElementId === el.id}
+                ringWidth={2 * uiScale}
                 onElementMouseDown={props.onElementMouseDown}
                 onElementDoubleClick={props.onElementDoubleClick}
                 onUpdateElement={props.onUpdateElement}
@@ -284,7 +159,7 @@ export function CanvasArea(props: CanvasAreaProps) {
               return (
                 <div
                   key={`outline-${el.id}`}
-                  style={{ ...rotatedOverlay(el, fit), border: `2px dashed ${color}`, boxSizing: "border-box", zIndex: 9998 }}
+                  style={{ ...rotatedOverlay(el, fit), border: `${2 * uiScale}px dashed ${color}`, boxSizing: "border-box", zIndex: 9998 }}
                 />
               );
             })}
@@ -302,45 +177,38 @@ export function CanvasArea(props: CanvasAreaProps) {
                     width={onFit ? fit.width : el.width}
                     height={onFit ? fit.height : el.height}
                     rotation={el.rotation ?? 0}
+                    uiScale={uiScale}
                     onResizeStart={(e, handle) => props.onResizeMouseDown(e, el.id, handle)}
                     onRotateStart={(e) => props.onRotateMouseDown(e, el.id)}
                   />
                 );
               })}
 
-            {tooltipState.visible && (
-              <div
-                data-testid="position-label"
-                style={{
-                  position: "absolute",
-                  left: tooltipState.x,
-                  top: Math.max(0, tooltipState.y - 50),
-                  zIndex: 10000,
-                  background: "rgba(0, 0, 0, 0.85)",
-                  color: "#fff",
-                  padding: "8px 16px",
-                  borderRadius: 8,
-                  fontFamily: "monospace",
-                  fontSize: 20,
-                  whiteSpace: "nowrap",
-                  boxShadow: "0 2px 8px rgba(0,0,0,0.5)",
-                  pointerEvents: "none",
-                }}
-              >
-                {positionLabelText(tooltipState)}
-              </div>
-            )}
-
             {selectedGroup && (
               <GroupSelectionBox
                 elements={elements}
                 groups={groups}
                 selectedGroup={selectedGroup}
+                uiScale={uiScale}
                 onGroupResizeStart={props.onGroupResizeStart}
                 onGroupRotateStart={props.onGroupRotateStart}
               />
             )}
+          </div>
+          {showGrid && <CanvasGrid scale={scale} />}
         </div>
+
+        {props.notice ? (
+          <div data-testid="canvas-notice" className="absolute inset-0 z-10 flex flex-col items-center justify-center gap-2 px-2 text-center text-sm text-muted-foreground">
+            {props.notice}
+          </div>
+        ) : (
+          elements.length === 0 && <EmptyCanvasNotice scale={scale} />
+        )}
+        {contextMenu.visible && (
+          <CanvasContextMenu menu={contextMenu} scale={scale} inset={FRAME_BORDER} width={width} height={height} onAdd={props.onAddElementAt} />
+        )}
+        {tooltipState.visible && <PositionLabel tooltip={tooltipState} scale={scale} inset={FRAME_BORDER} width={width} />}
       </div>
     </div>
   );

@@ -9,9 +9,11 @@ export interface GroupSelectionBoxProps {
   selectedGroup: string | null;
   onGroupResizeStart: (groupId: string, handle: HandleKey, minX: number, minY: number, width: number, height: number, e: MouseEvent) => void;
   onGroupRotateStart: (groupId: string, minX: number, minY: number, width: number, height: number, e: MouseEvent) => void;
+  /** See SelectionHandles. */
+  uiScale?: number;
 }
 
-export function GroupSelectionBox({ elements, groups, selectedGroup, onGroupResizeStart, onGroupRotateStart }: GroupSelectionBoxProps) {
+export function GroupSelectionBox({ elements, groups, selectedGroup, onGroupResizeStart, onGroupRotateStart, uiScale = 1 }: GroupSelectionBoxProps) {
   const group = groups.find((g) => g.id === selectedGroup);
   if (!group || group.hidden) return null;
   const box = groupBounds(elements, group.id);
@@ -28,7 +30,7 @@ export function GroupSelectionBox({ elements, groups, selectedGroup, onGroupResi
           top: minY,
           width,
           height,
-          border: "2px dashed #14b8a6",
+          border: `${2 * uiScale}px dashed #14b8a6`,
           boxSizing: "border-box",
           transform: `rotate(${angle}deg)`,
           zIndex: 9999,
@@ -42,6 +44,7 @@ export function GroupSelectionBox({ elements, groups, selectedGroup, onGroupResi
         height={height}
         rotation={angle}
         color="#14b8a6"
+        uiScale={uiScale}
         onResizeStart={(e, handle) => {
           e.stopPropagation();
           onGroupResizeStart(group.id, handle, minX, minY, width, height, e);

@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Route, Routes } from "react-router";
+import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
@@ -39,6 +39,7 @@ vi.mock("socket.io-client", () => ({
   },
 }));
 
+import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
 import { defaultTextStyle } from "./overlayModel";
 import { OverlayEditor } from "./OverlayEditor";
 
@@ -46,14 +47,18 @@ let client: QueryClient;
 
 function open(path: string) {
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const router = createMemoryRouter(
+    [
+      { path: "/overlay/new", element: <OverlayEditor /> },
+      { path: "/overlay/:id/edit", element: <OverlayEditor /> },
+      { path: "/projects/:id", element: <p>Project page</p> },
+    ],
+    { initialEntries: [path] },
+  );
   return render(
     <QueryClientProvider client={client}>
-      <MemoryRouter initialEntries={[path]}>
-        <Routes>
-          <Route path="/overlay/new" element={<OverlayEditor />} />
-          <Route path="/overlay/:id/edit" element={<OverlayEditor />} />
-        </Routes>
-      </MemoryRouter>
+      <RouterProvider router={router} />
+      <ConfirmDialogHost />
     </QueryClientProvider>,
   );
 }
@@ -263,6 +268,53 @@ describe("OverlayEditor, keys", () => {
     input.remove();
     expect(socket.sent.map(([e]) => e)).toEqual(["element:move", "element:move", "element:move"]);
     expect(drawn("a")!.style.top).toBe("51px");
+  });
+});
+
+describe("OverlayEditor, leaving", () => {
+  it("asks before unsaved changes are left behind, and stays when told to", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")).not.toBeNull());
+    const back = screen.getByRole("link", { name: /Back to Project/ });
+    await editText("t1", "Changed");
+
+    fireEvent.click(back);
+    const ask = await screen.findByTestId("confirm-dialog");
+    expect(ask.textContent).toContain("unsavedChangesMessage");
+    fireEvent.click(screen.getByRole("button", { name: "stayInEditor" }));
+    await waitFor(() => expect(screen.queryByTestId("confirm-dialog")).toBeNull());
+    expect(drawn("t1")?.textContent).toBe("Changed");
+
+    fireEvent.click(back);
+    fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+    await screen.findByText("Project page");
+  });
+
+  it("leaves without a word once the changes are saved", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")).not.toBeNull());
+    await editText("t1", "Changed");
+    await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    await screen.findByText("Project page");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+  });
+
+  it("holds a reload or a window close while changes are unsaved", async () => {
+    open("/overlay/new?project=p1");
+    const unload = () => {
+      const e = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    expect(unload()).toBe(false);
+    fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+    fireEvent.click(screen.getByText("Add Shape"));
+    expect(unload()).toBe(true);
   });
 });
 

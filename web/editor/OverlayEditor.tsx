@@ -3,9 +3,11 @@ import { useTranslation } from "react-i18next";
 import { useParams, useSearchParams } from "react-router";
 import { useStore } from "zustand";
 import { useAssets } from "../audio/useAssets";
+import { Button } from "../components/ui/button";
 import { CanvasArea } from "./CanvasArea";
 import { EditorToolbar } from "./EditorToolbar";
-import { createEditorStore } from "./editorStore";
+import { createEditorStore, hasUnsavedEdits } from "./editorStore";
+import { LeaveGuard } from "./LeaveGuard";
 import { OverlayCommandManager } from "./OverlayCommandManager";
 import { LayersPanel, PropertiesPanel } from "./panels";
 import { ProjectDialog } from "./ProjectDialog";
@@ -60,6 +62,7 @@ function OverlayEditorPage() {
   const imageAssets = useAssets("IMAGE");
 
   const s = useStore(store);
+  const dirty = hasUnsavedEdits(s);
   const view = {
     elements: s.elements,
     groups: s.groups,
@@ -67,6 +70,17 @@ function OverlayEditorPage() {
     selectedElements: s.selectedElements,
     selectedGroup: s.selectedGroup,
   };
+  const notice =
+    load.status === "failed" && !s.ready ? (
+      <>
+        <p>{mode.templateMode ? "The template could not be loaded." : "The overlay could not be loaded."}</p>
+        <Button variant="outline" size="sm" onClick={load.retry}>
+          Try again
+        </Button>
+      </>
+    ) : load.status === "loading" && !s.ready ? (
+      <p>{t("loading")}</p>
+    ) : undefined;
   const backHref = mode.templateMode ? "/templates" : `/projects/${(mode.existingMode ? load.projectId : mode.projectParam) ?? ""}`;
 
   return (
@@ -125,6 +139,7 @@ function OverlayEditorPage() {
           editingElementId={s.editingElementId}
           canvasContainerRef={canvasContainerRef}
           canvasRef={canvasRef}
+          notice={notice}
           onUpdateElement={actions.onUpdateElement}
           onAddElementAt={actions.onAddElementAt}
           onSetEditingElementId={actions.onSetEditingElementId}
@@ -151,6 +166,7 @@ function OverlayEditorPage() {
         />
       </div>
 
+      <LeaveGuard dirty={dirty} />
       <ProjectDialog open={save.choosingProject} onChoose={save.chooseProject} onClose={save.dropPendingSave} />
     </div>
   );

@@ -14,6 +14,11 @@ export interface SelectionHandlesProps {
   color?: string;
   size?: number;
   showRotate?: boolean;
+  /**
+   * Canvas pixels per pixel at half size: above 1 while the canvas is drawn smaller,
+   * so that squares, knob and stem keep their size on screen.
+   */
+  uiScale?: number;
 }
 
 export function SelectionHandles({
@@ -25,9 +30,12 @@ export function SelectionHandles({
   onResizeStart,
   onRotateStart,
   color = "#2dd4bf",
-  size = 12,
+  size: baseSize = 12,
   showRotate = true,
+  uiScale = 1,
 }: SelectionHandlesProps) {
+  const size = baseSize * uiScale;
+  const stem = 20 * uiScale;
   const half = size / 2;
   const squares: Array<[HandleKey, number, number, string]> = [
     ["nw", -half, -half, "nw-resize"],
@@ -44,7 +52,7 @@ export function SelectionHandles({
     width: size,
     height: size,
     background: color,
-    border: "2px solid white",
+    border: `${2 * uiScale}px solid white`,
     borderRadius: 2,
     pointerEvents: "auto",
     boxSizing: "border-box",
@@ -77,11 +85,11 @@ export function SelectionHandles({
       {showRotate && onRotateStart && (
         <>
           <div
-            style={{ position: "absolute", left: width / 2, top: -20 - half, width: 1, height: 20, background: color, zIndex: 99, pointerEvents: "none" }}
+            style={{ position: "absolute", left: width / 2, top: -stem - half, width: uiScale, height: stem, background: color, zIndex: 99, pointerEvents: "none" }}
           />
           <div
             data-handle="rotate"
-            style={{ ...look, left: width / 2 - half, top: -20 - size, borderRadius: "50%", cursor: "grab" }}
+            style={{ ...look, left: width / 2 - half, top: -stem - size, borderRadius: "50%", cursor: "grab" }}
             onMouseDown={(e) => {
               e.stopPropagation();
               onRotateStart(e);

@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { snapValue } from "./canvasPoint";
-import { addElement, groupSelection, selectionSet, updateElement } from "./editorActions";
+import { applyCommand } from "./applyCommand";
+import {
+  addElement,
+  deleteElement,
+  groupSelection,
+  nudge,
+  selectionSet,
+  toggleElementHidden,
+  toggleGroupHidden,
+  ungroup,
+  updateElement,
+} from "./editorActions";
 import { OverlayCommandManager, type Payload } from "./OverlayCommandManager";
 import type { OverlayElement } from "./overlayTypes";
 
@@ -70,5 +81,54 @@ describe("editor actions", () => {
     const { m } = managerWithLog();
     expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["a"], selectedGroup: null }, m)).toBeNull();
     expect(selectionSet({ selectedElement: "a", selectedElements: ["b", "a"], selectedGroup: null })).toEqual(["a", "b"]);
+  });
+});
+
+describe("deleting, dissolving, hiding", () => {
+  const grouped = () => ({
+    elements: [el("a", { groupId: "g" }), el("b", { groupId: "g" }), el("c")],
+    groups: [{ id: "g", name: "G", locked: true }],
+  });
+
+  it("deleting the last member drops the group; undo brings the element back without it", () => {
+    const { m, sent } = managerWithLog();
+    let doc = deleteElement(grouped(), "a", m);
+    expect(doc.groups).toHaveLength(1);
+    doc = deleteElement(doc, "b", m);
+    expect(doc.groups).toEqual([]);
+    expect(sent.map(([e]) => e)).toEqual(["element:delete", "element:delete"]);
+    const back = applyCommand(doc, m.undo()!);
+    expect(back.elements.at(-1)).toMatchObject({ id: "b", groupId: "g" });
+    expect(back.groups).toEqual([]);
+    expect(deleteElement(doc, "missing", m)).toBe(doc);
+  });
+
+  it("ungrouping records one groupId removal per member and drops the record", () => {
+    const { m, sent } = managerWithLog();
+    const doc = ungroup(grouped(), "g", m);
+    expect(doc.elements.map((e) => e.groupId)).toEqual([undefined, undefined, undefined]);
+    expect("groupId" in doc.elements[0]).toBe(false);
+    expect(doc.groups).toEqual([]);
+    expect(sent.map(([, p]) => [p.elementId, p.property, p.value])).toEqual([["a", "groupId", undefined], ["b", "groupId", undefined]]);
+    expect(m.undoStack).toHaveLength(2);
+  });
+
+  it("the first hide of an element is recorded (absent counts as shown); a group toggles through group:toggle", () => {
+    const { m, sent } = managerWithLog();
+    let doc = toggleElementHidden(grouped(), "c", m);
+    expect(doc.elements[2].hidden).toBe(true);
+    expect(m.undoStack[0].inverse.payload).toMatchObject({ property: "hidden", value: false });
+    doc = toggleGroupHidden(doc, "g", m);
+    expect(doc.groups[0].hidden).toBe(true);
+    expect(sent.at(-1)).toEqual(["group:toggle", { overlayId: "ov", groupId: "g", hidden: true }]);
+    expect(applyCommand(doc, m.undo()!).groups[0].hidden).toBe(false);
+  });
+
+  it("a nudge of an element without a stored position starts from 0", () => {
+    const { m, sent } = managerWithLog();
+    const bare = { ...el("a"), x: undefined as unknown as number };
+    const doc = nudge({ elements: [bare], groups: [] }, ["a"], 10, 0, m);
+    expect(doc.elements[0]).toMatchObject({ x: 10, y: 0 });
+    expect(sent[0][1]).toMatchObject({ x: 10, y: 0 });
   });
 });

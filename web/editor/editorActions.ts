@@ -2,6 +2,7 @@ import type { EditorDocument } from "./applyCommand";
 import type { OverlayCommandManager } from "./OverlayCommandManager";
 import { createOverlayElement, type FactoryDeps } from "./overlayModel";
 import type { ElementGroup, ElementType, OverlayElement } from "./overlayTypes";
+import { finite } from "./resizeGeometry";
 import { selectionSet, type Selection } from "./selection";
 
 export { EMPTY_SELECTION, selectionSet, type Selection } from "./selection";
@@ -129,9 +130,12 @@ export function nudge(doc: EditorDocument, ids: readonly string[], dx: number, d
   if (ids.length === 0) return doc;
   const elements = doc.elements.map((el) => {
     if (!ids.includes(el.id)) return el;
-    const x = el.x + dx;
-    const y = el.y + dy;
-    manager.moveElement(el.id, x, y, el.x, el.y);
+    // Stored data may lack a position: it counts as 0, never as NaN.
+    const x0 = finite(el.x);
+    const y0 = finite(el.y);
+    const x = x0 + dx;
+    const y = y0 + dy;
+    manager.moveElement(el.id, x, y, x0, y0);
     return { ...el, x, y };
   });
   return { ...doc, elements };

@@ -2,8 +2,8 @@ import type { CSSProperties } from "react";
 import { DEFAULT_FONT_FAMILY, defaultTextStyle, parseStyleText, textStrokeShadow } from "./overlayModel";
 import type { OverlayElement } from "./overlayTypes";
 
-export const SELECTION_RING = "0 0 0 2px #2dd4bf";
-export const LOCKED_SELECTION_RING = "0 0 0 2px #14b8a6";
+export const SELECTION_COLOR = "#2dd4bf";
+export const LOCKED_SELECTION_COLOR = "#14b8a6";
 
 type StyleRecord = Record<string, string | number | undefined>;
 
@@ -36,13 +36,15 @@ export interface ElementStyleState {
   lockedMember: boolean;
   /** The element is an image drawn with its contain fit (see imageContainFit). */
   fitted: boolean;
+  /** Width of the selection ring in canvas pixels (2 at half size, more when the canvas is drawn smaller). */
+  ringWidth?: number;
 }
 
 /**
  * The canvas style of one element box. The element's own fields are written
  * after its style text; fields it leaves unset let the style text show through.
  */
-export function buildElementStyle(el: OverlayElement, { selected, lockedMember, fitted }: ElementStyleState): CSSProperties {
+export function buildElementStyle(el: OverlayElement, { selected, lockedMember, fitted, ringWidth = 2 }: ElementStyleState): CSSProperties {
   const style: StyleRecord = {
     ...parseStyleText(el.type === "text" && !el.style ? defaultTextStyle : el.style),
   };
@@ -62,7 +64,10 @@ export function buildElementStyle(el: OverlayElement, { selected, lockedMember, 
 
   const own = elementShadow(el);
   if (fitted) style.boxShadow = "none";
-  else if (selected) style.boxShadow = (lockedMember ? LOCKED_SELECTION_RING : SELECTION_RING) + (own ? `, ${own}` : "");
+  else if (selected) {
+    const ring = `0 0 0 ${ringWidth}px ${lockedMember ? LOCKED_SELECTION_COLOR : SELECTION_COLOR}`;
+    style.boxShadow = ring + (own ? `, ${own}` : "");
+  }
   else style.boxShadow = own ?? "none";
 
   if (fitted) {

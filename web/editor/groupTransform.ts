@@ -84,7 +84,9 @@ function groupSize({ handle, pointer, mouseStart, box, rotation }: GroupResizeIn
 export function groupResize(input: GroupResizeInput): Array<Partial<OverlayElement> & { id: string }> {
   const { handle, box, rotation, locked, members } = input;
   const { width: W, height: H } = box;
-  let { w, h, left, top } = groupSize(input);
+  const size = groupSize(input);
+  const { left, top } = size;
+  let { w, h } = size;
   const { su, sv } = handleSigns(handle);
 
   if (locked) {

@@ -1,0 +1,49 @@
+import { useContext, useEffect, useEffectEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { UNSAFE_DataRouterContext, useBlocker } from "react-router";
+import { confirmDialog } from "../components/ui/confirm-dialog";
+
+/**
+ * Asks before unsaved changes are left behind: in the app's own dialog when the
+ * address changes inside the app, and through the page's leave prompt when it is
+ * reloaded or closed (where no page may draw its own).
+ */
+export function LeaveGuard({ dirty }: { dirty: boolean }) {
+  useEffect(() => {
+    if (!dirty) return;
+    const onBeforeUnload = (e: BeforeUnloadEvent) => {
+      e.preventDefault();
+      // Older engines ask only when a text is set.
+      e.returnValue = "";
+    };
+    window.addEventListener("beforeunload", onBeforeUnload);
+    return () => window.removeEventListener("beforeunload", onBeforeUnload);
+  }, [dirty]);
+  // Blocking in-app navigation needs the app's data router; a plain router (some tests) goes without.
+  const dataRouter = useContext(UNSAFE_DataRouterContext);
+  return dataRouter ? <InAppLeaveGuard dirty={dirty} /> : null;
+}
+
+function InAppLeaveGuard({ dirty }: { dirty: boolean }) {
+  const { t } = useTranslation("common");
+  const blocker = useBlocker(
+    ({ currentLocation, nextLocation }) =>
+      dirty && (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search),
+  );
+  const settle = useEffectEvent((leave: boolean) => {
+    if (blocker.state !== "blocked") return;
+    if (leave) blocker.proceed();
+    else blocker.reset();
+  });
+  useEffect(() => {
+    if (blocker.state !== "blocked") return;
+    void confirmDialog({
+      title: t("unsavedChangesTitle"),
+      message: t("unsavedChangesMessage"),
+      confirmLabel: t("leaveWithoutSaving"),
+      cancelLabel: t("stayInEditor"),
+      destructive: true,
+    }).then((leave) => settle(leave));
+  }, [blocker.state, t]);
+  return null;
+}
