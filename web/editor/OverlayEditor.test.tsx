@@ -106,6 +106,13 @@ describe("OverlayEditor, existing overlay", () => {
     expect(saveButton()).toHaveProperty("disabled", true);
     fireEvent.click(saveButton());
     expect(api.overlaysApi.updateOverlay).not.toHaveBeenCalled();
+
+    // The canvas says so and offers to try again.
+    expect(screen.getByTestId("canvas-notice").textContent).toContain("The overlay could not be loaded.");
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Back"));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(drawn("t1")?.textContent).toBe("Back"));
+    expect(screen.queryByTestId("canvas-notice")).toBeNull();
   });
 
   it("loads, gives unstyled text the default style and saves the record in order", async () => {
