@@ -3,6 +3,7 @@ import { useLocation, useNavigate } from "react-router";
 import { AppRoutes } from "./AppRoutes";
 import { getToken } from "./desktop/commands";
 import { runStartupUpdateCheck } from "./desktop/updateFlow";
+import { splashFirstRender } from "./splash/splashFade";
 
 /** Fragments from which a start with a stored token goes on to the projects. */
 export const START_REDIRECT_FRAGMENTS = ["#", "#/", "#/login"];
@@ -33,6 +34,9 @@ export function App() {
   useEffect(() => {
     void runStartupUpdateCheck();
   }, []);
+
+  // After the children's effects: a screen still loading its code has registered by now.
+  useEffect(() => splashFirstRender(), []);
 
   return (
     <div className="min-h-screen bg-background">

@@ -1,23 +1,27 @@
 import { Navigate, Route, Routes } from "react-router";
 import { AuthCallback } from "./auth/AuthCallback";
 import { ProtectedRoute } from "./auth/ProtectedRoute";
-import { AlertEditor } from "./editor/AlertEditor";
-import { OverlayEditor } from "./editor/OverlayEditor";
 import { HeaderProvider } from "./layout/HeaderProvider";
 import { Layout } from "./layout/Layout";
-import { AlertsPage } from "./pages/AlertsPage";
-import { AssetsPage } from "./pages/AssetsPage";
-import { DashboardPage } from "./pages/DashboardPage";
-import { DebugLogsPage } from "./pages/DebugLogsPage";
-import { DesktopSettings } from "./pages/DesktopSettings";
 import { LoginPage } from "./pages/LoginPage";
-import { PlayerPage } from "./pages/PlayerPage";
-import { ProjectPage } from "./pages/ProjectPage";
 import { ProjectsPage } from "./pages/ProjectsPage";
-import { SettingsPage } from "./pages/SettingsPage";
-import { TemplatesPage } from "./pages/TemplatesPage";
+import { lazyScreen } from "./routing/lazyScreen";
 import { useUserLanguageSync } from "./useUserLanguageSync";
 import { ConnectionWatchdog } from "./watchdog/ConnectionWatchdog";
+
+// The start needs only the login, the frame and the projects; every other
+// screen comes from its own chunk when first opened.
+const DashboardPage = lazyScreen(() => import("./pages/DashboardPage"), "DashboardPage");
+const ProjectPage = lazyScreen(() => import("./pages/ProjectPage"), "ProjectPage");
+const OverlayEditor = lazyScreen(() => import("./editor/OverlayEditor"), "OverlayEditor");
+const TemplatesPage = lazyScreen(() => import("./pages/TemplatesPage"), "TemplatesPage");
+const AssetsPage = lazyScreen(() => import("./pages/AssetsPage"), "AssetsPage");
+const PlayerPage = lazyScreen(() => import("./pages/PlayerPage"), "PlayerPage");
+const AlertsPage = lazyScreen(() => import("./pages/AlertsPage"), "AlertsPage");
+const AlertEditor = lazyScreen(() => import("./editor/AlertEditor"), "AlertEditor");
+const SettingsPage = lazyScreen(() => import("./pages/SettingsPage"), "SettingsPage");
+const DesktopSettings = lazyScreen(() => import("./pages/DesktopSettings"), "DesktopSettings");
+const DebugLogsPage = lazyScreen(() => import("./pages/DebugLogsPage"), "DebugLogsPage");
 
 // Deliberately no catch-all route: an unknown address shows no screen.
 export function AppRoutes() {

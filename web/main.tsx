@@ -14,13 +14,6 @@ import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";
 import "./styles.css";
 
-function fadeOutSplash() {
-  const splash = document.getElementById("native-splash");
-  if (!splash) return;
-  splash.style.opacity = "0";
-  setTimeout(() => splash.remove(), 400);
-}
-
 async function copyNativeToken() {
   try {
     const token = await getToken();
@@ -36,7 +29,6 @@ async function copyNativeToken() {
 
 async function startWebUi() {
   await initI18n();
-  fadeOutSplash();
   await copyNativeToken();
 
   const root = document.getElementById("root");
