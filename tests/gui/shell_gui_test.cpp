@@ -148,4 +148,39 @@ TEST_F(ShellGui, PolicyRunsOnlyThePagesOwnInlineScript) {
   EXPECT_EQ(r["ok"]["spinner"], "ws-spin");
 }
 
+TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
+  // Screens other than the start ones come from chunks of their own; each must load
+  // in the web view under the page policy and draw its screen in the frame.
+  const std::string body = R"(
+    const refused = [];
+    const onRefused = (e) => refused.push(e.violatedDirective + " " + e.blockedURI);
+    document.addEventListener("securitypolicyviolation", onRefused);
+    localStorage.setItem("token", "gui-test-token");  // in the desktop the guard trusts a stored token
+    // Neighbours show different screens, so a screen counts as shown once the content changed.
+    const routes = ["/", "/projects", "/projects/p1", "/overlay/new", "/templates", "/overlay/o1/edit", "/assets",
+                    "/alerts/new", "/player", "/alerts", "/settings", "/alerts/a1/edit", "/desktop-settings", "/debug-logs"];
+    const screens = {};
+    let before = "";
+    for (const route of routes) {
+      location.hash = "#" + route;
+      let state = "timeout";
+      for (let i = 0; i < 200; ++i) {
+        await new Promise((r) => setTimeout(r, 50));
+        const main = document.querySelector("main");
+        if (document.querySelector('[data-testid="screen-load-failed"]')) { state = "failed"; break; }
+        if (!main || main.querySelector('[data-testid="screen-loading"]')) continue;
+        if (main.innerHTML !== before && main.textContent.trim() !== "") { state = "shown"; before = main.innerHTML; break; }
+      }
+      screens[route] = state;
+    }
+    document.removeEventListener("securitypolicyviolation", onRefused);
+    localStorage.removeItem("token");
+    location.hash = "#/login";
+    return { screens, refused };)";
+  auto r = program_->request({{"eval", body}, {"window", "main"}}, std::chrono::seconds(120));
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  for (const auto& [route, state] : r["ok"]["screens"].items()) EXPECT_EQ(state, "shown") << route;
+  EXPECT_EQ(r["ok"]["refused"], json::array());
+}
+
 }  // namespace

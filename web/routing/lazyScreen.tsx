@@ -9,7 +9,12 @@ export function ScreenFallback() {
   const { t } = useTranslation("common");
   useEffect(() => splashScreenLoading(), []);
   return (
-    <div role="status" aria-label={t("loading")} className="flex h-full min-h-32 items-center justify-center">
+    <div
+      role="status"
+      aria-label={t("loading")}
+      data-testid="screen-loading"
+      className="flex h-full min-h-32 items-center justify-center"
+    >
       <Spinner className="size-8" />
     </div>
   );
@@ -18,7 +23,11 @@ export function ScreenFallback() {
 function ScreenLoadError() {
   const { t } = useTranslation("common");
   return (
-    <div role="alert" className="flex h-full min-h-32 flex-col items-center justify-center gap-4 p-6 text-center">
+    <div
+      role="alert"
+      data-testid="screen-load-failed"
+      className="flex h-full min-h-32 flex-col items-center justify-center gap-4 p-6 text-center"
+    >
       <p className="text-destructive">{t("screenLoadFailed")}</p>
       <Button variant="outline" size="sm" onClick={() => window.location.reload()}>
         {t("reload")}

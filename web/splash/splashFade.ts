@@ -20,6 +20,8 @@ function fadeWhenReady() {
   queueMicrotask(() => {
     if (faded || !firstRenderDone || loadingScreens > 0) return;
     faded = true;
+    // For the start-up benchmark: when the first screen was ready to be drawn.
+    performance.mark("brevalon-first-screen");
     fadeOut();
   });
 }

@@ -179,6 +179,16 @@ TEST(EmbeddedAssets, HtmlAnswersCarryThePolicyWithAFreshNonce) {
   }
 }
 
+// The policy's form of a script hash: 'sha256-<base64>'.
+std::string policy_hash(std::string_view text) {
+  unsigned char digest[32];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
+  std::string b64(64, '\0');
+  b64.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, 32));
+  return "'sha256-" + b64 + "'";
+}
+
 TEST(EmbeddedAssets, PageHashesMatchTheServedInlineScripts) {
   // The hash kept for each page is over the exact text of its inline script.
   const auto& c = config();
@@ -187,13 +197,37 @@ TEST(EmbeddedAssets, PageHashesMatchTheServedInlineScripts) {
     const std::string body = server.respond(std::string("brevalon://localhost") + page).body;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(body, m, std::regex("<script>([\\s\\S]*?)</script>")));
-    unsigned char digest[32];
-    unsigned int len = 0;
-    EVP_Digest(m[1].str().data(), m[1].length(), digest, &len, EVP_sha256(), nullptr);
-    std::string b64(64, '\0');
-    b64.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, 32));
-    EXPECT_EQ(c.assets.page_script_hashes.at(page), "'sha256-" + b64 + "'") << page;
+    EXPECT_EQ(c.assets.page_script_hashes.at(page), policy_hash(m[1].str())) << page;
   }
+}
+
+TEST(EmbeddedAssets, EveryScriptChunkIsServedAndHashedForThePolicy) {
+  // The screens load from chunks of their own; each must be in the table and pass
+  // the policy like the entry module, whose hash is over the bytes served.
+  const auto& c = config();
+  shell::AssetServer server(c.assets, c.security);
+  std::set<std::string> scripts;
+  for (const auto& e : c.assets.entries)
+    if (e.key.ends_with(".js")) scripts.emplace(e.key);
+  EXPECT_GT(scripts.size(), 5u) << "the interface is split into chunks";
+  ASSERT_EQ(c.assets.global_script_hashes.size(), scripts.size());
+  const std::set<std::string> hashes(c.assets.global_script_hashes.begin(), c.assets.global_script_hashes.end());
+  for (const auto& key : scripts) {
+    auto r = server.respond("brevalon://localhost" + key);
+    ASSERT_EQ(r.status, 200) << key;
+    EXPECT_EQ(r.content_type, "text/javascript") << key;
+    EXPECT_TRUE(hashes.contains(policy_hash(r.body))) << key;
+  }
+  // Each chunk the entry module loads on demand is one of them.
+  const std::string index = server.respond("brevalon://localhost/index.html").body;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(index, m, std::regex("src=\"(/assets/[^\"]+\\.js)\"")));
+  const std::string entry = server.respond("brevalon://localhost" + m[1].str()).body;
+  const std::regex chunk("\"(?:\\./|assets/)([\\w.$-]+\\.js)\"");
+  int named = 0;
+  for (auto it = std::sregex_iterator(entry.begin(), entry.end(), chunk); it != std::sregex_iterator(); ++it, ++named)
+    EXPECT_TRUE(scripts.contains("/assets/" + (*it)[1].str())) << (*it)[1].str();
+  EXPECT_GT(named, 5);
 }
 
 }  // namespace
