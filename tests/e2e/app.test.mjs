@@ -76,26 +76,22 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.goto(h.appUrl);
     await page.waitForURL(/#\/login$/);
     await loginThroughPoll(app, h);
-    await page.getByTestId("user-menu").click();
-    const nativeReady = "ok" in (await app.native("get_token"));
-    await page.getByRole("menuitem", { name: "Abmelden" }).click();
+    // The login checks the route once more a second after it navigated; a logout
+    // before that check would be taken for a failed navigation and reload the page.
+    await page.waitForFunction(() => (localStorage.getItem("brevalon_debug_logs") ?? "").includes("After navigate: hash="));
+    assert.ok((await app.native("get_token")).ok, "the login is in the native store");
 
-    if (nativeReady) {
-      await page.getByText("Logged out successfully!").waitFor();
-      await page.waitForURL(/#\/login$/);
-      assert.deepEqual(await app.native("get_token"), { ok: null });
-      assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
-      // the token does not come back with the next route change
-      await page.evaluate(() => (window.location.hash = "#/"));
-      await page.waitForURL(/#\/login$/);
-      const { active } = await h.control("GET", "/tokens");
-      assert.equal(active, 0, "the backend session ended");
-    } else {
-      // Without the native token store the logout must not pretend to succeed.
-      await page.getByText("Logout failed: the saved login could not be removed").waitFor();
-      assert.match(page.url(), /#\/projects$/);
-      assert.ok(await page.evaluate(() => localStorage.getItem("token")));
-    }
+    await page.getByTestId("user-menu").click();
+    await page.getByRole("menuitem", { name: "Abmelden" }).click();
+    await page.getByText("Logged out successfully!").waitFor();
+    await page.waitForURL(/#\/login$/);
+    assert.deepEqual(await app.native("get_token"), { ok: null });
+    assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
+    // the token does not come back with the next route change
+    await page.evaluate(() => (window.location.hash = "#/"));
+    await page.waitForURL(/#\/login$/);
+    const { active } = await h.control("GET", "/tokens");
+    assert.equal(active, 0, "the backend session ended");
     assert.deepEqual(app.problems, []);
   });
 });

@@ -10,13 +10,25 @@ import { overlayTotal, useCreateProject, useProjects, useTemplates } from "../ho
 import { PageContainer } from "../layout/PageContainer";
 import { newProjectRecord } from "./projectActions";
 
-function StatCard({ label, value, icon: Icon, tint }: { label: string; value: number; icon: ComponentType<{ className?: string }>; tint: string }) {
+function StatCard({
+  id,
+  label,
+  value,
+  icon: Icon,
+  tint,
+}: {
+  id: string;
+  label: string;
+  value: number;
+  icon: ComponentType<{ className?: string }>;
+  tint: string;
+}) {
   return (
     <Card>
       <CardContent className="flex items-center justify-between">
         <div>
           <p className="text-sm text-muted-foreground">{label}</p>
-          <p className="text-3xl font-bold" data-testid={`stat-${label}`}>{value}</p>
+          <p className="text-3xl font-bold" data-testid={`stat-${id}`}>{value}</p>
         </div>
         <div className={mergeClasses("rounded-lg p-3", tint)}>
           <Icon className="size-6" />
@@ -48,10 +60,10 @@ export function DashboardPage() {
       }
     >
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-4">
-        <StatCard label={t("projects")} value={list.length} icon={FolderOpen} tint="bg-cyan/10 text-cyan" />
-        <StatCard label={t("overlays")} value={overlayTotal(projects.data)} icon={Layers} tint="bg-primary/10 text-primary" />
-        <StatCard label={t("templates")} value={templates.data?.length ?? 0} icon={FileText} tint="bg-lime/10 text-lime" />
-        <StatCard label={t("assets")} value={assets.data?.length ?? 0} icon={Image} tint="bg-violet/10 text-violet" />
+        <StatCard id="projects" label={t("projects")} value={list.length} icon={FolderOpen} tint="bg-cyan/10 text-cyan" />
+        <StatCard id="overlays" label={t("overlays")} value={overlayTotal(projects.data)} icon={Layers} tint="bg-primary/10 text-primary" />
+        <StatCard id="templates" label={t("templates")} value={templates.data?.length ?? 0} icon={FileText} tint="bg-lime/10 text-lime" />
+        <StatCard id="assets" label={t("assets")} value={assets.data?.length ?? 0} icon={Image} tint="bg-violet/10 text-violet" />
       </div>
 
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">

@@ -10,11 +10,11 @@ function setup(props: { value: number; min?: number; max?: number; step?: number
 
 describe("NumberStepper", () => {
   it.each([
-    ["minus clamps to min", { value: 105, min: 100, step: 10 }, "−", false, 100],
-    ["plus with Shift steps ten times", { value: 105, min: 100, step: 10 }, "+", true, 205],
-    ["plus clamps to max", { value: 9, max: 10, step: 5 }, "+", false, 10],
-    ["no rounding of fractional steps", { value: 1, step: 0.5 }, "+", false, 1.5],
-    ["unbounded by default", { value: -5 }, "−", true, -15],
+    ["minus clamps to min", { value: 105, min: 100, step: 10 }, "decrease", false, 100],
+    ["plus with Shift steps ten times", { value: 105, min: 100, step: 10 }, "increase", true, 205],
+    ["plus clamps to max", { value: 9, max: 10, step: 5 }, "increase", false, 10],
+    ["no rounding of fractional steps", { value: 1, step: 0.5 }, "increase", false, 1.5],
+    ["unbounded by default", { value: -5 }, "decrease", true, -15],
   ])("%s", (_name, props, button, shiftKey, expected) => {
     const { onChange } = setup(props);
     fireEvent.click(screen.getByRole("button", { name: button }), { shiftKey });

@@ -1,4 +1,5 @@
 import type { ChangeEvent, MouseEvent } from "react";
+import { useTranslation } from "react-i18next";
 import { Button } from "./button";
 import { Input } from "./input";
 import { mergeClasses } from "./mergeClasses";
@@ -35,6 +36,7 @@ export function NumberStepper({
   step = 1,
   className,
 }: NumberStepperProps) {
+  const { t } = useTranslation("common");
   const press = (direction: 1 | -1) => (event: MouseEvent) =>
     onChange(stepValue(value, direction, step, event.shiftKey, min, max));
 
@@ -45,7 +47,7 @@ export function NumberStepper({
         variant="outline"
         size="icon-xs"
         tabIndex={-1}
-        aria-label="−"
+        aria-label={t("decrease")}
         className="rounded-r-none border-r-0"
         onClick={press(-1)}
       >
@@ -62,7 +64,7 @@ export function NumberStepper({
         variant="outline"
         size="icon-xs"
         tabIndex={-1}
-        aria-label="+"
+        aria-label={t("increase")}
         className="rounded-l-none border-l-0"
         onClick={press(1)}
       >
