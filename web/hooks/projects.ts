@@ -27,7 +27,9 @@ export interface Template {
   id: string;
   name: string;
   description?: string;
+  isPublic?: boolean;
   data?: OverlayData;
+  updatedAt?: string;
   [key: string]: unknown;
 }
 

@@ -1,0 +1,146 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
+const api = vi.hoisted(() => ({
+  projectsApi: { getProjects: vi.fn() },
+  overlaysApi: { createOverlay: vi.fn() },
+  templatesApi: { getTemplates: vi.fn(), createTemplate: vi.fn(), updateTemplate: vi.fn(), deleteTemplate: vi.fn() },
+  assetsApi: {},
+}));
+const confirmDelete = vi.hoisted(() => vi.fn());
+vi.mock("react-hot-toast", () => ({ default: toast }));
+vi.mock("../api/endpoints", () => api);
+vi.mock("./confirmDelete", () => ({ confirmDelete }));
+
+import { HeaderProvider } from "../layout/HeaderProvider";
+import { TemplatesPage } from "./TemplatesPage";
+
+const templates = [
+  { id: "t1", name: "Intro", description: "Opening scene", isPublic: true, updatedAt: "2024-05-01", data: { elements: [], groups: [] } },
+  { id: "t2", name: "Bare" },
+];
+
+function show() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <HeaderProvider>
+        <MemoryRouter initialEntries={["/templates"]}>
+          <Routes>
+            <Route path="/templates" element={<TemplatesPage />} />
+            <Route path="/projects/:id" element={<p>project page</p>} />
+          </Routes>
+        </MemoryRouter>
+      </HeaderProvider>
+    </QueryClientProvider>,
+  );
+}
+
+const card = async (name: string) => (await screen.findByText(name)).closest<HTMLElement>('[data-testid="template-card"]')!;
+const dialog = () => screen.getByRole("dialog");
+const createField = () => within(dialog()).getByPlaceholderText("templateName");
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  api.templatesApi.getTemplates.mockResolvedValue({ data: { templates } });
+  api.projectsApi.getProjects.mockResolvedValue({ data: { projects: [{ id: "p1", name: "Stream", createdAt: "", updatedAt: "" }] } });
+  for (const fn of [api.templatesApi.createTemplate, api.templatesApi.updateTemplate, api.templatesApi.deleteTemplate, api.overlaysApi.createOverlay])
+    fn.mockResolvedValue({ data: {} });
+});
+
+describe("TemplatesPage", () => {
+  it("lists the templates in order, then the create card", async () => {
+    show();
+    await card("Bare");
+    const cards = screen.getAllByTestId(/^template-(card|create-card)$/);
+    expect(cards.map((c) => c.dataset.testid)).toEqual(["template-card", "template-card", "template-create-card"]);
+    expect(within(await card("Intro")).getByText("public")).toBeTruthy();
+    expect(within(await card("Bare")).queryByText("public")).toBeNull();
+    expect(within(await card("Bare")).getByText("noDescription")).toBeTruthy();
+  });
+
+  it("create: Escape keeps the typed name, Cancel clears it, blank Enter does nothing", async () => {
+    show();
+    fireEvent.click(await screen.findByTestId("template-create-card"));
+    fireEvent.change(createField(), { target: { value: "Draft" } });
+    fireEvent.keyDown(createField(), { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    fireEvent.click(screen.getByTestId("template-create-card"));
+    expect(createField()).toHaveProperty("value", "Draft");
+    fireEvent.click(within(dialog()).getByText("cancel"));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    fireEvent.click(screen.getByTestId("template-create-card"));
+    expect(createField()).toHaveProperty("value", "");
+    fireEvent.change(createField(), { target: { value: "   " } });
+    fireEvent.keyDown(createField(), { key: "Enter" });
+    expect(within(dialog()).getByText("create").closest("button")).toHaveProperty("disabled", true);
+    expect(api.templatesApi.createTemplate).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog")).toBeTruthy();
+
+    fireEvent.change(createField(), { target: { value: "  Outro " } });
+    fireEvent.keyDown(createField(), { key: "Enter" });
+    await waitFor(() => expect(api.templatesApi.createTemplate).toHaveBeenCalledWith({ name: "Outro", data: { elements: [], groups: [] } }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("edit: sends trimmed fields without an emptied description and closes", async () => {
+    show();
+    fireEvent.click(within(await card("Intro")).getByTestId("template-edit"));
+    const field = within(dialog()).getByPlaceholderText("templateName");
+    expect(field).toHaveProperty("value", "Intro");
+    fireEvent.change(within(dialog()).getByPlaceholderText("optionalDescription"), { target: { value: "  " } });
+    fireEvent.click(within(dialog()).getByLabelText("publicTemplate"));
+    fireEvent.change(field, { target: { value: " " } });
+    expect(within(dialog()).getByText("save").closest("button")).toHaveProperty("disabled", true);
+    fireEvent.change(field, { target: { value: " Intro 2 " } });
+    fireEvent.click(within(dialog()).getByText("save"));
+    await waitFor(() => expect(api.templatesApi.updateTemplate).toHaveBeenCalledWith("t1", { name: "Intro 2", isPublic: false }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("add to project: a template without data becomes an empty overlay, then the project opens", async () => {
+    show();
+    fireEvent.click(within(await card("Bare")).getByTestId("template-add-to-project"));
+    fireEvent.click(await within(dialog()).findByText("Stream"));
+    await screen.findByText("project page");
+    expect(api.overlaysApi.createOverlay).toHaveBeenCalledWith("p1", {
+      name: "Bare", canvasWidth: 1920, canvasHeight: 1080, data: { elements: [], groups: [] },
+    });
+    expect(toast.success).toHaveBeenCalledWith("overlayCreated");
+  });
+
+  it("add to project: a failure says so and keeps the dialog open", async () => {
+    api.overlaysApi.createOverlay.mockRejectedValue(new Error("HTTP 500"));
+    show();
+    fireEvent.click(within(await card("Intro")).getByTestId("template-add-to-project"));
+    fireEvent.click(await within(dialog()).findByText("Stream"));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("overlayCreateFailed"));
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(screen.queryByText("project page")).toBeNull();
+  });
+
+  it.each([
+    [false, 0],
+    [true, 1],
+  ])("delete asks first (consent %s sends %s requests)", async (consent, calls) => {
+    confirmDelete.mockResolvedValue(consent);
+    show();
+    fireEvent.click(within(await card("Intro")).getByTestId("template-delete"));
+    expect(confirmDelete).toHaveBeenCalledWith("deleteConfirm");
+    await waitFor(() => expect(api.templatesApi.deleteTemplate).toHaveBeenCalledTimes(calls));
+  });
+
+  it("preview shows the template's name and closes", async () => {
+    show();
+    fireEvent.click(within(await card("Intro")).getByTestId("template-preview"));
+    expect(within(dialog()).getByText("Intro")).toBeTruthy();
+    expect(within(dialog()).getByTestId("overlay-preview")).toBeTruthy();
+    fireEvent.click(within(dialog()).getAllByText("close")[0]);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+});
