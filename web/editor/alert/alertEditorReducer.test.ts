@@ -1,0 +1,81 @@
+import { describe, expect, it } from "vitest";
+import type { AlertTemplate } from "../../hooks/alerts";
+import type { OverlayElement } from "../overlayTypes";
+import { alertEditorReducer, initialAlertEditorState, type AlertEditorAction, type AlertEditorState } from "./alertEditorReducer";
+import { canUndo } from "./alertHistory";
+import { defaultAlertFields, newAlertElement } from "./alertRecords";
+
+const el = (id: string, extra: Partial<OverlayElement> = {}): OverlayElement => ({ ...newAlertElement("shape", 0, 0, 0, id), ...extra });
+const run = (s: AlertEditorState, ...actions: AlertEditorAction[]) => actions.reduce(alertEditorReducer, s);
+const fresh = () => initialAlertEditorState(defaultAlertFields("New Alert"));
+const stored = (extra: Partial<AlertTemplate> = {}): AlertTemplate => ({
+  id: "a1", name: "Stored", eventType: "raid", canvasWidth: 600, canvasHeight: 300, duration: 3000,
+  animationIn: "zoom", animationOut: "bounce", soundVolume: 40,
+  data: { elements: [el("s1"), el("s2", { groupId: "g1" })], groups: [{ id: "g1", name: "Group 1" }] }, ...extra,
+});
+const sel = (s: AlertEditorState) => [s.selectedElement, s.selectedElements, s.selectedGroup];
+
+describe("alert editor state", () => {
+  it.each<[string, AlertEditorAction[], unknown[]]>([
+    ["an element clears the group", [{ type: "setSelectedGroup", id: "g1" }, { type: "setSelectedElement", id: "s1" }], ["s1", [], null]],
+    ["no element keeps the group", [{ type: "setSelectedGroup", id: "g1" }, { type: "setSelectedElement", id: null }], [null, [], "g1"]],
+    ["a group clears both element selections", [{ type: "setSelectedElements", ids: ["s1", "s2"] }, { type: "setSelectedElement", id: "s1" }, { type: "setSelectedGroup", id: "g1" }], [null, [], "g1"]],
+    ["adding keeps the selected group", [{ type: "setSelectedGroup", id: "g1" }, { type: "addElement", element: el("n") }], ["n", ["n"], "g1"]],
+    ["deleting drops the id from both", [{ type: "setSelectedElements", ids: ["s1", "s2"] }, { type: "setSelectedElement", id: "s1" }, { type: "deleteElement", id: "s1" }], [null, ["s2"], null]],
+    ["ungroup clears its group", [{ type: "setSelectedGroup", id: "g1" }, { type: "ungroup", groupId: "g1" }], [null, [], null]],
+  ])("selection: %s", (_, actions, expected) => {
+    expect(sel(run(fresh(), { type: "load", template: stored() }, ...actions))).toEqual(expected);
+  });
+
+  it("a new template's first change cannot be undone; the second can", () => {
+    let s = run(fresh(), { type: "addElement", element: el("a") });
+    expect(canUndo(s.history)).toBe(false);
+    s = run(s, { type: "addElement", element: el("b") }, { type: "undo" });
+    expect(s.elements.map((e) => e.id)).toEqual(["a"]);
+  });
+
+  it("undo brings back a deleted element and clears every selection", () => {
+    let s = run(fresh(), { type: "load", template: stored() }, { type: "setSelectedElement", id: "s1" }, { type: "deleteElement", id: "s1" });
+    s = run(s, { type: "setSelectedGroup", id: "g1" }, { type: "setSelectedElements", ids: ["s2"] }, { type: "undo" });
+    expect(s.elements.map((e) => e.id)).toEqual(["s1", "s2"]);
+    expect(sel(s)).toEqual([null, [], null]);
+  });
+
+  it("property edits and moves record nothing; pushHistory records the current layout", () => {
+    let s = run(fresh(), { type: "load", template: stored() }, { type: "updateElement", id: "s1", changes: { x: 50 } });
+    expect(s.history.snapshots).toHaveLength(1);
+    s = run(s, { type: "setElements", update: (els) => els.map((e) => ({ ...e, y: 7 })) }, { type: "pushHistory" });
+    expect(s.history.snapshots[1].elements[0]).toMatchObject({ x: 50, y: 7 });
+  });
+
+  it("grouping needs two picked elements and records one snapshot per member, each holding the group", () => {
+    const group = { id: "g2", name: "Group 2", locked: false };
+    const base = run(fresh(), { type: "load", template: stored({ data: { elements: [el("a"), el("b"), el("c")], groups: [] } }) });
+    expect(run(base, { type: "setSelectedElements", ids: ["a"] }, { type: "groupSelected", group })).toEqual(run(base, { type: "setSelectedElements", ids: ["a"] }));
+    const s = run(base, { type: "setSelectedElement", id: "a" }, { type: "setSelectedElements", ids: ["c", "a"] }, { type: "groupSelected", group });
+    expect(s.history.snapshots).toHaveLength(3);
+    expect(s.history.snapshots.slice(1).map((h) => [h.groups.map((g) => g.id), h.elements.filter((e) => e.groupId).map((e) => e.id)])).toEqual([
+      [["g2"], ["c"]],
+      [["g2"], ["a", "c"]],
+    ]);
+    expect(sel(s)).toEqual([null, [], "g2"]);
+  });
+
+  it("loading takes the stored fields and layout; a missing sound id means none", () => {
+    const s = run(fresh(), { type: "setFields", changes: { soundFileId: "x" } }, { type: "load", template: stored() });
+    expect(s.fields).toEqual({ name: "Stored", eventType: "raid", canvasWidth: 600, canvasHeight: 300, duration: 3000, animationIn: "zoom", animationOut: "bounce", soundFileId: undefined, soundVolume: 40 });
+    expect([s.groups.map((g) => g.id), s.history.snapshots.length, s.stored]).toEqual([["g1"], 1, true]);
+  });
+
+  it("a refetch after a save replaces the state only when nothing changed since the save began", () => {
+    const loaded = run(fresh(), { type: "load", template: stored() }, { type: "setFields", changes: { name: "Renamed" } });
+    const at = loaded.edits; // Save pressed here
+    const refetched = stored({ name: "Renamed" });
+    expect(run(loaded, { type: "saved", at }, { type: "load", template: refetched }).fields.name).toBe("Renamed");
+
+    const editedMeanwhile = run(loaded, { type: "setFields", changes: { name: "Typed after save" } }, { type: "saved", at }, { type: "load", template: refetched });
+    expect(editedMeanwhile.fields.name).toBe("Typed after save");
+    const movedMeanwhile = run(loaded, { type: "updateElement", id: "s1", changes: { x: 99 } }, { type: "saved", at }, { type: "load", template: refetched });
+    expect(movedMeanwhile.elements[0].x).toBe(99);
+  });
+});

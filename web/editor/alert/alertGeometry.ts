@@ -1,0 +1,135 @@
+import type { OverlayElement } from "../overlayTypes";
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export const MIN_ALERT_SIZE = 20;
+
+export type Handle = "nw" | "n" | "ne" | "w" | "e" | "sw" | "s" | "se";
+
+export interface DragStart {
+  offsetX: number;
+  offsetY: number;
+}
+
+/** A dragged element's new position: held at 0 on the left and top, free beyond the right and bottom. */
+export function dragTo(drag: DragStart, point: Point): Point {
+  return { x: Math.max(0, point.x - drag.offsetX), y: Math.max(0, point.y - drag.offsetY) };
+}
+
+export interface ResizeStart {
+  handle: Handle;
+  startX: number;
+  startY: number;
+  startW: number;
+  startH: number;
+  mouseX: number;
+  mouseY: number;
+}
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * The box while a handle is dragged to `point`. The edges in the handle's name are
+ * applied in the order e, s, w, n, each on what the previous left; with `keepRatio`
+ * each step also sets the other side from the starting ratio.
+ */
+export function resizeAlert(r: ResizeStart, point: Point, keepRatio: boolean): Rect {
+  const dx = point.x - r.mouseX;
+  const dy = point.y - r.mouseY;
+  // A box that starts with no width or height has no ratio to keep.
+  const ratio = keepRatio && r.startW > 0 && r.startH > 0;
+  let { startX: x, startY: y, startW: width, startH: height } = r;
+  if (r.handle.includes("e")) {
+    width = Math.max(MIN_ALERT_SIZE, r.startW + dx);
+    if (ratio) height = (width * r.startH) / r.startW;
+  }
+  if (r.handle.includes("s")) {
+    height = Math.max(MIN_ALERT_SIZE, r.startH + dy);
+    if (ratio) width = (height * r.startW) / r.startH;
+  }
+  if (r.handle.includes("w")) {
+    width = Math.max(MIN_ALERT_SIZE, r.startW - dx);
+    x = r.startX + r.startW - width;
+    if (ratio) {
+      height = (width * r.startH) / r.startW;
+      y = r.startY + r.startH - height;
+    }
+  }
+  if (r.handle.includes("n")) {
+    height = Math.max(MIN_ALERT_SIZE, r.startH - dy);
+    y = r.startY + r.startH - height;
+    if (ratio) {
+      width = (height * r.startW) / r.startH;
+      x = r.startX + r.startW - width;
+    }
+  }
+  return { x, y, width, height };
+}
+
+export interface RotationStart {
+  startRotation: number;
+  /** Radians, from the centre to the pointer when the rotation started. */
+  startAngle: number;
+  centerX: number;
+  centerY: number;
+}
+
+export function angleFrom(centerX: number, centerY: number, point: Point): number {
+  return Math.atan2(point.y - centerY, point.x - centerX);
+}
+
+/** The rotation in degrees while the knob is at `point` (screen), unrounded and not wrapped. */
+export function rotateAlert(r: RotationStart, point: Point): number {
+  return r.startRotation + ((angleFrom(r.centerX, r.centerY, point) - r.startAngle) * 180) / Math.PI;
+}
+
+export interface ContainFitRect {
+  visibleX: number;
+  visibleY: number;
+  visibleW: number;
+  visibleH: number;
+  imgLeft: number;
+  imgTop: number;
+  fullDisplayW: number;
+  fullDisplayH: number;
+}
+
+/** Where an image shown whole sits in its box, crops in picture pixels; null when it is not drawn that way. */
+export function containFitRect(el: OverlayElement): ContainFitRect | null {
+  if (el.type !== "image" || !el.src || (el.objectFit ?? "contain") !== "contain") return null;
+  const nw = el.naturalWidth;
+  const nh = el.naturalHeight;
+  if (!nw || !nh) return null;
+  // An empty box has no ratio: it is drawn in the plain form.
+  if (!(el.width > 0) || !(el.height > 0)) return null;
+  const cl = el.cropLeft ?? 0;
+  const cr = el.cropRight ?? 0;
+  const ct = el.cropTop ?? 0;
+  const cb = el.cropBottom ?? 0;
+  const cw = Math.max(1, nw - cl - cr);
+  const ch = Math.max(1, nh - ct - cb);
+  const a = cw / ch;
+  const f = el.width / el.height;
+  let visibleX: number, visibleY: number, visibleW: number, visibleH: number;
+  if (a > f) {
+    visibleW = el.width;
+    visibleH = el.width / a;
+    visibleX = 0;
+    visibleY = (el.height - visibleH) / 2;
+  } else {
+    visibleH = el.height;
+    visibleW = el.height * a;
+    visibleY = 0;
+    visibleX = (el.width - visibleW) / 2;
+  }
+  const k = visibleW / cw;
+  return { visibleX, visibleY, visibleW, visibleH, imgLeft: -cl * k, imgTop: -ct * k, fullDisplayW: nw * k, fullDisplayH: nh * k };
+}

@@ -1,0 +1,47 @@
+import { useMemo, useReducer } from "react";
+import type { AlertTemplate } from "../../hooks/alerts";
+import type { ElementGroup, OverlayElement } from "../overlayTypes";
+import { alertEditorReducer, initialAlertEditorState } from "./alertEditorReducer";
+import { canRedo, canUndo } from "./alertHistory";
+import { defaultAlertFields, type AlertFields } from "./alertRecords";
+
+type Update<T> = T | ((current: T) => T);
+
+/** The alert editor's template, layout, selections and snapshot history. */
+export function useAlertEditorState(defaultName: string) {
+  const [state, dispatch] = useReducer(alertEditorReducer, defaultName, (name) => initialAlertEditorState(defaultAlertFields(name)));
+
+  const ops = useMemo(
+    () => ({
+      setSelectedElement: (id: string | null) => dispatch({ type: "setSelectedElement", id }),
+      setSelectedElements: (ids: string[]) => dispatch({ type: "setSelectedElements", ids }),
+      setSelectedGroup: (id: string | null) => dispatch({ type: "setSelectedGroup", id }),
+      toggleExpandedGroup: (id: string) => dispatch({ type: "toggleExpandedGroup", id }),
+      setShowAddMenu: (show: boolean) => dispatch({ type: "setShowAddMenu", show }),
+      setElements: (update: Update<OverlayElement[]>) => dispatch({ type: "setElements", update }),
+      setGroups: (update: Update<ElementGroup[]>) => dispatch({ type: "setGroups", update }),
+      updateElement: (id: string, changes: Partial<OverlayElement>) => dispatch({ type: "updateElement", id, changes }),
+      addElement: (element: OverlayElement) => dispatch({ type: "addElement", element }),
+      deleteElement: (id: string) => dispatch({ type: "deleteElement", id }),
+      renameGroup: (id: string, name: string) => dispatch({ type: "renameGroup", id, name }),
+      toggleGroupLock: (id: string) => dispatch({ type: "toggleGroupLock", id }),
+      toggleElementHidden: (id: string) => dispatch({ type: "toggleElementHidden", id }),
+      toggleGroupHidden: (id: string) => dispatch({ type: "toggleGroupHidden", id }),
+      addToGroup: (elementId: string, groupId: string) => dispatch({ type: "addToGroup", elementId, groupId }),
+      ungroup: (groupId: string) => dispatch({ type: "ungroup", groupId }),
+      groupSelected: (group: ElementGroup) => dispatch({ type: "groupSelected", group }),
+      pushHistory: (elements?: OverlayElement[], groups?: ElementGroup[]) => dispatch({ type: "pushHistory", elements, groups }),
+      initHistory: (elements: OverlayElement[], groups: ElementGroup[]) => dispatch({ type: "initHistory", elements, groups }),
+      undo: () => dispatch({ type: "undo" }),
+      redo: () => dispatch({ type: "redo" }),
+      setFields: (changes: Partial<AlertFields>) => dispatch({ type: "setFields", changes }),
+      load: (template: AlertTemplate) => dispatch({ type: "load", template }),
+      saved: (at: number) => dispatch({ type: "saved", at }),
+    }),
+    [],
+  );
+
+  return { ...state, canUndo: canUndo(state.history), canRedo: canRedo(state.history), ...ops };
+}
+
+export type AlertEditorStateApi = ReturnType<typeof useAlertEditorState>;
