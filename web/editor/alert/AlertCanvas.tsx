@@ -1,0 +1,252 @@
+import { ImageIcon, Square, Type } from "lucide-react";
+import { useEffect, useRef, type MouseEvent } from "react";
+import { Button } from "../../components/ui/button";
+import { elementShadow } from "../elementStyle";
+import { sortByZIndex } from "../overlayModel";
+import type { OverlayElement } from "../overlayTypes";
+import { alertCornerRadii } from "./alertElementStyle";
+import { angleFrom, containFitRect, dragTo, resizeAlert, rotateAlert, type Handle, type Point, type ResizeStart, type RotationStart } from "./alertGeometry";
+import { AlertCanvasElement } from "./AlertCanvasElement";
+import { AlertHandles } from "./AlertHandles";
+import { newAlertElement, newAlertElementId } from "./alertRecords";
+import { useNaturalSizeProbe } from "./useNaturalSizeProbe";
+
+export interface ContextMenuState {
+  visible: boolean;
+  x: number;
+  y: number;
+}
+
+export const HIDDEN_MENU: ContextMenuState = { visible: false, x: 0, y: 0 };
+
+type Interaction =
+  | { kind: "drag"; id: string; offsetX: number; offsetY: number }
+  | { kind: "resize"; id: string; start: ResizeStart; keepRatio: boolean }
+  | { kind: "rotate"; id: string; start: RotationStart };
+
+export interface AlertCanvasProps {
+  elements: OverlayElement[];
+  selectedElement: string | null;
+  selectedElements: string[];
+  showGrid: boolean;
+  canvasWidth: number;
+  canvasHeight: number;
+  /** Screen pixels per canvas pixel. */
+  scale: number;
+  contextMenu: ContextMenuState;
+  onContextMenu: (menu: ContextMenuState) => void;
+  setElements: (update: (current: OverlayElement[]) => OverlayElement[]) => void;
+  updateElement: (id: string, changes: Partial<OverlayElement>) => void;
+  setSelectedElement: (id: string | null) => void;
+  setSelectedElements: (ids: string[]) => void;
+  pushHistory: () => void;
+}
+
+const MENU_ENTRIES = [
+  ["text", "Add Text", Type, "text-blue-400"],
+  ["image", "Add Image", ImageIcon, "text-green-400"],
+  ["shape", "Add Shape", Square, "text-purple-400"],
+] as const;
+
+/** The canvas point under the pointer: its offset from the box's corner on screen, in canvas pixels. */
+function canvasPoint(box: HTMLElement | null, scale: number, e: { clientX: number; clientY: number }): Point {
+  const rect = box?.getBoundingClientRect();
+  const s = scale > 0 ? scale : 1;
+  return rect ? { x: (e.clientX - rect.left) / s, y: (e.clientY - rect.top) / s } : { x: 0, y: 0 };
+}
+
+const rotatedStyle = (rotation: number | undefined) => (rotation ? `rotate(${rotation}deg)` : undefined);
+
+/** The alert's layout at its own pixel size: select, move, resize and rotate elements, add them by right click. */
+export function AlertCanvas(props: AlertCanvasProps) {
+  const { elements, selectedElement, selectedElements, showGrid, canvasWidth, canvasHeight, scale, contextMenu } = props;
+  const { onContextMenu, setElements, updateElement, setSelectedElement, setSelectedElements, pushHistory } = props;
+  const boxRef = useRef<HTMLDivElement>(null);
+  const interaction = useRef<Interaction | null>(null);
+  const scaleRef = useRef(scale);
+  useEffect(() => {
+    scaleRef.current = scale;
+  }, [scale]);
+
+  useNaturalSizeProbe(elements, updateElement);
+
+  const isSelected = (id: string) => id === selectedElement || selectedElements.includes(id);
+
+  const toPoint = (e: { clientX: number; clientY: number }) => canvasPoint(boxRef.current, scaleRef.current, e);
+
+  useEffect(() => {
+    const move = (e: globalThis.MouseEvent) => {
+      const it = interaction.current;
+      if (!it) return;
+      const p = canvasPoint(boxRef.current, scaleRef.current, e);
+      if (it.kind === "drag") updateElement(it.id, dragTo(it, p));
+      else if (it.kind === "resize") updateElement(it.id, resizeAlert(it.start, p, it.keepRatio));
+      else updateElement(it.id, { rotation: rotateAlert(it.start, { x: e.clientX, y: e.clientY }) });
+    };
+    const up = () => {
+      if (!interaction.current) return;
+      interaction.current = null;
+      pushHistory();
+    };
+    window.addEventListener("mousemove", move);
+    window.addEventListener("mouseup", up);
+    return () => {
+      window.removeEventListener("mousemove", move);
+      window.removeEventListener("mouseup", up);
+    };
+  }, [updateElement, pushHistory]);
+
+  const pressElement = (e: MouseEvent, id: string, handle?: Handle) => {
+    e.stopPropagation();
+    if (e.ctrlKey || e.metaKey) {
+      const has = selectedElements.includes(id);
+      setSelectedElements(has ? selectedElements.filter((x) => x !== id) : [...selectedElements, id]);
+      if (selectedElement === null) setSelectedElement(id);
+      return;
+    }
+    if (!selectedElements.includes(id)) {
+      setSelectedElements([]);
+      setSelectedElement(id);
+    }
+    const el = elements.find((x) => x.id === id);
+    // Only the main button moves things; a right click opens the menu.
+    if (!el || e.button !== 0) return;
+    const p = toPoint(e);
+    interaction.current = handle
+      ? {
+          kind: "resize",
+          id,
+          keepRatio: el.type === "image" && el.lockRatio === true,
+          start: { handle, startX: el.x, startY: el.y, startW: el.width, startH: el.height, mouseX: p.x, mouseY: p.y },
+        }
+      : { kind: "drag", id, offsetX: p.x - el.x, offsetY: p.y - el.y };
+  };
+
+  const pressRotate = (e: MouseEvent, el: OverlayElement) => {
+    e.stopPropagation();
+    if (e.button !== 0) return;
+    const rect = boxRef.current?.getBoundingClientRect();
+    const s = scaleRef.current || 1;
+    const centerX = (rect?.left ?? 0) + (el.x + el.width / 2) * s;
+    const centerY = (rect?.top ?? 0) + (el.y + el.height / 2) * s;
+    const startAngle = angleFrom(centerX, centerY, { x: e.clientX, y: e.clientY });
+    interaction.current = { kind: "rotate", id: el.id, start: { startRotation: el.rotation ?? 0, startAngle, centerX, centerY } };
+  };
+
+  const addAt = (type: string) => {
+    onContextMenu(HIDDEN_MENU);
+    const id = newAlertElementId();
+    const x = Math.max(0, contextMenu.x - 75);
+    const y = Math.max(0, contextMenu.y - 50);
+    setElements((current) => [...current, newAlertElement(type, x, y, current.length, id)]);
+    setSelectedElement(id);
+    setSelectedElements([]);
+  };
+
+  const ordered = sortByZIndex(elements);
+  const layers = elements.map((el) => ({ el, fit: el.type === "image" ? containFitRect(el) : null }));
+
+  return (
+    <div className="min-h-0 min-w-0 flex-1 overflow-auto" data-testid="alert-canvas-area">
+      <div className="flex min-h-full w-max min-w-full p-8">
+        <div
+          className="relative m-auto shrink-0"
+          style={{ width: canvasWidth * scale, height: canvasHeight * scale }}
+          onContextMenu={(e) => {
+            e.preventDefault();
+            onContextMenu({ visible: true, ...toPoint(e) });
+          }}
+        >
+          <div
+            ref={boxRef}
+            data-testid="alert-canvas"
+            className="absolute top-0 left-0 border border-border bg-black/50 select-none"
+            style={{ width: canvasWidth, height: canvasHeight, transform: scale !== 1 ? `scale(${scale})` : undefined, transformOrigin: "0 0" }}
+            onMouseDown={() => {
+              setSelectedElement(null);
+              setSelectedElements([]);
+              onContextMenu(HIDDEN_MENU);
+            }}
+          >
+            {showGrid && (
+              <div
+                className="pointer-events-none absolute inset-0 opacity-20"
+                style={{ backgroundImage: "radial-gradient(circle, rgba(255,255,255,0.06) 1px, transparent 1px)", backgroundSize: "20px 20px" }}
+              />
+            )}
+            {ordered.map((el) => (
+              <AlertCanvasElement key={el.id} element={el} selected={isSelected(el.id)} onMouseDown={pressElement} onUpdate={updateElement} />
+            ))}
+            {layers.map(({ el, fit }) =>
+              fit && el.shadowColor ? (
+                <div
+                  key={`shadow-${el.id}`}
+                  className="pointer-events-none absolute"
+                  style={{
+                    left: el.x + fit.visibleX,
+                    top: el.y + fit.visibleY,
+                    width: fit.visibleW,
+                    height: fit.visibleH,
+                    boxShadow: elementShadow(el),
+                    borderRadius: alertCornerRadii(el),
+                    zIndex: (el.zIndex ?? 0) - 1,
+                    transform: rotatedStyle(el.rotation),
+                  }}
+                />
+              ) : null,
+            )}
+            {layers.map(({ el, fit }) =>
+              fit && isSelected(el.id) ? (
+                <div
+                  key={`outline-${el.id}`}
+                  className="pointer-events-none absolute"
+                  style={{
+                    left: el.x + fit.visibleX,
+                    top: el.y + fit.visibleY,
+                    width: fit.visibleW,
+                    height: fit.visibleH,
+                    border: "2px dashed #2dd4bf",
+                    borderRadius: alertCornerRadii(el),
+                    zIndex: 9998,
+                    transform: rotatedStyle(el.rotation),
+                  }}
+                />
+              ) : null,
+            )}
+            {layers.map(({ el, fit }) => {
+              if (!isSelected(el.id)) return null;
+              const onVisible = fit && !el.rotation;
+              const box = onVisible
+                ? { x: el.x + fit.visibleX, y: el.y + fit.visibleY, width: fit.visibleW, height: fit.visibleH, rotation: 0 }
+                : { x: el.x, y: el.y, width: el.width, height: el.height, rotation: el.rotation ?? 0 };
+              return (
+                <AlertHandles
+                  key={`handles-${el.id}`}
+                  box={box}
+                  scale={scale}
+                  onResizeStart={(e, handle) => pressElement(e, el.id, handle)}
+                  onRotateStart={(e) => pressRotate(e, el)}
+                />
+              );
+            })}
+          </div>
+          {contextMenu.visible && (
+            <div
+              data-testid="alert-context-menu"
+              className="absolute z-50 flex min-w-40 flex-col rounded-lg border border-border bg-card p-1 shadow-lg"
+              style={{ left: contextMenu.x * scale, top: contextMenu.y * scale }}
+              onMouseDown={(e) => e.stopPropagation()}
+            >
+              {MENU_ENTRIES.map(([type, label, Icon, tint]) => (
+                <Button key={type} variant="ghost" size="sm" className="justify-start" onClick={() => addAt(type)}>
+                  <Icon className={tint} />
+                  {label}
+                </Button>
+              ))}
+            </div>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}
