@@ -1,5 +1,174 @@
-import { Placeholder } from "../pages/Placeholder";
+import { useEffect, useRef, useState } from "react";
+import toast from "react-hot-toast";
+import { useTranslation } from "react-i18next";
+import { useLocation, useParams } from "react-router";
+import { alertsApi } from "../api/endpoints";
+import { useAssets } from "../audio/useAssets";
+import { useAlertTemplate } from "../hooks/alerts";
+import { useCopyMark } from "../pages/alerts/useCopyMark";
+import { AlertCanvas, HIDDEN_MENU, type ContextMenuState } from "./alert/AlertCanvas";
+import { newAlertElement } from "./alert/alertRecords";
+import { AlertSettingsCard } from "./alert/AlertSettingsCard";
+import { AlertTopBar } from "./alert/AlertTopBar";
+import { useAlertEditorActions, useUndoRedoKeys, type ContinuedEditor } from "./alert/useAlertEditorActions";
+import { useAlertEditorState } from "./alert/useAlertEditorState";
+import type { ElementType } from "./overlayTypes";
+import { LayersPanel, PropertiesPanel } from "./panels";
 
+const noop = () => {};
+
+/**
+ * One editor per template. Creating a template moves the same editor to the stored
+ * template's address, so nothing is reloaded or lost on the way.
+ */
 export function AlertEditor() {
-  return <Placeholder ns="alerts" titleKey="title" />;
+  const routeId = useParams().id ?? "";
+  const continued = (useLocation().state as ContinuedEditor | null)?.continuedFrom;
+  return <AlertEditorPage key={continued ?? routeId} />;
+}
+
+function AlertEditorPage() {
+  const { t } = useTranslation("alerts");
+  const routeId = useParams().id ?? "";
+  const editor = useAlertEditorState(t("newAlert"));
+  const { fields, elements, groups, selectedElement, selectedElements, selectedGroup } = editor;
+  const [showGrid, setShowGrid] = useState(true);
+  const [contextMenu, setContextMenu] = useState<ContextMenuState>(HIDDEN_MENU);
+  const addMenuRef = useRef<HTMLDivElement>(null);
+  const obs = useCopyMark(t("copyFailed"));
+
+  const template = useAlertTemplate(routeId);
+  const assets = useAssets();
+  const actions = useAlertEditorActions(editor, routeId);
+  useUndoRedoKeys(editor.undo, editor.redo);
+
+  const { load } = editor;
+  useEffect(() => {
+    if (template.data) load(template.data);
+  }, [template.data, load]);
+
+  const loadFailed = template.isError && !editor.stored;
+  useEffect(() => {
+    if (loadFailed) toast.error("Failed to load alert template");
+  }, [loadFailed]);
+
+  // The add menu closes on a press anywhere outside its holder.
+  const { showAddMenu, setShowAddMenu } = editor;
+  useEffect(() => {
+    if (!showAddMenu) return;
+    const close = (e: MouseEvent) => {
+      if (!addMenuRef.current?.contains(e.target as Node)) setShowAddMenu(false);
+    };
+    document.addEventListener("mousedown", close);
+    return () => document.removeEventListener("mousedown", close);
+  }, [showAddMenu, setShowAddMenu]);
+
+  const selectElement = (id: string | null, multi?: boolean) => {
+    if (multi && id) {
+      editor.setSelectedElements(selectedElements.includes(id) ? selectedElements.filter((x) => x !== id) : [...selectedElements, id]);
+      if (selectedElement === null) editor.setSelectedElement(id);
+      return;
+    }
+    editor.setSelectedElement(id);
+    editor.setSelectedElements(id ? [id] : []);
+  };
+
+  const addElement = (type: ElementType) => {
+    setShowAddMenu(false);
+    editor.addElement(newAlertElement(type, 20, 20, elements.length));
+  };
+
+  const groupSelected = () => {
+    editor.groupSelected({ id: `group-${Date.now()}`, name: `Group ${groups.length + 1}`, locked: false });
+  };
+
+  const view = { elements, groups, selectedElement, selectedElements, selectedGroup };
+  const editing = elements.some((el) => el.id === selectedElement);
+
+  return (
+    <div className="flex h-full flex-col" data-testid="alert-editor">
+      <AlertTopBar
+        name={fields.name}
+        eventType={fields.eventType}
+        canUndo={editor.canUndo}
+        canRedo={editor.canRedo}
+        showGrid={showGrid}
+        savedId={routeId}
+        obsCopied={obs.marked !== null}
+        canSave={actions.canSave}
+        onName={(name) => editor.setFields({ name })}
+        onEventType={(eventType) => editor.setFields({ eventType })}
+        onUndo={editor.undo}
+        onRedo={editor.redo}
+        onToggleGrid={() => setShowGrid((g) => !g)}
+        onCopyObsUrl={() => void obs.copy("obs", alertsApi.getAlertLiveUrl(routeId))}
+        onPreview={actions.preview}
+        onSave={actions.save}
+      />
+      <div className="flex min-h-0 flex-1">
+        <LayersPanel
+          {...view}
+          expandedGroups={editor.expandedGroups}
+          listDragState={{ draggingIndex: null, hoverIndex: null }}
+          groupDragState={{ groupId: null, fromId: null, hoverId: null }}
+          showAddMenu={showAddMenu}
+          addMenuRef={addMenuRef}
+          onSelectElement={selectElement}
+          onSelectGroup={editor.setSelectedGroup}
+          onToggleExpanded={editor.toggleExpandedGroup}
+          onDeleteElement={editor.deleteElement}
+          onUngroup={editor.ungroup}
+          onAddElement={addElement}
+          onToggleAddMenu={() => setShowAddMenu(!showAddMenu)}
+          onToggleElementHidden={editor.toggleElementHidden}
+          onToggleGroupHidden={editor.toggleGroupHidden}
+          onInsertGroupAsset={noop}
+          onListDragStart={noop}
+          onListDragOver={noop}
+          onListDragLeave={noop}
+          onListDrop={noop}
+          onListDragEnd={noop}
+          onGroupDragStart={noop}
+          onGroupDragOver={noop}
+          onGroupDragLeave={noop}
+          onGroupDrop={noop}
+          onGroupDragEnd={noop}
+          onAddToGroup={noop}
+          onRemoveFromGroup={noop}
+        />
+        <AlertCanvas
+          elements={elements}
+          selectedElement={selectedElement}
+          selectedElements={selectedElements}
+          showGrid={showGrid}
+          canvasWidth={fields.canvasWidth}
+          canvasHeight={fields.canvasHeight}
+          scale={1}
+          contextMenu={contextMenu}
+          onContextMenu={setContextMenu}
+          setElements={editor.setElements}
+          updateElement={editor.updateElement}
+          setSelectedElement={editor.setSelectedElement}
+          setSelectedElements={editor.setSelectedElements}
+          pushHistory={editor.pushHistory}
+        />
+        {editing ? (
+          <PropertiesPanel
+            {...view}
+            assetsData={assets.data ? { data: { assets: assets.data } } : undefined}
+            uploadMutation={actions.upload}
+            fileInputRef={actions.fileInputRef}
+            onUpdateElement={editor.updateElement}
+            onGroupSelected={groupSelected}
+            onUngroup={editor.ungroup}
+            onToggleLock={editor.toggleGroupLock}
+            onRenameGroup={editor.renameGroup}
+            onFileChange={actions.onFileChange}
+          />
+        ) : (
+          <AlertSettingsCard fields={fields} assets={assets.data} onChange={editor.setFields} />
+        )}
+      </div>
+    </div>
+  );
 }

@@ -119,7 +119,7 @@ describe("AlertCanvas", () => {
   });
 
   it("probes an image's natural size once and stores it without a snapshot", async () => {
-    const sizes = vi.fn(async () => ({ width: 640, height: 360 }));
+    const sizes = vi.fn(async (_src: string) => ({ width: 640, height: 360 }));
     const original = globalThis.Image;
     globalThis.Image = class {
       naturalWidth = 640;

@@ -1,0 +1,161 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
+const api = vi.hoisted(() => ({
+  alertsApi: {
+    getAlertTemplate: vi.fn(),
+    createAlertTemplate: vi.fn(),
+    updateAlertTemplate: vi.fn(),
+    getAlertLiveUrl: (id: string) => `https://backend.test/api/alerts/${id}/live`,
+  },
+  assetsApi: { getAssets: vi.fn(), uploadAsset: vi.fn() },
+  twitchApi: {},
+}));
+vi.mock("react-hot-toast", () => ({ default: toast }));
+vi.mock("../api/endpoints", () => api);
+vi.mock("../audio/assetProxy", () => ({ useAssetUrl: (s?: string) => s, loadAssetUrl: async () => null, prefetchAssets: () => {} }));
+
+import { AlertEditor } from "./AlertEditor";
+
+const stored = {
+  id: "a1", name: "Raid alert", eventType: "raid", canvasWidth: 600, canvasHeight: 300, duration: 3000,
+  animationIn: "zoom", animationOut: "bounce", soundVolume: 40,
+  data: {
+    elements: [{ id: "t1", type: "text", name: "Text", x: 10, y: 10, width: 200, height: 60, content: "Hi", groupId: "g1" }],
+    groups: [{ id: "g1", name: "Group 1", locked: false }],
+  },
+};
+
+function Where() {
+  return <p data-testid="where">{useLocation().pathname}</p>;
+}
+
+function show(path: string) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={[path]}>
+        <Routes>
+          <Route path="/alerts/new" element={<AlertEditor />} />
+          <Route path="/alerts/:id/edit" element={<AlertEditor />} />
+        </Routes>
+        <Where />
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+  return client;
+}
+
+const save = () => screen.getByTestId("alert-save") as HTMLButtonElement;
+const nameField = () => screen.getByTestId("alert-name") as HTMLInputElement;
+const addTextByMenu = () => {
+  fireEvent.contextMenu(screen.getByTestId("alert-canvas"), { clientX: 200, clientY: 100 });
+  fireEvent.click(screen.getByText("Add Text"));
+};
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: stored } });
+  api.alertsApi.createAlertTemplate.mockResolvedValue({ data: { alertTemplate: { ...stored, id: "new1" } } });
+  api.alertsApi.updateAlertTemplate.mockResolvedValue({ data: {} });
+  api.assetsApi.getAssets.mockResolvedValue({ data: { assets: [] } });
+});
+
+describe("AlertEditor", () => {
+  it("a new template starts from the defaults, without OBS URL; Preview asks to save first", () => {
+    show("/alerts/new");
+    expect(nameField().value).toBe("newAlert");
+    expect((screen.getByTestId("alert-event-type") as HTMLSelectElement).value).toBe("follow");
+    expect(screen.getByTestId("alert-canvas").style).toMatchObject({ width: "800px", height: "200px" });
+    expect(screen.queryByTestId("alert-obs-url")).toBeNull();
+    fireEvent.click(screen.getByTestId("alert-preview"));
+    expect(toast.error).toHaveBeenCalledWith("Save first");
+  });
+
+  it("creating: one request however often Save is pressed, two toasts, then the stored template's address", async () => {
+    let reply: (v: unknown) => void = () => {};
+    api.alertsApi.createAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
+    show("/alerts/new");
+    fireEvent.change(nameField(), { target: { value: "" } });
+    fireEvent.click(save());
+    fireEvent.click(save());
+    await waitFor(() => expect(api.alertsApi.createAlertTemplate).toHaveBeenCalled());
+    fireEvent.click(save());
+    await act(async () => {});
+    expect(api.alertsApi.createAlertTemplate).toHaveBeenCalledTimes(1);
+    expect(api.alertsApi.createAlertTemplate.mock.calls[0][0]).toStrictEqual({
+      name: "", eventType: "follow", data: { elements: [], groups: [] }, canvasWidth: 800, canvasHeight: 200,
+      duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
+    });
+    await act(async () => reply({ data: { alertTemplate: { ...stored, id: "new1" } } }));
+    await waitFor(() => expect(screen.getByTestId("where").textContent).toBe("/alerts/new1/edit"));
+    expect(toast.success.mock.calls).toEqual([["Alert template created successfully!"], ["Alert created!"]]);
+    await waitFor(() => expect(api.alertsApi.getAlertTemplate).toHaveBeenCalledWith("new1"));
+    expect(screen.getByTestId("alert-obs-url")).toBeTruthy();
+  });
+
+  it("a template that did not load cannot be saved over", async () => {
+    api.alertsApi.getAlertTemplate.mockRejectedValue(new Error("Network Error"));
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to load alert template"));
+    expect(save().disabled).toBe(true);
+    fireEvent.click(save());
+    expect(api.alertsApi.updateAlertTemplate).not.toHaveBeenCalled();
+  });
+
+  it("saving a loaded template unchanged sends its groups back, with two toasts", async () => {
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    fireEvent.click(save());
+    await waitFor(() => expect(toast.success.mock.calls).toEqual([["Alert template updated successfully!"], ["Alert saved!"]]));
+    const { id: _id, ...record } = stored;
+    expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledWith("a1", record);
+  });
+
+  it("the refetch after a save keeps what was typed while the save ran", async () => {
+    let reply: (v: unknown) => void = () => {};
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    api.alertsApi.updateAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
+    fireEvent.change(nameField(), { target: { value: "Saved name" } });
+    fireEvent.click(save());
+    fireEvent.change(nameField(), { target: { value: "Typed meanwhile" } });
+    api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: { ...stored, name: "Saved name" } } });
+    await act(async () => reply({ data: {} }));
+    await waitFor(() => expect(api.alertsApi.getAlertTemplate).toHaveBeenCalledTimes(2));
+    await act(async () => {});
+    expect(nameField().value).toBe("Typed meanwhile");
+  });
+
+  it("Ctrl+Z and Ctrl+Y undo and redo, also from the name field; Shift does nothing", async () => {
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    addTextByMenu(); // no snapshot
+    fireEvent.contextMenu(screen.getByTestId("alert-canvas"), { clientX: 300, clientY: 150 });
+    fireEvent.click(screen.getByText("Add Shape"));
+    const element = () => screen.getAllByTestId("alert-element").at(-1)!;
+    fireEvent.mouseDown(element(), { clientX: 230, clientY: 110 });
+    fireEvent.mouseUp(window); // records the three elements
+    expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+    fireEvent.keyDown(nameField(), { key: "Z", ctrlKey: true, shiftKey: true });
+    expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+    fireEvent.keyDown(nameField(), { key: "z", ctrlKey: true });
+    expect(screen.getAllByTestId("alert-element")).toHaveLength(1);
+    fireEvent.keyDown(window, { key: "y", metaKey: true });
+    expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+  });
+
+  it.each([
+    ["Canvas Height", "10", 50],
+    ["Canvas Width", "42", 100],
+    ["Duration (ms)", "200", 1000],
+  ])("typing %s %s stores %d", async (label, typed, expected) => {
+    show("/alerts/new");
+    const field = screen.getByText(label).parentElement!.querySelector("input")!;
+    fireEvent.change(field, { target: { value: typed } });
+    expect(field.value).toBe(String(expected));
+  });
+});

@@ -1,0 +1,98 @@
+import type { ReactNode } from "react";
+import type { Asset } from "../../audio/assetLoader";
+import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { Label } from "../../components/ui/label";
+import { NumberStepper } from "../../components/ui/number-stepper";
+import { Slider } from "../../components/ui/slider";
+import { ALERT_ANIMATIONS, MIN_CANVAS_HEIGHT, MIN_CANVAS_WIDTH, MIN_DURATION, type AlertFields } from "./alertRecords";
+
+export const selectClasses =
+  "h-9 w-full rounded-lg border border-input bg-transparent px-2 text-sm outline-none focus-visible:border-ring focus-visible:ring-3 focus-visible:ring-ring/50 dark:bg-input/30 [&>option]:bg-popover";
+
+function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-col gap-1.5">
+      <Label htmlFor={htmlFor} className="text-xs text-muted-foreground">
+        {label}
+      </Label>
+      {children}
+    </div>
+  );
+}
+
+export interface AlertSettingsCardProps {
+  fields: AlertFields;
+  assets: readonly Asset[] | undefined;
+  onChange: (changes: Partial<AlertFields>) => void;
+}
+
+/** The template's own settings, shown while no element is selected. */
+export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCardProps) {
+  const sounds = (assets ?? []).filter((a) => a.type === "AUDIO");
+  return (
+    <Card className="h-full w-72 shrink-0 gap-3 overflow-y-auto rounded-none border-l border-border ring-0" data-testid="alert-settings">
+      <CardHeader className="border-b border-border">
+        <CardTitle className="text-sm font-semibold">Alert Settings</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">
+        <Field label="Canvas Width">
+          <NumberStepper value={fields.canvasWidth} min={MIN_CANVAS_WIDTH} step={10} onChange={(canvasWidth) => onChange({ canvasWidth })} />
+        </Field>
+        <Field label="Canvas Height">
+          <NumberStepper value={fields.canvasHeight} min={MIN_CANVAS_HEIGHT} step={10} onChange={(canvasHeight) => onChange({ canvasHeight })} />
+        </Field>
+        <Field label="Duration (ms)">
+          <NumberStepper value={fields.duration} min={MIN_DURATION} step={500} onChange={(duration) => onChange({ duration })} />
+        </Field>
+        <Field label="Animation In" htmlFor="alert-animation-in">
+          <select id="alert-animation-in" className={selectClasses} value={fields.animationIn} onChange={(e) => onChange({ animationIn: e.target.value })}>
+            {ALERT_ANIMATIONS.map((a) => (
+              <option key={a} value={a}>
+                {a}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="Animation Out" htmlFor="alert-animation-out">
+          <select id="alert-animation-out" className={selectClasses} value={fields.animationOut} onChange={(e) => onChange({ animationOut: e.target.value })}>
+            {ALERT_ANIMATIONS.map((a) => (
+              <option key={a} value={a}>
+                {a}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="Sound" htmlFor="alert-sound">
+          <select
+            id="alert-sound"
+            className={selectClasses}
+            value={fields.soundFileId ?? ""}
+            onChange={(e) => onChange({ soundFileId: e.target.value || undefined })}
+          >
+            <option value="">None</option>
+            {/* A sound that is not in the list (still loading, or deleted) is still shown as chosen. */}
+            {fields.soundFileId && !sounds.some((a) => a.id === fields.soundFileId) && (
+              <option value={fields.soundFileId}>{fields.soundFileId}</option>
+            )}
+            {sounds.map((a) => (
+              <option key={a.id} value={a.id}>
+                {a.originalName}
+              </option>
+            ))}
+          </select>
+        </Field>
+        {fields.soundFileId && (
+          <Field label={`Volume (${fields.soundVolume}%)`}>
+            <Slider
+              value={[fields.soundVolume]}
+              min={0}
+              max={100}
+              step={1}
+              onValueChange={(v) => onChange({ soundVolume: Array.isArray(v) ? v[0] : v })}
+            />
+          </Field>
+        )}
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,109 @@
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useRef, type ChangeEvent } from "react";
+import toast from "react-hot-toast";
+import { useNavigate } from "react-router";
+import { alertsApi, assetsApi } from "../../api/endpoints";
+import { useCreateAlertTemplate, useUpdateAlertTemplate } from "../../hooks/alerts";
+import { appendEditorLog } from "../editorLog";
+import { alertRecord } from "./alertRecords";
+import type { AlertEditorStateApi } from "./useAlertEditorState";
+
+/** Where the page goes after creating a template: the same editor, now for the stored one. */
+export interface ContinuedEditor {
+  continuedFrom: string;
+}
+
+/** Save, image upload and preview of the alert editor. */
+export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: string) {
+  const navigate = useNavigate();
+  const qc = useQueryClient();
+  const createAlert = useCreateAlertTemplate();
+  const updateAlert = useUpdateAlertTemplate();
+  const saving = useRef(false);
+  const fileInputRef = useRef<HTMLInputElement>(null);
+
+  // Until the stored template arrived, a save would write the defaults over it.
+  const canSave = routeId === "" || editor.stored;
+
+  const save = () => {
+    if (saving.current || !canSave) return;
+    saving.current = true;
+    const at = editor.edits;
+    const record = alertRecord(editor.fields, editor.elements, editor.groups);
+    const settled = () => {
+      saving.current = false;
+    };
+    if (routeId) {
+      updateAlert.mutate(
+        { id: routeId, data: record },
+        {
+          onSuccess: () => {
+            editor.saved(at);
+            toast.success("Alert saved!");
+          },
+          onSettled: settled,
+        },
+      );
+      return;
+    }
+    createAlert.mutate(record, {
+      onSuccess: (reply) => {
+        editor.saved(at);
+        toast.success("Alert created!");
+        const state: ContinuedEditor = { continuedFrom: routeId };
+        void navigate(`/alerts/${encodeURIComponent(reply.alertTemplate.id)}/edit`, { state });
+      },
+      onSettled: settled,
+    });
+  };
+
+  const preview = () => {
+    if (!routeId) {
+      toast.error("Save first");
+      return;
+    }
+    window.open(alertsApi.getAlertLiveUrl(routeId), "_blank");
+  };
+
+  const upload = useMutation({
+    mutationFn: async (file: File) => (await assetsApi.uploadAsset<{ id: string }>(file)).data.asset,
+  });
+
+  const onFileChange = (e: ChangeEvent<HTMLInputElement>) => {
+    const file = e.target.files?.[0];
+    e.target.value = "";
+    if (!file) return;
+    upload.mutate(file, {
+      onSuccess: (asset) => {
+        const src = `/api/assets/${asset.id}/file`;
+        const primary = editor.selectedElement;
+        appendEditorLog(`[AlertEditor] upload success, setting src=${src} for element=${primary ?? "null"}`);
+        const target = editor.elements.find((el) => el.id === primary);
+        if (target?.type === "image") editor.updateElement(target.id, { src });
+        void qc.invalidateQueries({ queryKey: ["assets"] });
+        toast.success("Image uploaded!");
+      },
+      onError: () => toast.error("Failed to upload image"),
+    });
+  };
+
+  return { save, canSave, preview, upload, fileInputRef, onFileChange };
+}
+
+/** The window's undo and redo keys; they act inside text fields too. Shift (an upper-case key) does nothing. */
+export function useUndoRedoKeys(undo: () => void, redo: () => void) {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey)) return;
+      if (e.key === "z") {
+        e.preventDefault();
+        undo();
+      } else if (e.key === "y") {
+        e.preventDefault();
+        redo();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [undo, redo]);
+}
