@@ -39,6 +39,11 @@ describe("overlay editor", { timeout: 180_000 }, () => {
     withScreenshot("editor-gestures-failure", gestures));
 });
 
+describe("templates and alerts", { timeout: 180_000 }, () => {
+  it("turns a new template into an overlay, and edits, saves, triggers and tests an alert", () =>
+    withScreenshot("alerts-failure", templatesAndAlerts));
+});
+
 async function mainRoad() {
   const { page } = app;
   await page.goto(h.appUrl);
@@ -243,5 +248,87 @@ async function gestures() {
   await ask.getByRole("button").first().click();
   await ask.waitFor({ state: "detached" });
   assert.match(page.url(), /#\/overlay\/[^/]+\/edit$/);
+  assert.deepEqual(app.problems, []);
+}
+
+async function templatesAndAlerts() {
+  const { page } = app;
+  await signOut(app, h);
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const api = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  const { project } = await api("POST", "/api/projects", { name: "Stream Scenes" });
+
+  // A template, created from the dashed card, becomes an overlay of the project.
+  await page.goto(`${h.appUrl}#/templates`);
+  await page.getByTestId("template-create-card").click();
+  await page.getByRole("dialog").getByRole("textbox").fill("  Starting Soon ");
+  await page.keyboard.press("Enter");
+  await page.getByText("Template created successfully!").waitFor();
+  const card = page.getByTestId("template-card").filter({ hasText: "Starting Soon" });
+  await card.getByTestId("template-add-to-project").click();
+  await page.getByRole("dialog").getByRole("button", { name: /Stream Scenes/ }).click();
+  await page.waitForURL(new RegExp(`#/projects/${project.id}$`));
+  await page.getByTestId("overlay-list").getByText("Starting Soon").waitFor();
+
+  // A new alert: a text from the canvas menu, moved (one snapshot), moved again, undone, redone.
+  await page.goto(`${h.appUrl}#/alerts/new`);
+  const canvas = page.getByTestId("alert-canvas");
+  await canvas.click({ button: "right", position: { x: 300, y: 120 } });
+  await page.getByRole("button", { name: "Add Text" }).click();
+  const text = page.getByTestId("alert-element").filter({ hasText: "{username} followed!" });
+  const dragText = async (dx) => {
+    const box = await text.boundingBox();
+    await page.mouse.move(box.x + 20, box.y + 20);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 20 + dx, box.y + 20, { steps: 4 });
+    await page.mouse.up();
+  };
+  const left = () => text.evaluate((el) => parseFloat(el.style.left));
+  await dragText(0);
+  const before = await left();
+  await dragText(100);
+  const moved = await left();
+  assert.ok(moved > before, "the drag moved the text");
+  await page.keyboard.press("Control+z");
+  assert.equal(await left(), before);
+  await page.getByTestId("alert-redo").click();
+  assert.equal(await left(), moved);
+  await page.getByTestId("alert-name").fill("Follow alert");
+  await page.getByTestId("alert-save").click();
+  await page.getByText("Alert created!").waitFor();
+  await page.waitForURL(/#\/alerts\/[^/]+\/edit$/);
+  const alertId = /#\/alerts\/([^/]+)\/edit$/.exec(page.url())[1];
+
+  // On the alerts page: trigger the alert and send a Twitch test event.
+  await page.goto(`${h.appUrl}#/alerts`);
+  const alertCard = page.getByTestId("alert-card").filter({ hasText: "Follow alert" });
+  await alertCard.getByTestId("alert-trigger").click();
+  await page.getByText("Alert triggered!").waitFor();
+  await page.getByTestId("test-event-raid").click();
+  await page.getByText("Twitch test event sent!").waitFor();
+
+  const { alertTriggers, testEvents } = await h.control("GET", "/test-events");
+  assert.deepEqual(alertTriggers.map((t) => [t.alertTemplateId, t.eventData]), [[alertId, null]]);
+  assert.deepEqual(testEvents.map((e) => e.eventType), ["raid"]);
+  const { alertTemplate } = await api("GET", `/api/alerts/${alertId}`);
+  assert.equal(alertTemplate.name, "Follow alert");
+  assert.deepEqual(alertTemplate.data.elements.map((e) => [e.type, e.x]), [["text", moved]]);
+  const { requests } = await h.control("GET", "/requests");
+  const seen = requests.map((r) => `${r.method} ${r.path}`);
+  for (const want of ["POST /api/templates", `POST /api/overlays/project/${project.id}`, "POST /api/alerts",
+    `POST /api/alerts/${alertId}/trigger`, "POST /api/twitch/test-event"]) {
+    assert.ok(seen.includes(want), `the backend saw ${want}`);
+  }
   assert.deepEqual(app.problems, []);
 }

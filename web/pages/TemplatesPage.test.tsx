@@ -62,7 +62,7 @@ describe("TemplatesPage", () => {
     expect(within(await card("Bare")).getByText("noDescription")).toBeTruthy();
   });
 
-  it("create: Escape keeps the typed name, Cancel clears it, blank Enter does nothing", async () => {
+  it("create: Escape keeps the typed name for the next opening, Cancel clears it", async () => {
     show();
     fireEvent.click(await screen.findByTestId("template-create-card"));
     fireEvent.change(createField(), { target: { value: "Draft" } });
@@ -76,6 +76,11 @@ describe("TemplatesPage", () => {
 
     fireEvent.click(screen.getByTestId("template-create-card"));
     expect(createField()).toHaveProperty("value", "");
+  });
+
+  it("create: Enter with only spaces does nothing; a name is sent trimmed and closes the dialog", async () => {
+    show();
+    fireEvent.click(await screen.findByTestId("template-create-card"));
     fireEvent.change(createField(), { target: { value: "   " } });
     fireEvent.keyDown(createField(), { key: "Enter" });
     expect(within(dialog()).getByText("create").closest("button")).toHaveProperty("disabled", true);
