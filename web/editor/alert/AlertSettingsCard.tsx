@@ -4,10 +4,8 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/ca
 import { Label } from "../../components/ui/label";
 import { NumberStepper } from "../../components/ui/number-stepper";
 import { Slider } from "../../components/ui/slider";
+import { NativeSelect } from "./NativeSelect";
 import { ALERT_ANIMATIONS, MIN_CANVAS_HEIGHT, MIN_CANVAS_WIDTH, MIN_DURATION, type AlertFields } from "./alertRecords";
-
-export const selectClasses =
-  "h-9 w-full rounded-lg border border-input bg-transparent px-2 text-sm outline-none focus-visible:border-ring focus-visible:ring-3 focus-visible:ring-ring/50 dark:bg-input/30 [&>option]:bg-popover";
 
 function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
   return (
@@ -45,27 +43,26 @@ export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCar
           <NumberStepper value={fields.duration} min={MIN_DURATION} step={500} onChange={(duration) => onChange({ duration })} />
         </Field>
         <Field label="Animation In" htmlFor="alert-animation-in">
-          <select id="alert-animation-in" className={selectClasses} value={fields.animationIn} onChange={(e) => onChange({ animationIn: e.target.value })}>
+          <NativeSelect id="alert-animation-in" value={fields.animationIn} onChange={(e) => onChange({ animationIn: e.target.value })}>
             {ALERT_ANIMATIONS.map((a) => (
               <option key={a} value={a}>
                 {a}
               </option>
             ))}
-          </select>
+          </NativeSelect>
         </Field>
         <Field label="Animation Out" htmlFor="alert-animation-out">
-          <select id="alert-animation-out" className={selectClasses} value={fields.animationOut} onChange={(e) => onChange({ animationOut: e.target.value })}>
+          <NativeSelect id="alert-animation-out" value={fields.animationOut} onChange={(e) => onChange({ animationOut: e.target.value })}>
             {ALERT_ANIMATIONS.map((a) => (
               <option key={a} value={a}>
                 {a}
               </option>
             ))}
-          </select>
+          </NativeSelect>
         </Field>
         <Field label="Sound" htmlFor="alert-sound">
-          <select
+          <NativeSelect
             id="alert-sound"
-            className={selectClasses}
             value={fields.soundFileId ?? ""}
             onChange={(e) => onChange({ soundFileId: e.target.value || undefined })}
           >
@@ -79,7 +76,7 @@ export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCar
                 {a.originalName}
               </option>
             ))}
-          </select>
+          </NativeSelect>
         </Field>
         {fields.soundFileId && (
           <Field label={`Volume (${fields.soundVolume}%)`}>

@@ -5,7 +5,7 @@ import { Link } from "react-router";
 import { Button } from "../../components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { ALERT_EVENT_TYPES } from "../../pages/alerts/alertEvents";
-import { selectClasses } from "./AlertSettingsCard";
+import { NativeSelect } from "./NativeSelect";
 
 function Tip({ text, children }: { text: string; children: ReactElement }) {
   return (
@@ -51,10 +51,10 @@ export function AlertTopBar(p: AlertTopBarProps) {
         onChange={(e) => p.onName(e.target.value)}
         className="w-48 min-w-0 bg-transparent font-bold outline-none placeholder:text-muted-foreground"
       />
-      <select
+      <NativeSelect
+        className="w-40 shrink-0"
         data-testid="alert-event-type"
         aria-label={t("eventType")}
-        className={`${selectClasses} w-36 shrink`}
         value={p.eventType}
         onChange={(e) => p.onEventType(e.target.value)}
       >
@@ -63,7 +63,7 @@ export function AlertTopBar(p: AlertTopBarProps) {
             {t(e.value)}
           </option>
         ))}
-      </select>
+      </NativeSelect>
       <div className="flex-1" />
       <Tip text={t("undo")}>
         <Button size="icon-sm" variant="ghost" aria-label={t("undo")} data-testid="alert-undo" disabled={!p.canUndo} onClick={p.onUndo}>
