@@ -143,7 +143,6 @@ function AlertEditorPage() {
           showGrid={showGrid}
           canvasWidth={fields.canvasWidth}
           canvasHeight={fields.canvasHeight}
-          scale={1}
           contextMenu={contextMenu}
           onContextMenu={setContextMenu}
           setElements={editor.setElements}

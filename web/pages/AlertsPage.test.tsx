@@ -13,10 +13,10 @@ const api = vi.hoisted(() => ({
   },
   twitchApi: { triggerTestEvent: vi.fn() },
 }));
-const confirmDelete = vi.hoisted(() => vi.fn());
+const confirmDialog = vi.hoisted(() => vi.fn());
 vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
-vi.mock("./confirmDelete", () => ({ confirmDelete }));
+vi.mock("../components/ui/confirm-dialog", () => ({ confirmDialog }));
 
 import type { AlertTemplate } from "../hooks/alerts";
 import { AlertsPage } from "./AlertsPage";
@@ -137,10 +137,10 @@ describe("AlertsPage", () => {
     [false, 0],
     [true, 1],
   ])("delete asks first (consent %s sends %s requests)", async (consent, calls) => {
-    confirmDelete.mockResolvedValue(consent);
+    confirmDialog.mockResolvedValue(consent);
     show();
     fireEvent.click(within(await card("Alert a1")).getByTestId("alert-delete"));
-    expect(confirmDelete).toHaveBeenCalledWith("deleteConfirm");
+    expect(confirmDialog).toHaveBeenCalledWith({ message: "deleteConfirm", destructive: true });
     await waitFor(() => expect(api.alertsApi.deleteAlertTemplate).toHaveBeenCalledTimes(calls));
   });
 });

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { alertsApi } from "../api/endpoints";
 import { buttonVariants } from "../components/ui/button";
+import { confirmDialog } from "../components/ui/confirm-dialog";
 import { mergeClasses } from "../components/ui/mergeClasses";
 import { useAlertTemplates, useDeleteAlertTemplate, useTriggerAlertTemplate } from "../hooks/alerts";
 import { PageContainer } from "../layout/PageContainer";
@@ -11,7 +12,6 @@ import { AlertCard } from "./alerts/AlertCard";
 import { FILTER_CHIPS, filterAlerts } from "./alerts/alertEvents";
 import { TestEventPanel } from "./alerts/TestEventPanel";
 import { useCopyMark } from "./alerts/useCopyMark";
-import { confirmDelete } from "./confirmDelete";
 
 export function AlertsPage() {
   const { t } = useTranslation("alerts");
@@ -24,7 +24,7 @@ export function AlertsPage() {
   const shown = useMemo(() => filterAlerts(alerts.data ?? [], filter), [alerts.data, filter]);
 
   const remove = async (id: string) => {
-    if (await confirmDelete(t("deleteConfirm"))) deleteAlert.mutate(id);
+    if (await confirmDialog({ message: t("deleteConfirm"), destructive: true })) deleteAlert.mutate(id);
   };
 
   return (

@@ -10,10 +10,10 @@ const api = vi.hoisted(() => ({
   templatesApi: { getTemplates: vi.fn(), createTemplate: vi.fn(), updateTemplate: vi.fn(), deleteTemplate: vi.fn() },
   assetsApi: {},
 }));
-const confirmDelete = vi.hoisted(() => vi.fn());
+const confirmDialog = vi.hoisted(() => vi.fn());
 vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
-vi.mock("./confirmDelete", () => ({ confirmDelete }));
+vi.mock("../components/ui/confirm-dialog", () => ({ confirmDialog }));
 
 import { HeaderProvider } from "../layout/HeaderProvider";
 import { TemplatesPage } from "./TemplatesPage";
@@ -133,10 +133,10 @@ describe("TemplatesPage", () => {
     [false, 0],
     [true, 1],
   ])("delete asks first (consent %s sends %s requests)", async (consent, calls) => {
-    confirmDelete.mockResolvedValue(consent);
+    confirmDialog.mockResolvedValue(consent);
     show();
     fireEvent.click(within(await card("Intro")).getByTestId("template-delete"));
-    expect(confirmDelete).toHaveBeenCalledWith("deleteConfirm");
+    expect(confirmDialog).toHaveBeenCalledWith({ message: "deleteConfirm", destructive: true });
     await waitFor(() => expect(api.templatesApi.deleteTemplate).toHaveBeenCalledTimes(calls));
   });
 

@@ -6,10 +6,10 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { overlaysApi } from "../api/endpoints";
 import { Button } from "../components/ui/button";
+import { confirmDialog } from "../components/ui/confirm-dialog";
 import { useCreateTemplate, useDeleteTemplate, useProjects, useTemplates, useUpdateTemplate, type Template } from "../hooks/projects";
 import { useHeaderControls } from "../layout/HeaderProvider";
 import { PageContainer } from "../layout/PageContainer";
-import { confirmDelete } from "./confirmDelete";
 import { TemplateCard } from "./templates/TemplateCard";
 import { AddToProjectDialog, CreateDialog, EditDialog, PreviewDialog } from "./templates/TemplateDialogs";
 import {
@@ -78,7 +78,7 @@ export function TemplatesPage() {
   });
 
   const remove = async (id: string) => {
-    if (await confirmDelete(t("deleteConfirm"))) deleteTemplate.mutate(id);
+    if (await confirmDialog({ message: t("deleteConfirm"), destructive: true })) deleteTemplate.mutate(id);
   };
 
   return (

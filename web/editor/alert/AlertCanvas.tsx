@@ -1,6 +1,7 @@
 import { ImageIcon, Square, Type } from "lucide-react";
 import { useEffect, useRef, type MouseEvent } from "react";
 import { Button } from "../../components/ui/button";
+import { useCanvasFit } from "../canvasFit";
 import { elementShadow } from "../elementStyle";
 import { sortByZIndex } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
@@ -31,8 +32,6 @@ export interface AlertCanvasProps {
   showGrid: boolean;
   canvasWidth: number;
   canvasHeight: number;
-  /** Screen pixels per canvas pixel. */
-  scale: number;
   contextMenu: ContextMenuState;
   onContextMenu: (menu: ContextMenuState) => void;
   setElements: (update: (current: OverlayElement[]) => OverlayElement[]) => void;
@@ -55,13 +54,19 @@ function canvasPoint(box: HTMLElement | null, scale: number, e: { clientX: numbe
   return rect ? { x: (e.clientX - rect.left) / s, y: (e.clientY - rect.top) / s } : { x: 0, y: 0 };
 }
 
+/** The padding around the canvas box and its border, both sides. */
+const CANVAS_INSET = 2 * 32 + 2;
+
 const rotatedStyle = (rotation: number | undefined) => (rotation ? `rotate(${rotation}deg)` : undefined);
 
 /** The alert's layout at its own pixel size: select, move, resize and rotate elements, add them by right click. */
 export function AlertCanvas(props: AlertCanvasProps) {
-  const { elements, selectedElement, selectedElements, showGrid, canvasWidth, canvasHeight, scale, contextMenu } = props;
+  const { elements, selectedElement, selectedElements, showGrid, canvasWidth, canvasHeight, contextMenu } = props;
   const { onContextMenu, setElements, updateElement, setSelectedElement, setSelectedElements, pushHistory } = props;
+  const areaRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
+  // Drawn at its own size, or smaller when the column has no room for it.
+  const scale = useCanvasFit(areaRef, { width: canvasWidth, height: canvasHeight }, CANVAS_INSET, 1);
   const interaction = useRef<Interaction | null>(null);
   const scaleRef = useRef(scale);
   useEffect(() => {
@@ -147,7 +152,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
   const layers = elements.map((el) => ({ el, fit: el.type === "image" ? containFitRect(el) : null }));
 
   return (
-    <div className="min-h-0 min-w-0 flex-1 overflow-auto" data-testid="alert-canvas-area">
+    <div ref={areaRef} className="min-h-0 min-w-0 flex-1 overflow-auto" data-testid="alert-canvas-area">
       <div className="flex min-h-full w-max min-w-full p-8">
         <div
           className="relative m-auto shrink-0"
