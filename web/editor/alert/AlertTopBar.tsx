@@ -49,10 +49,10 @@ export function AlertTopBar(p: AlertTopBarProps) {
         placeholder={t("alertNamePlaceholder")}
         value={p.name}
         onChange={(e) => p.onName(e.target.value)}
-        className="w-48 min-w-0 bg-transparent font-bold outline-none placeholder:text-muted-foreground"
+        className="w-48 min-w-24 shrink bg-transparent font-bold outline-none placeholder:text-muted-foreground"
       />
       <NativeSelect
-        className="w-40 shrink-0"
+        className="w-40 min-w-28 shrink"
         data-testid="alert-event-type"
         aria-label={t("eventType")}
         value={p.eventType}

@@ -31,7 +31,7 @@ export function AlertCard({ alert, copied, onTrigger, onCopy, onDelete }: AlertC
   const eventLabel = isKnownEventType(alert.eventType) ? t(alert.eventType) : alert.eventType;
   return (
     <Card data-testid="alert-card">
-      <CardContent className="flex flex-col gap-3">
+      <CardContent className="flex flex-1 flex-col gap-3">
         <div className="flex items-center gap-2">
           <h3 className="min-w-0 flex-1 truncate font-semibold">{alert.name}</h3>
           <span className={mergeClasses("shrink-0 rounded-full px-2 py-0.5 text-xs font-medium", eventBadgeClass(alert.eventType))}>
@@ -50,7 +50,7 @@ export function AlertCard({ alert, copied, onTrigger, onCopy, onDelete }: AlertC
           </p>
           {alert.soundFileId && <p>{t("soundEnabled")}</p>}
         </div>
-        <div className="flex items-center gap-1">
+        <div className="mt-auto flex items-center gap-1">
           <Link to={`/alerts/${encodeURIComponent(alert.id)}/edit`} className={buttonVariants({ variant: "outline", size: "sm", className: "flex-1" })}>
             <SquarePen />
             {t("edit")}

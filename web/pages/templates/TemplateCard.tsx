@@ -31,8 +31,11 @@ export function TemplateCard({ template, deleting, onAddToProject, onEdit, onPre
   const { t } = useTranslation("templates");
   return (
     <Card data-testid="template-card" className="pt-0">
+      {/* Placed absolutely, the preview's measured width never widens the grid. */}
       <div className="relative aspect-video bg-muted">
-        <OverlayPreview data={templateData(template)} />
+        <div className="absolute inset-0">
+          <OverlayPreview data={templateData(template)} />
+        </div>
         {template.isPublic === true && (
           <span className="absolute top-2 right-2 rounded-full bg-lime px-2 py-0.5 text-xs font-medium text-lime-foreground">
             {t("public")}
@@ -49,12 +52,12 @@ export function TemplateCard({ template, deleting, onAddToProject, onEdit, onPre
             </p>
           )}
         </div>
-        <div className="flex items-center gap-1">
+        <div className="mt-auto flex items-center gap-1">
           <Link
             to={`/overlay/new?template=${encodeURIComponent(template.id)}`}
-            className={buttonVariants({ size: "sm", className: "flex-1" })}
+            className={buttonVariants({ size: "sm", className: "min-w-0 flex-1" })}
           >
-            {t("editTemplate")}
+            <span className="truncate">{t("editTemplate")}</span>
           </Link>
           <Tip text={t("addToProject")}>
             <Button size="icon-sm" variant="ghost" aria-label={t("addToProject")} data-testid="template-add-to-project" onClick={onAddToProject}>

@@ -27,8 +27,10 @@ export function PreviewDialog({ template, onClose }: { template: Template | null
           <DialogHeader>
             <DialogTitle>{template.name}</DialogTitle>
           </DialogHeader>
-          <div className="aspect-video w-full">
-            <OverlayPreview data={templateData(template)} />
+          <div className="relative aspect-video w-full">
+            <div className="absolute inset-0">
+              <OverlayPreview data={templateData(template)} />
+            </div>
           </div>
           <DialogFooter>
             <Button variant="outline" onClick={onClose}>
