@@ -62,20 +62,17 @@ describe("TemplatesPage", () => {
     expect(within(await card("Bare")).getByText("noDescription")).toBeTruthy();
   });
 
-  it("create: Escape keeps the typed name for the next opening, Cancel clears it", async () => {
+  it.each([
+    ["Escape keeps", (field: HTMLElement) => fireEvent.keyDown(field, { key: "Escape" }), "Draft"],
+    ["Cancel clears", () => fireEvent.click(within(dialog()).getByText("cancel")), ""],
+  ])("create: %s the typed name for the next opening", async (_, close, expected) => {
     show();
     fireEvent.click(await screen.findByTestId("template-create-card"));
     fireEvent.change(createField(), { target: { value: "Draft" } });
-    fireEvent.keyDown(createField(), { key: "Escape" });
+    close(createField());
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-
     fireEvent.click(screen.getByTestId("template-create-card"));
-    expect(createField()).toHaveProperty("value", "Draft");
-    fireEvent.click(within(dialog()).getByText("cancel"));
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-
-    fireEvent.click(screen.getByTestId("template-create-card"));
-    expect(createField()).toHaveProperty("value", "");
+    expect(createField()).toHaveProperty("value", expected);
   });
 
   it("create: Enter with only spaces does nothing; a name is sent trimmed and closes the dialog", async () => {
