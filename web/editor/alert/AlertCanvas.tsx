@@ -47,11 +47,14 @@ const MENU_ENTRIES = [
   ["shape", "Add Shape", Square, "text-purple-400"],
 ] as const;
 
-/** The canvas point under the pointer: its offset from the box's corner on screen, in canvas pixels. */
+/**
+ * The canvas point under the pointer: its offset from the box's corner on screen, in
+ * whole canvas pixels (a box drawn smaller, or centred on a half pixel, keeps layouts whole).
+ */
 function canvasPoint(box: HTMLElement | null, scale: number, e: { clientX: number; clientY: number }): Point {
   const rect = box?.getBoundingClientRect();
   const s = scale > 0 ? scale : 1;
-  return rect ? { x: (e.clientX - rect.left) / s, y: (e.clientY - rect.top) / s } : { x: 0, y: 0 };
+  return rect ? { x: Math.round((e.clientX - rect.left) / s), y: Math.round((e.clientY - rect.top) / s) } : { x: 0, y: 0 };
 }
 
 /** The padding around the canvas box and its border, both sides. */
