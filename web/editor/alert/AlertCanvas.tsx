@@ -2,7 +2,7 @@ import { ImageIcon, Square, Type } from "lucide-react";
 import { useEffect, useRef, type MouseEvent } from "react";
 import { Button } from "../../components/ui/button";
 import { useCanvasFit } from "../canvasFit";
-import { elementShadow } from "../elementStyle";
+import { elementShadow, SELECTION_COLOR } from "../elementStyle";
 import { sortByZIndex } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 import { alertCornerRadii } from "./alertElementStyle";
@@ -183,7 +183,14 @@ export function AlertCanvas(props: AlertCanvasProps) {
               />
             )}
             {ordered.map((el) => (
-              <AlertCanvasElement key={el.id} element={el} selected={isSelected(el.id)} onMouseDown={pressElement} onUpdate={updateElement} />
+              <AlertCanvasElement
+                key={el.id}
+                element={el}
+                selected={isSelected(el.id)}
+                ringWidth={2 / scale}
+                onMouseDown={pressElement}
+                onUpdate={updateElement}
+              />
             ))}
             {layers.map(({ el, fit }) =>
               fit && el.shadowColor ? (
@@ -213,7 +220,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
                     top: el.y + fit.visibleY,
                     width: fit.visibleW,
                     height: fit.visibleH,
-                    border: "2px dashed #2dd4bf",
+                    border: `${2 / scale}px dashed ${SELECTION_COLOR}`,
                     borderRadius: alertCornerRadii(el),
                     zIndex: 9998,
                     transform: rotatedStyle(el.rotation),

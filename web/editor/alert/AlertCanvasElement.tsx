@@ -73,12 +73,14 @@ function AlertImage({ element, fit, onUpdate }: { element: OverlayElement; fit: 
 export interface AlertCanvasElementProps {
   element: OverlayElement;
   selected: boolean;
+  /** Width of the selection ring in canvas pixels (2 screen pixels on a scaled canvas). */
+  ringWidth: number;
   onMouseDown: (e: MouseEvent, id: string) => void;
   onUpdate: StoreSize;
 }
 
 /** One element box on the alert canvas; hidden elements are drawn like the rest. */
-export function AlertCanvasElement({ element, selected, onMouseDown, onUpdate }: AlertCanvasElementProps) {
+export function AlertCanvasElement({ element, selected, ringWidth, onMouseDown, onUpdate }: AlertCanvasElementProps) {
   const fit = element.type === "image" ? containFitRect(element) : null;
   let content = null;
   if (element.type === "text") content = element.content || "Text";
@@ -96,7 +98,7 @@ export function AlertCanvasElement({ element, selected, onMouseDown, onUpdate }:
       data-testid="alert-element"
       data-element-id={element.id}
       data-selected={selected ? "true" : undefined}
-      style={alertElementStyle(element, { selected, fitted: fit !== null })}
+      style={alertElementStyle(element, { selected, fitted: fit !== null, ringWidth })}
       onMouseDown={(e) => onMouseDown(e, element.id)}
     >
       {content}

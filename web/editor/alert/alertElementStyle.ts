@@ -1,7 +1,7 @@
 import type { CSSProperties } from "react";
 import { DEFAULT_FONT_FAMILY, defaultTextStyle, parseStyleText, textStrokeShadow } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
-import { elementShadow, SELECTION_RING } from "../elementStyle";
+import { elementShadow, SELECTION_COLOR } from "../elementStyle";
 
 type StyleRecord = Record<string, string | number | undefined>;
 
@@ -25,7 +25,10 @@ export function alertCornerRadii(el: OverlayElement): string {
  * the type's fill and border, the shadow or selection ring, then the element's own
  * text and corner fields. Colour and text shadow always come from the element.
  */
-export function alertElementStyle(el: OverlayElement, { selected, fitted }: { selected: boolean; fitted: boolean }): CSSProperties {
+export function alertElementStyle(
+  el: OverlayElement,
+  { selected, fitted, ringWidth = 2 }: { selected: boolean; fitted: boolean; ringWidth?: number },
+): CSSProperties {
   const style: StyleRecord = { ...parseStyleText(el.type === "text" && !el.style ? defaultTextStyle : el.style) };
 
   let ownBorder: string | undefined;
@@ -37,7 +40,7 @@ export function alertElementStyle(el: OverlayElement, { selected, fitted }: { se
   }
 
   const shadow = elementShadow(el);
-  style.boxShadow = fitted ? "none" : selected ? SELECTION_RING : (shadow ?? "none");
+  style.boxShadow = fitted ? "none" : selected ? `0 0 0 ${ringWidth}px ${SELECTION_COLOR}` : (shadow ?? "none");
 
   style.outline = fitted ? "none" : undefined;
   if (fitted || ownBorder) for (const key of Object.keys(style)) if (BORDER_KEY.test(key)) delete style[key];
