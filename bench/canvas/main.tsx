@@ -13,6 +13,8 @@ import { useCanvasGestures } from "../../web/editor/useCanvasGestures";
 import "../../web/styles.css";
 
 const COUNT = 500;
+// Stable, as the page's are: a new function per render would redraw every element box.
+const noop = () => {};
 const TYPES: ElementType[] = ["text", "shape", "shape", "image", "alert"];
 
 function makeElements(): OverlayElement[] {
@@ -28,11 +30,12 @@ function makeElements(): OverlayElement[] {
 
 interface Probe {
   moves: number[];
+  renders: number[];
   commits: number[];
   frames: number[];
   recording: boolean;
 }
-const probe: Probe = { moves: [], commits: [], frames: [], recording: false };
+const probe: Probe = { moves: [], renders: [], commits: [], frames: [], recording: false };
 Object.assign(window, { __probe: probe });
 
 // The earliest moment the page sees a move, before the gesture listener.
@@ -60,6 +63,8 @@ function Bench() {
   const canvas = useRef<HTMLDivElement>(null);
   const gestures = useCanvasGestures(store, manager, frame);
   const s = useStore(store);
+  // When React starts drawing a state: the time before it is spent waiting for the render to be scheduled.
+  if (probe.recording) probe.renders.push(performance.now());
 
   // After each commit that moved something: style and layout included in the measured work.
   useLayoutEffect(() => {
@@ -88,10 +93,10 @@ function Bench() {
       onRotateMouseDown={gestures.onRotateMouseDown}
       onGroupResizeStart={gestures.onGroupResizeStart}
       onGroupRotateStart={gestures.onGroupRotateStart}
-      onElementDoubleClick={() => {}}
-      onAddElementAt={() => {}}
-      onUpdateElement={() => {}}
-      onSetEditingElementId={() => {}}
+      onElementDoubleClick={noop}
+      onAddElementAt={noop}
+      onUpdateElement={noop}
+      onSetEditingElementId={noop}
     />
   );
 }

@@ -61,15 +61,18 @@ try {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await page.evaluate(() => (window.__probe.recording = false));
     await page.mouse.up();
-    const { moves, commits, frames } = await page.evaluate(() => window.__probe);
+    const { moves, renders, commits, frames } = await page.evaluate(() => window.__probe);
     const moved = await target.evaluate((el) => el.style.left);
 
     // Each move to the commit that first drew it (moves that arrive in one frame share it).
     const update = moves.map((m) => commits.find((c) => c >= m) - m).filter((v) => Number.isFinite(v));
+    // Each commit from the start of the render that produced it: the main-thread work of one update.
+    const work = commits.map((c) => c - renders.filter((r) => r <= c).at(-1)).filter((v) => Number.isFinite(v));
     const intervals = frames.slice(1).map((t, i) => t - frames[i]);
     const f = (x) => x.toFixed(2);
     console.log(`canvas, ${ELEMENTS} elements, a real pointer drag of one element, ${moves.length} moves (Chromium ${browser.version()})`);
     console.log(`  pointer move -> committed (gesture, store, render, layout): p50 ${f(percentile(update, 50))} ms  p95 ${f(percentile(update, 95))} ms`);
+    console.log(`  of which render + commit + layout:                       p50 ${f(percentile(work, 50))} ms  p95 ${f(percentile(work, 95))} ms`);
     console.log(`  frame interval while dragging:                           p50 ${f(percentile(intervals, 50))} ms  p95 ${f(percentile(intervals, 95))} ms`);
     console.log(`  commits ${commits.length}, frames ${frames.length}; the element ended at left ${moved}`);
   } finally {
