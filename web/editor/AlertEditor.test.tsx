@@ -97,13 +97,20 @@ describe("AlertEditor", () => {
     expect(screen.getByTestId("alert-obs-url")).toBeTruthy();
   });
 
-  it("a template that did not load cannot be saved over", async () => {
+  it("a template that did not load cannot be saved over; it can be tried again", async () => {
     api.alertsApi.getAlertTemplate.mockRejectedValue(new Error("Network Error"));
     show("/alerts/a1/edit");
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to load alert template"));
+    await screen.findByText("The alert template could not be loaded.");
+    expect(screen.queryByTestId("alert-canvas")).toBeNull();
     expect(save().disabled).toBe(true);
     fireEvent.click(save());
     expect(api.alertsApi.updateAlertTemplate).not.toHaveBeenCalled();
+
+    api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: stored } });
+    fireEvent.click(screen.getByText("Try again"));
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    expect(save().disabled).toBe(false);
+    expect(screen.getByTestId("alert-canvas")).toBeTruthy();
   });
 
   it("saving a loaded template unchanged sends its groups back, with two toasts", async () => {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import toast from "react-hot-toast";
 import { useTranslation } from "react-i18next";
+import { Button } from "../components/ui/button";
 import { useLocation, useParams } from "react-router";
 import { alertsApi } from "../api/endpoints";
 import { useAssets } from "../audio/useAssets";
@@ -47,10 +47,8 @@ function AlertEditorPage() {
     if (template.data) load(template.data);
   }, [template.data, load]);
 
-  const loadFailed = template.isError && !editor.stored;
-  useEffect(() => {
-    if (loadFailed) toast.error("Failed to load alert template");
-  }, [loadFailed]);
+  // Until the stored template is here, the canvas would show the defaults as if they were it.
+  const waiting = routeId !== "" && !editor.stored;
 
   // The add menu closes on a press anywhere outside its holder.
   const { showAddMenu, setShowAddMenu } = editor;
@@ -136,21 +134,36 @@ function AlertEditorPage() {
           onAddToGroup={noop}
           onRemoveFromGroup={noop}
         />
-        <AlertCanvas
-          elements={elements}
-          selectedElement={selectedElement}
-          selectedElements={selectedElements}
-          showGrid={showGrid}
-          canvasWidth={fields.canvasWidth}
-          canvasHeight={fields.canvasHeight}
-          contextMenu={contextMenu}
-          onContextMenu={setContextMenu}
-          setElements={editor.setElements}
-          updateElement={editor.updateElement}
-          setSelectedElement={editor.setSelectedElement}
-          setSelectedElements={editor.setSelectedElements}
-          pushHistory={editor.pushHistory}
-        />
+        {waiting ? (
+          <div className="flex min-w-0 flex-1 flex-col items-center justify-center gap-3 text-muted-foreground" data-testid="alert-load-notice">
+            {template.isError ? (
+              <>
+                <p>The alert template could not be loaded.</p>
+                <Button variant="outline" size="sm" onClick={() => void template.refetch()}>
+                  Try again
+                </Button>
+              </>
+            ) : (
+              <p>{t("common:loading")}</p>
+            )}
+          </div>
+        ) : (
+          <AlertCanvas
+            elements={elements}
+            selectedElement={selectedElement}
+            selectedElements={selectedElements}
+            showGrid={showGrid}
+            canvasWidth={fields.canvasWidth}
+            canvasHeight={fields.canvasHeight}
+            contextMenu={contextMenu}
+            onContextMenu={setContextMenu}
+            setElements={editor.setElements}
+            updateElement={editor.updateElement}
+            setSelectedElement={editor.setSelectedElement}
+            setSelectedElements={editor.setSelectedElements}
+            pushHistory={editor.pushHistory}
+          />
+        )}
         {editing ? (
           <PropertiesPanel
             {...view}
