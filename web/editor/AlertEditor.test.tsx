@@ -16,7 +16,7 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
-vi.mock("../audio/assetProxy", () => ({ useAssetUrl: (s?: string) => s, loadAssetUrl: async () => null, prefetchAssets: () => {} }));
+vi.mock("../audio/assetProxy", () => ({ useAssetUrl: (s?: string) => s, loadAssetUrl: async () => null, retainAssetUrl: () => () => {}, prefetchAssets: () => {} }));
 
 import { AlertEditor } from "./AlertEditor";
 

@@ -2,7 +2,12 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEffect, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 
-vi.mock("../../audio/assetProxy", () => ({ useAssetUrl: (src?: string) => src, loadAssetUrl: async (id: string) => `blob:${id}` }));
+const release = vi.hoisted(() => vi.fn());
+vi.mock("../../audio/assetProxy", () => ({
+  useAssetUrl: (src?: string) => src,
+  loadAssetUrl: async (id: string) => `blob:${id}`,
+  retainAssetUrl: () => release,
+}));
 
 import type { AlertTemplate } from "../../hooks/alerts";
 import type { OverlayElement } from "../overlayTypes";
@@ -141,7 +146,7 @@ describe("AlertCanvas", () => {
       await act(async () => {});
       expect(sizes).toHaveBeenCalledWith("blob:pic");
       expect(editor().elements[0]).toMatchObject({ naturalWidth: 640, naturalHeight: 360 });
-      expect([sizes.mock.calls.length, snapshots()]).toEqual([1, 1]);
+      expect([sizes.mock.calls.length, snapshots(), release.mock.calls.length]).toEqual([1, 1, 1]);
     } finally {
       globalThis.Image = original;
     }

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { loadAssetUrl } from "../../audio/assetProxy";
+import { loadAssetUrl, retainAssetUrl } from "../../audio/assetProxy";
 import { assetIdOfPath } from "../../audio/assetLoader";
 import type { OverlayElement } from "../overlayTypes";
 
@@ -14,10 +14,20 @@ function loadOffscreen(src: string): Promise<{ width: number; height: number }> 
   });
 }
 
-/** The address a probe loads: asset paths go through the asset loader, anything else as it is. */
-async function probeAddress(src: string): Promise<string | null> {
-  if (!src.startsWith("/api/assets/")) return src;
-  return loadAssetUrl(assetIdOfPath(src));
+/**
+ * Loads the picture of `src` and gives its size: asset paths through the asset loader
+ * (the file held while it loads), anything else as it is. Null when there is no address.
+ */
+async function probeSize(src: string, load: ImageLoader): Promise<{ width: number; height: number } | null> {
+  if (!src.startsWith("/api/assets/")) return load(src);
+  const id = assetIdOfPath(src);
+  const release = id ? retainAssetUrl(id) : undefined;
+  try {
+    const address = await loadAssetUrl(id);
+    return address ? await load(address) : null;
+  } finally {
+    release?.();
+  }
 }
 
 /**
@@ -37,10 +47,8 @@ export function useNaturalSizeProbe(
       const { id, src } = el;
       void (async () => {
         try {
-          const address = await probeAddress(src);
-          if (!address) return;
-          const size = await load(address);
-          if (size.width > 0 && size.height > 0) store(id, { naturalWidth: size.width, naturalHeight: size.height });
+          const size = await probeSize(src, load);
+          if (size && size.width > 0 && size.height > 0) store(id, { naturalWidth: size.width, naturalHeight: size.height });
         } catch {
           // An image that does not load keeps its unknown size.
         }
