@@ -3,6 +3,8 @@
 #include "shell/gtk/gtk_backend.hpp"
 
 #include "build_config.hpp"
+#include "platform/glib_ptr.hpp"
+#include "shell/bridge_message.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 #include "shell/services/opener.hpp"
 
@@ -32,35 +34,29 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<Posted*>(data); }
 
-GdkPixbuf* pixbuf_from_image(const Image& img) {
+using ScriptReply = glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using UserScript = glib::Owned<WebKitUserScript, webkit_user_script_unref>;
+using Uri = glib::Owned<GUri, g_uri_unref>;
+
+glib::Object<GdkPixbuf> pixbuf_from_image(const Image& img) {
   if (img.rgba.empty() || img.width <= 0 || img.height <= 0) return nullptr;
-  GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
-  GdkPixbuf* pb = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width, img.height, img.width * 4);
-  g_bytes_unref(bytes);
-  return pb;
+  glib::Bytes bytes(g_bytes_new(img.rgba.data(), img.rgba.size()));
+  return glib::adopt(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, img.width, img.height, img.width * 4));
 }
 
 // Replies to one bridge call; the reply goes out on the main thread.
 class GtkResponder : public InvokeResponder {
  public:
   GtkResponder(GtkBackend* backend, WebKitScriptMessageReply* reply, JSCContext* ctx)
-      : backend_(backend), reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+      : backend_(backend), reply_(webkit_script_message_reply_ref(reply)), ctx_(glib::ref(ctx)) {}
   ~GtkResponder() override {
     // Whoever drops the last reference: release on the main thread.
-    auto* reply = reply_;
-    auto* ctx = ctx_;
-    if (!answered()) {
-      backend_->post([reply, ctx] {
-        webkit_script_message_reply_return_error_message(reply, "the call was dropped");
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(ctx);
-      });
-    } else {
-      backend_->post([reply, ctx] {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(ctx);
-      });
-    }
+    backend_->post([reply = reply_.release(), ctx = ctx_.release(), dropped = !answered()] {
+      ScriptReply held_reply(reply);
+      glib::Object<JSCContext> held_ctx(ctx);
+      if (dropped) webkit_script_message_reply_return_error_message(reply, "the call was dropped");
+    });
   }
 
  protected:
@@ -75,31 +71,54 @@ class GtkResponder : public InvokeResponder {
 
  private:
   void send(std::string text) {
-    auto* reply = webkit_script_message_reply_ref(reply_);
-    auto* ctx = JSC_CONTEXT(g_object_ref(ctx_));
+    auto* reply = webkit_script_message_reply_ref(reply_.get());
+    auto* ctx = glib::ref(ctx_.get()).release();
     backend_->post([reply, ctx, text = std::move(text)] {
-      JSCValue* v = jsc_value_new_string(ctx, text.c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(ctx);
+      ScriptReply held_reply(reply);
+      glib::Object<JSCContext> held_ctx(ctx);
+      glib::Object<JSCValue> v(jsc_value_new_string(ctx, text.c_str()));
+      webkit_script_message_reply_return_value(reply, v.get());
     });
   }
   GtkBackend* backend_;
-  WebKitScriptMessageReply* reply_;
-  JSCContext* ctx_;
+  ScriptReply reply_;
+  glib::Object<JSCContext> ctx_;
 };
 
-std::string js_string_property(JSCValue* obj, const char* name) {
-  JSCValue* v = jsc_value_object_get_property(obj, name);
-  std::string out;
-  if (v && jsc_value_is_string(v)) {
-    char* s = jsc_value_to_string(v);
-    out = s ? s : "";
-    g_free(s);
+glib::Object<JSCValue> js_property(JSCValue* obj, const char* name) {
+  return glib::adopt(jsc_value_object_get_property(obj, name));
+}
+
+std::optional<std::string> js_string(JSCValue* v) {
+  if (!v || !jsc_value_is_string(v)) return std::nullopt;
+  return glib::take_text(jsc_value_to_string(v));
+}
+
+std::optional<std::vector<double>> js_numbers(JSCValue* array) {
+  if (!array || !jsc_value_is_array(array)) return std::nullopt;
+  const auto len = js_property(array, "length");
+  const int n = len ? jsc_value_to_int32(len.get()) : 0;
+  std::vector<double> out;
+  out.reserve(n > 0 ? n : 0);
+  for (int i = 0; i < n; ++i) {
+    glib::Object<JSCValue> e(jsc_value_object_get_property_at_index(array, i));
+    out.push_back(e && jsc_value_is_number(e.get()) ? jsc_value_to_double(e.get()) : -1);
   }
-  if (v) g_object_unref(v);
   return out;
+}
+
+// Copies the fields of the page's message object; their checks are the
+// toolkit-free decoder's.
+BridgeFields read_bridge_fields(JSCValue* value) {
+  BridgeFields f;
+  f.is_object = jsc_value_is_object(value);
+  if (!f.is_object) return f;
+  f.secret = js_string(js_property(value, "s").get());
+  f.command = js_string(js_property(value, "c").get());
+  f.b64 = js_string(js_property(value, "b64").get());
+  if (!f.b64) f.bytes = js_numbers(js_property(value, "b").get());
+  if (!f.b64 && !f.bytes) f.args = js_string(js_property(value, "a").get());
+  return f;
 }
 
 }  // namespace
@@ -112,7 +131,6 @@ class GtkNativeWindow : public NativeWindow {
       : backend_(backend), label_(config.label), webview_id_(init.webview_id) {}
 
   ~GtkNativeWindow() override {
-    if (ucm_) g_object_unref(ucm_);
     if (window_ && !destroyed_) {
       destroying_ = true;
       gtk_widget_destroy(window_);
@@ -149,10 +167,7 @@ class GtkNativeWindow : public NativeWindow {
       gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, static_cast<GdkWindowHints>(mask));
     }
     if (init.icon) {
-      if (GdkPixbuf* pb = pixbuf_from_image(*init.icon)) {
-        gtk_window_set_icon(GTK_WINDOW(window_), pb);
-        g_object_unref(pb);
-      }
+      if (auto pb = pixbuf_from_image(*init.icon)) gtk_window_set_icon(GTK_WINDOW(window_), pb.get());
     }
     if (c.transparent) {
       GdkScreen* screen = gtk_widget_get_screen(window_);
@@ -161,20 +176,21 @@ class GtkNativeWindow : public NativeWindow {
     }
 
     // One content manager per view: the message signal does not name the view.
-    ucm_ = webkit_user_content_manager_new();
-    WebKitUserScript* script = webkit_user_script_new(init.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm_, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(ucm_, "script-message-with-reply-received::brevalon", G_CALLBACK(&GtkNativeWindow::on_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "brevalon", nullptr);
+    ucm_ = glib::adopt(webkit_user_content_manager_new());
+    UserScript script(webkit_user_script_new(init.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(ucm_.get(), script.get());
+    g_signal_connect(ucm_.get(), "script-message-with-reply-received::brevalon", G_CALLBACK(&GtkNativeWindow::on_message),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm_.get(), "brevalon", nullptr);
 
     WebKitWebView* related = backend_->first_view();
     if (related) {
-      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm_, nullptr));
+      view_ = WEBKIT_WEB_VIEW(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm_.get(), nullptr));
     } else {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
-                                           "user-content-manager", ucm_, nullptr));
+                                           "user-content-manager", ucm_.get(), nullptr));
       backend_->set_first_view(view_);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -240,19 +256,19 @@ class GtkNativeWindow : public NativeWindow {
         [](GObject* obj, GAsyncResult* res, gpointer data) {
           std::unique_ptr<std::function<void(Result<std::string>)>> done(
               static_cast<std::function<void(Result<std::string>)>*>(data));
-          GError* error = nullptr;
-          JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(obj), res, &error);
+          glib::ErrorSlot error;
+          glib::Object<JSCValue> v(
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(obj), res, error.out()));
           if (!v) {
-            std::string msg = error ? error->message : "evaluation failed";
-            if (error) g_error_free(error);
-            (*done)(make_error(msg));
+            (*done)(make_error(error.message("evaluation failed")));
             return;
           }
-          char* json = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
-          std::string out = json ? json : "null";
-          g_free(json);
-          g_object_unref(v);
-          (*done)(out);
+          if (jsc_value_is_undefined(v.get())) {
+            (*done)(std::string("null"));
+            return;
+          }
+          glib::Text json(jsc_value_to_json(v.get(), 0));
+          (*done)(std::string(json ? json.get() : "null"));
         },
         cb);
   }
@@ -327,60 +343,21 @@ class GtkNativeWindow : public NativeWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    auto responder = std::make_shared<GtkResponder>(self->backend_, reply, jsc_value_get_context(value));
+    auto call = decode_bridge_message(read_bridge_fields(value));
+    if (!call) {
+      responder->reject(call.error());
+      return TRUE;
+    }
     IpcMessage m;
     m.window_label = self->label_;
     m.webview_id = self->webview_id_;
     const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
     m.top_frame_uri = uri ? uri : "";
-    auto responder = std::make_shared<GtkResponder>(self->backend_, reply, jsc_value_get_context(value));
-    m.responder = responder;
-    if (!jsc_value_is_object(value)) {
-      responder->reject("malformed bridge message");
-      return TRUE;
-    }
-    m.secret = js_string_property(value, "s");
-    m.command = js_string_property(value, "c");
-    JSCValue* bytes = jsc_value_object_get_property(value, "b");
-    JSCValue* b64 = jsc_value_object_get_property(value, "b64");
-    const bool has_b64 = b64 && jsc_value_is_string(b64);
-    std::string b64_text = has_b64 ? js_string_property(value, "b64") : std::string();
-    if (b64) g_object_unref(b64);
-    if (has_b64) {
-      std::vector<std::uint8_t> raw(b64_text.size() / 4 * 3 + 3);
-      size_t len = 0;
-      const char* end = nullptr;
-      if (sodium_base642bin(raw.data(), raw.size(), b64_text.data(), b64_text.size(), nullptr, &len, &end,
-                            sodium_base64_VARIANT_ORIGINAL) != 0 ||
-          end != b64_text.data() + b64_text.size()) {
-        responder->reject("malformed bridge message");
-        if (bytes) g_object_unref(bytes);
-        return TRUE;
-      }
-      raw.resize(len);
-      m.body.value = std::move(raw);
-    } else if (bytes && jsc_value_is_array(bytes)) {
-      std::vector<std::uint8_t> raw;
-      JSCValue* len = jsc_value_object_get_property(bytes, "length");
-      const int n = len ? jsc_value_to_int32(len) : 0;
-      if (len) g_object_unref(len);
-      raw.reserve(n > 0 ? n : 0);
-      for (int i = 0; i < n; ++i) {
-        JSCValue* e = jsc_value_object_get_property_at_index(bytes, i);
-        raw.push_back(static_cast<std::uint8_t>(jsc_value_to_int32(e)));
-        g_object_unref(e);
-      }
-      m.body.value = std::move(raw);
-    } else {
-      const std::string args = js_string_property(value, "a");
-      auto parsed = nlohmann::json::parse(args.empty() ? std::string("{}") : args, nullptr, false);
-      if (parsed.is_discarded()) {
-        responder->reject("malformed bridge message");
-        if (bytes) g_object_unref(bytes);
-        return TRUE;
-      }
-      m.body.value = std::move(parsed);
-    }
-    if (bytes) g_object_unref(bytes);
+    m.secret = std::move(call->secret);
+    m.command = std::move(call->command);
+    m.body = std::move(call->body);
+    m.responder = std::move(responder);
     self->backend_->host().ipc_message(std::move(m));
     return TRUE;
   }
@@ -390,7 +367,7 @@ class GtkNativeWindow : public NativeWindow {
   std::uint64_t webview_id_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* ucm_ = nullptr;
+  glib::Object<WebKitUserContentManager> ucm_;
   bool destroyed_ = false;
   bool destroying_ = false;
   bool always_on_top_ = false;
@@ -400,9 +377,7 @@ class GtkNativeWindow : public NativeWindow {
 // ---------------------------------------------------------------------------
 
 GtkBackend::GtkBackend() = default;
-GtkBackend::~GtkBackend() {
-  if (context_) g_object_unref(context_);
-}
+GtkBackend::~GtkBackend() = default;
 
 Status GtkBackend::init(BackendHost& host) {
   host_ = &host;
@@ -438,17 +413,16 @@ void GtkBackend::quit(int code) {
 }
 
 WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
-  if (context_) return context_;
-  WebKitWebsiteDataManager* mgr =
-      init.data_dir.empty()
-          ? webkit_website_data_manager_new_ephemeral()
-          : webkit_website_data_manager_new("base-data-directory", init.data_dir.c_str(), "base-cache-directory",
-                                            init.cache_dir.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(mgr);
-  g_object_unref(mgr);
-  webkit_web_context_register_uri_scheme(context_, init.app_scheme.c_str(), &GtkBackend::on_scheme_request, this, nullptr);
-  on_context_created(context_);
-  return context_;
+  if (context_) return context_.get();
+  auto mgr = glib::adopt(init.data_dir.empty() ? webkit_website_data_manager_new_ephemeral()
+                                               : webkit_website_data_manager_new(
+                                                     "base-data-directory", init.data_dir.c_str(),
+                                                     "base-cache-directory", init.cache_dir.c_str(), nullptr));
+  context_ = glib::adopt(webkit_web_context_new_with_website_data_manager(mgr.get()));
+  webkit_web_context_register_uri_scheme(context_.get(), init.app_scheme.c_str(), &GtkBackend::on_scheme_request, this,
+                                         nullptr);
+  on_context_created(context_.get());
+  return context_.get();
 }
 
 void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
@@ -456,18 +430,17 @@ void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   AssetResponse res = self->host_->asset_request(uri ? uri : "");
   auto* body = new std::string(std::move(res.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, res.status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, res.content_type.c_str());
+  glib::Bytes bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response =
+      glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), res.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), res.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [k, v] : res.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void GtkBackend::on_context_created(WebKitWebContext* ctx) {
@@ -475,16 +448,12 @@ void GtkBackend::on_context_created(WebKitWebContext* ctx) {
   // development authority the system does not know; the web view accepts that
   // one certificate for the backend's host, and nothing else changes.
   if (!*build::kDevTlsCert) return;
-  GError* error = nullptr;
-  GTlsCertificate* cert = g_tls_certificate_new_from_file(build::kDevTlsCert, &error);
-  if (!cert) {
-    if (error) g_error_free(error);
-    return;
-  }
-  GUri* uri = g_uri_parse(build::kBackendUrl, G_URI_FLAGS_NONE, nullptr);
-  if (uri && g_uri_get_host(uri)) webkit_web_context_allow_tls_certificate_for_host(ctx, cert, g_uri_get_host(uri));
-  if (uri) g_uri_unref(uri);
-  g_object_unref(cert);
+  glib::ErrorSlot error;
+  auto cert = glib::adopt(g_tls_certificate_new_from_file(build::kDevTlsCert, error.out()));
+  if (!cert) return;
+  Uri uri(g_uri_parse(build::kBackendUrl, G_URI_FLAGS_NONE, nullptr));
+  if (uri && g_uri_get_host(uri.get()))
+    webkit_web_context_allow_tls_certificate_for_host(ctx, cert.get(), g_uri_get_host(uri.get()));
 }
 
 void GtkBackend::host_open_external(const std::string& uri) {

@@ -2,6 +2,7 @@
 // include GTK or WebKit headers.
 #pragma once
 
+#include "platform/glib_ptr.hpp"
 #include "shell/backend.hpp"
 
 #include <functional>
@@ -43,7 +44,7 @@ class GtkBackend : public Backend {
 
   BackendHost* host_ = nullptr;
   std::thread::id main_thread_;
-  WebKitWebContext* context_ = nullptr;
+  glib::Object<WebKitWebContext> context_;
   WebKitWebView* first_view_ = nullptr;
   std::function<void(const std::string&)> open_external_;
   bool running_ = false;

@@ -10,6 +10,8 @@
 // stalonetray), which reports every click, double click and pointer move.
 #include "shell/gtk/gtk_tray.hpp"
 
+#include "platform/glib_ptr.hpp"
+
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -35,14 +37,29 @@ constexpr const char* kTrayKey = "brevalon-tray";
 constexpr const char* kMenuIdKey = "brevalon-menu-id";
 constexpr const char* kIconName = "brevalon-desktop-tray";
 
-GdkPixbuf* pixbuf_from(const Image& img) {
+// A menu we hold a reference on: destroyed and released together.
+void destroy_menu(GtkWidget* menu) {
+  gtk_widget_destroy(menu);
+  g_object_unref(menu);
+}
+using MenuRef = glib::Owned<GtkWidget, destroy_menu>;
+using EventCopy = glib::Owned<GdkEvent, gdk_event_free>;
+using WidgetList = glib::Owned<GList, g_list_free>;
+
+glib::Object<GdkPixbuf> pixbuf_from(const Image& img) {
   if (img.rgba.empty() || img.width <= 0 || img.height <= 0 ||
       img.rgba.size() != static_cast<size_t>(img.width) * img.height * 4)
     return nullptr;
-  GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
-  GdkPixbuf* pb = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width, img.height, img.width * 4);
-  g_bytes_unref(bytes);
-  return pb;
+  glib::Bytes bytes(g_bytes_new(img.rgba.data(), img.rgba.size()));
+  return glib::adopt(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, img.width, img.height, img.width * 4));
+}
+
+// A new menu, owned by the holder (not floating).
+MenuRef new_menu() {
+  GtkWidget* menu = gtk_menu_new();
+  g_object_ref_sink(menu);
+  return MenuRef(menu);
 }
 
 std::optional<MouseButton> button_of(guint button) {
@@ -57,11 +74,9 @@ std::optional<MouseButton> button_of(guint button) {
 // The SNI item id: stable between runs, named after the program.
 std::string item_id() {
   std::string id = "brevalon-desktop";
-  if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-    gchar* base = g_path_get_basename(exe);
-    if (base && *base) id = base;
-    g_free(base);
-    g_free(exe);
+  if (glib::Text exe{g_file_read_link("/proc/self/exe", nullptr)}) {
+    glib::Text base(g_path_get_basename(exe.get()));
+    if (base && *base) id = base.get();
   }
   return id;
 }
@@ -82,48 +97,39 @@ class GtkTray final : public NativeTray {
     cancel_popup();
 #ifdef BREVALON_HAVE_APPINDICATOR
     if (indicator_) {
-      g_signal_handlers_disconnect_by_data(indicator_, this);
-      g_object_set_data(G_OBJECT(indicator_), kTrayKey, nullptr);
-      g_object_unref(indicator_);
+      g_signal_handlers_disconnect_by_data(indicator_.get(), this);
+      g_object_set_data(G_OBJECT(indicator_.get()), kTrayKey, nullptr);
+      indicator_.reset();
     }
 #endif
-    if (status_icon_) drop_status_icon(status_icon_);
-    if (menu_) {
-      gtk_widget_destroy(menu_);
-      g_object_unref(menu_);
-    }
+    if (status_icon_) drop_status_icon(status_icon_.get());
+    menu_.reset();
     if (!icon_file_.empty()) g_remove(icon_file_.c_str());
     if (!icon_dir_.empty()) g_rmdir(icon_dir_.c_str());
-    if (pixbuf_) g_object_unref(pixbuf_);
   }
 
   Status start();
 
   Status set_menu(const Menu& menu) override {
-    GtkWidget* fresh = gtk_menu_new();
-    g_object_ref_sink(fresh);
+    MenuRef fresh = new_menu();
     for (const MenuItemSpec& spec : menu.items()) {
       // Plain labels: the texts are shown as given, with no mnemonics.
       GtkWidget* item = gtk_menu_item_new_with_label(spec.text.c_str());
       gtk_widget_set_sensitive(item, spec.enabled);
       g_object_set_data_full(G_OBJECT(item), kMenuIdKey, g_strdup(spec.id.c_str()), g_free);
       g_signal_connect(item, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
-      gtk_menu_shell_append(GTK_MENU_SHELL(fresh), item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(fresh.get()), item);
       gtk_widget_show(item);
     }
 #ifdef BREVALON_HAVE_APPINDICATOR
-    if (indicator_) app_indicator_set_menu(indicator_, GTK_MENU(fresh));
+    if (indicator_) app_indicator_set_menu(indicator_.get(), GTK_MENU(fresh.get()));
 #endif
-    if (menu_) {
-      gtk_widget_destroy(menu_);
-      g_object_unref(menu_);
-    }
-    menu_ = fresh;
+    menu_ = std::move(fresh);
     return {};
   }
 
   bool is_embedded() const override {
-    if (status_icon_) return gtk_status_icon_is_embedded(status_icon_);
+    if (status_icon_) return gtk_status_icon_is_embedded(status_icon_.get());
 #ifdef BREVALON_HAVE_APPINDICATOR
     if (indicator_) return sni_connected_ && sni_host_registered();
 #endif
@@ -132,27 +138,26 @@ class GtkTray final : public NativeTray {
 
   // The XEmbed icon, made when no StatusNotifierWatcher is there.
   GtkStatusIcon* make_status_icon() {
-    if (status_icon_) return status_icon_;
-    GtkStatusIcon* icon = pixbuf_ ? gtk_status_icon_new_from_pixbuf(pixbuf_) : gtk_status_icon_new();
+    if (status_icon_) return status_icon_.get();
+    GtkStatusIcon* icon = pixbuf_ ? gtk_status_icon_new_from_pixbuf(pixbuf_.get()) : gtk_status_icon_new();
     g_signal_connect(icon, "button-press-event", G_CALLBACK(&GtkTray::on_button_press), this);
     g_signal_connect(icon, "button-release-event", G_CALLBACK(&GtkTray::on_button_release), this);
     g_signal_connect(icon, "notify::embedded", G_CALLBACK(&GtkTray::on_embedded_changed), this);
     if (title_) gtk_status_icon_set_title(icon, title_->c_str());
     if (tooltip_) gtk_status_icon_set_tooltip_text(icon, tooltip_->c_str());
     gtk_status_icon_set_visible(icon, TRUE);
-    status_icon_ = icon;
+    status_icon_ = glib::adopt(icon);
     hook_pointer_events();
     return icon;
   }
 
   void drop_status_icon(GtkStatusIcon* icon) {
-    if (icon != status_icon_) return;
+    if (!icon || icon != status_icon_.get()) return;
     cancel_popup();
     unhook_pointer_events();
     g_signal_handlers_disconnect_by_data(icon, this);
     gtk_status_icon_set_visible(icon, FALSE);
-    status_icon_ = nullptr;
-    g_object_unref(icon);
+    status_icon_.reset();
   }
 
  private:
@@ -166,7 +171,7 @@ class GtkTray final : public NativeTray {
     e.button_state = state;
     if (status_icon_) {
       GdkRectangle area{};
-      if (gtk_status_icon_get_geometry(status_icon_, nullptr, &area, nullptr))
+      if (gtk_status_icon_get_geometry(status_icon_.get(), nullptr, &area, nullptr))
         e.rect = {double(area.x), double(area.y), double(area.width), double(area.height)};
     }
     host_.tray_event(e);
@@ -208,23 +213,21 @@ class GtkTray final : public NativeTray {
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms, nullptr);
     const guint32 held = ev->time >= last_press_time_ ? ev->time - last_press_time_ : 0;
     const guint delay = held >= guint32(double_click_ms) ? 0 : guint(double_click_ms) - held + 10;
-    popup_trigger_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(ev));
+    popup_trigger_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(ev)));
     popup_timer_ = g_timeout_add(delay, &GtkTray::on_popup_timeout, this);
   }
 
   void cancel_popup() {
     if (popup_timer_) g_source_remove(popup_timer_);
     popup_timer_ = 0;
-    if (popup_trigger_) gdk_event_free(popup_trigger_);
-    popup_trigger_ = nullptr;
+    popup_trigger_.reset();
   }
 
   static gboolean on_popup_timeout(gpointer self_ptr) {
     auto* self = static_cast<GtkTray*>(self_ptr);
     self->popup_timer_ = 0;
-    GdkEvent* trigger = std::exchange(self->popup_trigger_, nullptr);
-    if (self->menu_ && self->status_icon_) gtk_menu_popup_at_pointer(GTK_MENU(self->menu_), trigger);
-    if (trigger) gdk_event_free(trigger);
+    const EventCopy trigger = std::move(self->popup_trigger_);
+    if (self->menu_ && self->status_icon_) gtk_menu_popup_at_pointer(GTK_MENU(self->menu_.get()), trigger.get());
     return G_SOURCE_REMOVE;
   }
 
@@ -242,18 +245,17 @@ class GtkTray final : public NativeTray {
   void hook_pointer_events() {
 #ifdef GDK_WINDOWING_X11
     if (!status_icon_ || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
-    const guint32 xid = gtk_status_icon_get_x11_window_id(status_icon_);
+    const guint32 xid = gtk_status_icon_get_x11_window_id(status_icon_.get());
     if (!xid) return;
     GtkWidget* found = nullptr;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l; l = l->next) {
+    const WidgetList toplevels(gtk_window_list_toplevels());
+    for (GList* l = toplevels.get(); l; l = l->next) {
       GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
       if (w && GDK_IS_X11_WINDOW(w) && gdk_x11_window_get_xid(w) == xid) {
         found = GTK_WIDGET(l->data);
         break;
       }
     }
-    g_list_free(toplevels);
     if (!found || found == hover_widget_) return;
     unhook_pointer_events();
     hover_widget_ = found;
@@ -292,31 +294,22 @@ class GtkTray final : public NativeTray {
 
   // Registered with a watcher is not yet shown: a host must be there too.
   static bool sni_host_registered() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-      g_clear_error(&error);
-      return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+    glib::ErrorSlot error;
+    auto bus = glib::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return false;
+    glib::Variant reply(g_dbus_connection_call_sync(
+        bus.get(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-      g_clear_error(&error);
-      return false;
-    }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    const bool registered = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-    if (value) g_variant_unref(value);
-    g_variant_unref(reply);
-    return registered;
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, error.out()));
+    if (!reply) return false;
+    GVariant* raw_value = nullptr;
+    g_variant_get(reply.get(), "(v)", &raw_value);
+    const glib::Variant value(raw_value);
+    return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
   }
 
   friend Status start_indicator(GtkTray& tray);
-  AppIndicator* indicator_ = nullptr;
+  glib::Object<AppIndicator> indicator_;
   bool sni_connected_ = false;
 #endif
 
@@ -324,12 +317,12 @@ class GtkTray final : public NativeTray {
   std::string id_;
   bool menu_on_left_click_;
   std::optional<std::string> title_, tooltip_;
-  GdkPixbuf* pixbuf_;
-  GtkWidget* menu_ = nullptr;  // owned reference
-  GtkStatusIcon* status_icon_ = nullptr;
+  glib::Object<GdkPixbuf> pixbuf_;
+  MenuRef menu_;
+  glib::Object<GtkStatusIcon> status_icon_;
   GtkWidget* hover_widget_ = nullptr;  // the status icon's tray window, weak
   guint popup_timer_ = 0;
-  GdkEvent* popup_trigger_ = nullptr;
+  EventCopy popup_trigger_;
   guint32 last_press_time_ = 0;
   bool after_double_click_ = false;
   std::string icon_dir_, icon_file_;
@@ -383,28 +376,28 @@ Status start_indicator(GtkTray& tray) {
   if (tray.pixbuf_ && g_mkdtemp_full(dir.data(), 0700)) {
     tray.icon_dir_ = dir;
     const std::string file = dir + "/" + kIconName + ".png";
-    if (gdk_pixbuf_save(tray.pixbuf_, file.c_str(), "png", nullptr, nullptr)) tray.icon_file_ = file;
+    if (gdk_pixbuf_save(tray.pixbuf_.get(), file.c_str(), "png", nullptr, nullptr)) tray.icon_file_ = file;
   }
   g_constructing = &tray;
   const std::string id = item_id();
-  tray.indicator_ = APP_INDICATOR(g_object_new(brevalon_indicator_get_type(), "id", id.c_str(), "category",
-                                               "ApplicationStatus", "icon-name", kIconName, "icon-theme-path",
-                                               tray.icon_dir_.c_str(), nullptr));
-  g_object_set_data(G_OBJECT(tray.indicator_), kTrayKey, &tray);
+  tray.indicator_ = glib::adopt(APP_INDICATOR(g_object_new(brevalon_indicator_get_type(), "id", id.c_str(), "category",
+                                                            "ApplicationStatus", "icon-name", kIconName,
+                                                            "icon-theme-path", tray.icon_dir_.c_str(), nullptr)));
+  AppIndicator* indicator = tray.indicator_.get();
+  g_object_set_data(G_OBJECT(indicator), kTrayKey, &tray);
   g_constructing = nullptr;
-  g_signal_connect(tray.indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&GtkTray::on_connection_changed),
+  g_signal_connect(indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&GtkTray::on_connection_changed),
                    &tray);
-  if (tray.title_) app_indicator_set_title(tray.indicator_, tray.title_->c_str());
-  if (tray.menu_) app_indicator_set_menu(tray.indicator_, GTK_MENU(tray.menu_));
-  app_indicator_set_status(tray.indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  if (tray.title_) app_indicator_set_title(indicator, tray.title_->c_str());
+  if (tray.menu_) app_indicator_set_menu(indicator, GTK_MENU(tray.menu_.get()));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   return {};
 }
 #endif
 
 Status GtkTray::start() {
   // An empty menu until the program attaches its own: the indicator wants one.
-  menu_ = gtk_menu_new();
-  g_object_ref_sink(menu_);
+  menu_ = new_menu();
 #ifdef BREVALON_HAVE_APPINDICATOR
   return start_indicator(*this);
 #else

@@ -1,0 +1,252 @@
+#include "server/web_connection.hpp"
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include <array>
+#include <ctime>
+
+namespace brevalon::server::web {
+
+namespace {
+
+constexpr std::uint64_t kMaxFrame = 16ull * 1024 * 1024;
+constexpr std::uint64_t kMaxMessage = 64ull * 1024 * 1024;
+constexpr auto kLinger = std::chrono::seconds(2);
+
+// IMF-fixdate of the current second, formatted once per second per thread.
+std::string_view http_date() {
+  thread_local std::time_t cached = -1;
+  thread_local char text[40];
+  const std::time_t now = std::time(nullptr);
+  if (now != cached) {
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    cached = now;
+  }
+  return text;
+}
+
+}  // namespace
+
+rt::Task<BodyRead> Connection::read_body(std::size_t limit) {
+  if (body_read_) co_return BodyRead{BodyRead::Outcome::Failed, {}, "the body was already read"};
+  body_read_ = true;
+  if (head_->is_done()) co_return BodyRead{};
+  if (auto len = head_->content_length(); len && *len > limit) co_return BodyRead{BodyRead::Outcome::TooLarge, {}, {}};
+  if (auto expect = header(http::field::expect); expect && version() >= 11 && beast::iequals(*expect, "100-continue")) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    arm(core_->limits.write_timeout);
+    auto [ec, n] = co_await asio::async_write(socket_, asio::buffer(kContinue), use_tuple);
+    if (ec) co_return BodyRead{BodyRead::Outcome::Failed, {}, ec.message()};
+  }
+  body_.emplace(std::move(*head_));
+  hdr_ = &body_->get();
+  body_->body_limit(limit);
+  arm(core_->limits.body_timeout);
+  auto [ec, n] = co_await http::async_read(socket_, buffer_, *body_, use_tuple);
+  disarm();
+  if (ec == http::error::body_limit) co_return BodyRead{BodyRead::Outcome::TooLarge, {}, {}};
+  if (ec) co_return BodyRead{BodyRead::Outcome::Failed, {}, timed_out_ ? "request body timed out" : ec.message()};
+  co_return BodyRead{BodyRead::Outcome::Ok, std::move(body_->get().body()), {}};
+}
+
+void Connection::parse_target() {
+  std::string_view t(hdr_->target().data(), hdr_->target().size());
+  // absolute-form: drop scheme and authority
+  if (const auto scheme = t.find("://"); scheme != std::string_view::npos && t.front() != '/') {
+    const auto slash = t.find('/', scheme + 3);
+    t = slash == std::string_view::npos ? std::string_view("/") : t.substr(slash);
+  }
+  const auto q = t.find('?');
+  path_.assign(t.substr(0, q));
+  if (q == std::string_view::npos)
+    query_.clear();
+  else
+    query_.assign(t.substr(q + 1));
+}
+
+rt::Task<bool> Connection::write_response(Response& res, bool head_only, bool keep_alive) {
+  std::string out;
+  out.reserve(256 + (head_only ? 0 : res.body.size()));
+  out += "HTTP/1.1 ";
+  out += std::to_string(res.status);
+  out += ' ';
+  const auto reason = http::obsolete_reason(static_cast<http::status>(res.status));
+  out.append(reason.data(), reason.size());
+  out += "\r\n";
+  if (!res.content_type.empty()) {
+    out += "content-type: ";
+    out += res.content_type;
+    out += "\r\n";
+  }
+  for (const auto& [name, value] : res.headers) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  }
+  if (!keep_alive)
+    out += "connection: close\r\n";
+  else if (version() < 11)
+    out += "connection: keep-alive\r\n";
+  out += "content-length: ";
+  out += std::to_string(res.body.size());
+  out += "\r\ndate: ";
+  out += http_date();
+  out += "\r\n\r\n";
+  std::array<asio::const_buffer, 2> buffers{asio::buffer(out), asio::buffer(res.body)};
+  if (head_only) buffers[1] = asio::const_buffer();
+  arm(core_->limits.write_timeout);
+  auto [ec, n] = co_await asio::async_write(socket_, buffers, use_tuple);
+  disarm();
+  co_return !ec;
+}
+
+// For requests that never reached the router (unparsable heads).
+rt::Task<void> Connection::write_bare(unsigned status) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " ";
+  const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+  out.append(reason.data(), reason.size());
+  out += "\r\nconnection: close\r\ncontent-length: 0\r\ndate: ";
+  out += http_date();
+  out += "\r\n\r\n";
+  arm(core_->limits.write_timeout);
+  co_await asio::async_write(socket_, asio::buffer(out), use_tuple);
+  disarm();
+}
+
+// Ends our side and reads what the peer still sends for a moment, so that an
+// unread request body does not turn the close into a reset that could destroy
+// the response before the peer has read it.
+rt::Task<void> Connection::linger_close() {
+  boost::system::error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_send, ec);
+  if (!ec) {
+    arm(std::chrono::duration_cast<std::chrono::milliseconds>(kLinger));
+    std::array<char, 16 * 1024> sink;
+    for (;;) {
+      auto [rec, n] = co_await socket_.async_read_some(asio::buffer(sink), use_tuple);
+      if (rec) break;
+    }
+    disarm();
+  }
+  socket_.close(ec);
+}
+
+rt::Task<void> Connection::run() {
+  const auto self = shared_from_this();
+  struct Leave {
+    std::shared_ptr<Connection> self;
+    std::shared_ptr<std::atomic<std::size_t>> open;
+    bool registered = true;
+    ~Leave() {
+      if (registered) self->core_->remove(self);
+      open->fetch_sub(1);
+    }
+  } leave{self, core_->open};
+
+  for (;;) {
+    if (core_->stopping.load()) break;
+    head_.emplace();
+    head_->header_limit(static_cast<std::uint32_t>(core_->limits.header_limit));
+    // The body's limit is the reader's business (read_body), not the head's.
+    head_->body_limit(boost::none);
+    body_.reset();
+    hdr_ = &head_->get();
+    body_read_ = false;
+    upgrade_ = nullptr;
+
+    idle_ = buffer_.size() == 0;
+    arm(core_->limits.header_timeout);
+    auto [ec, n] = co_await http::async_read_header(socket_, buffer_, *head_, use_tuple);
+    idle_ = false;
+    disarm();
+    if (ec) {
+      if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+        co_await write_bare(431);
+        co_await linger_close();
+      } else if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                 ec != http::error::end_of_stream && ec != http::error::partial_message) {
+        co_await write_bare(400);
+        co_await linger_close();
+      }
+      break;
+    }
+    hdr_ = &head_->get();
+    keep_alive_ = head_->get().keep_alive();
+    parse_target();
+
+    Response res;
+    try {
+      res = co_await core_->router.handle(*this);
+    } catch (const std::exception&) {
+      // A failing handler ends its connection without an answer.
+      break;
+    }
+
+    if (res.status == 101 && upgrade_) {
+      leave.registered = false;
+      core_->remove(self);
+      co_await run_websocket(std::move(res.headers));
+      co_return;
+    }
+
+    const bool body_done = body_ ? body_->is_done() : head_->is_done();
+    const bool keep_alive = keep_alive_ && body_done && !core_->stopping.load() && res.status != 101;
+    const bool head_only = hdr_->method() == http::verb::head;
+    if (!co_await write_response(res, head_only, keep_alive)) break;
+    if (!keep_alive) {
+      if (body_done) {
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
+      } else {
+        co_await linger_close();
+      }
+      break;
+    }
+    // Keep the buffer small between requests.
+    if (buffer_.size() == 0 && buffer_.capacity() > 16 * 1024) buffer_.shrink_to_fit();
+  }
+}
+
+rt::Task<void> Connection::run_websocket(std::vector<std::pair<std::string, std::string>> headers) {
+  namespace websocket = beast::websocket;
+  // Beast checks the handshake again; give it the request in its plain form.
+  http::request<http::empty_body> hs;
+  hs.version(11);
+  hs.method(http::verb::get);
+  hs.target(path_);
+  hs.set(http::field::host, header(http::field::host).value_or("localhost"));
+  hs.set(http::field::connection, "upgrade");
+  hs.set(http::field::upgrade, "websocket");
+  hs.set(http::field::sec_websocket_key, trim_ows(*header(http::field::sec_websocket_key)));
+  hs.set(http::field::sec_websocket_version, "13");
+  SessionFn session = std::move(upgrade_);
+  head_.reset();
+  body_.reset();
+  hdr_ = nullptr;
+
+  WebSocket ws(FrameGuard<tcp::socket>(std::move(socket_), kMaxFrame));
+  ws.read_message_max(kMaxMessage);
+  ws.auto_fragment(false);
+  websocket::stream_base::timeout t{};
+  t.handshake_timeout = core_->limits.write_timeout;
+  t.idle_timeout = websocket::stream_base::none();
+  t.keep_alive_pings = false;
+  ws.set_option(t);
+  ws.set_option(websocket::stream_base::decorator([headers = std::move(headers)](websocket::response_type& r) {
+    for (const auto& [name, value] : headers) r.insert(name, value);
+  }));
+  // Bytes the peer sent after its handshake (it should wait for ours).
+  auto [ec] = co_await ws.async_accept(hs, use_tuple);
+  if (ec) co_return;
+  core_.reset();  // a session keeps nothing of the server alive
+  co_await session(ws);
+}
+
+}  // namespace brevalon::server::web
