@@ -7,6 +7,7 @@ import { Toaster } from "react-hot-toast";
 import { I18nextProvider } from "react-i18next";
 import { createHashRouter, RouterProvider } from "react-router";
 import { App } from "./App";
+import { SessionExpiredDialog } from "./auth/SessionExpiredDialog";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
 import { TooltipProvider } from "./components/ui/tooltip";
 import { getToken } from "./desktop/commands";
@@ -39,9 +40,12 @@ async function startWebUi() {
     {
       path: "*",
       element: (
-        <TooltipProvider>
-          <App />
-        </TooltipProvider>
+        <>
+          <TooltipProvider>
+            <App />
+          </TooltipProvider>
+          <SessionExpiredDialog />
+        </>
       ),
     },
   ]);

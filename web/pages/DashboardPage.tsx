@@ -3,12 +3,16 @@ import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { useAssets } from "../audio/useAssets";
+import { QueryErrorState } from "../components/QueryErrorState";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
 import { mergeClasses } from "../components/ui/mergeClasses";
 import { overlayTotal, useCreateProject, useProjects, useTemplates } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";
 import { newProjectRecord } from "./projectActions";
+
+/** A count, or a dash when its list could not be loaded (a failure is not a zero). */
+type Count = number | null;
 
 function StatCard({
   id,
@@ -19,7 +23,7 @@ function StatCard({
 }: {
   id: string;
   label: string;
-  value: number;
+  value: Count;
   icon: ComponentType<{ className?: string }>;
   tint: string;
 }) {
@@ -28,7 +32,7 @@ function StatCard({
       <CardContent className="flex items-center justify-between">
         <div>
           <p className="text-sm text-muted-foreground">{label}</p>
-          <p className="text-3xl font-bold" data-testid={`stat-${id}`}>{value}</p>
+          <p className="text-3xl font-bold" data-testid={`stat-${id}`}>{value ?? "–"}</p>
         </div>
         <div className={mergeClasses("rounded-lg p-3", tint)}>
           <Icon className="size-6" />
@@ -46,6 +50,7 @@ export function DashboardPage() {
   const createProject = useCreateProject();
   const create = () => createProject.mutate(newProjectRecord(t));
   const list = projects.data ?? [];
+  const failed = [projects, templates, assets].filter((q) => q.isError);
 
   return (
     <PageContainer
@@ -59,11 +64,19 @@ export function DashboardPage() {
         </Button>
       }
     >
+      {failed.length > 0 && (
+        <QueryErrorState
+          className="rounded-xl border border-destructive/30 bg-destructive/5 py-6"
+          error={failed[0].error}
+          onRetry={() => failed.forEach((q) => void q.refetch())}
+          retrying={failed.some((q) => q.isFetching)}
+        />
+      )}
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-4">
-        <StatCard id="projects" label={t("projects")} value={list.length} icon={FolderOpen} tint="bg-cyan/10 text-cyan" />
-        <StatCard id="overlays" label={t("overlays")} value={overlayTotal(projects.data)} icon={Layers} tint="bg-primary/10 text-primary" />
-        <StatCard id="templates" label={t("templates")} value={templates.data?.length ?? 0} icon={FileText} tint="bg-lime/10 text-lime" />
-        <StatCard id="assets" label={t("assets")} value={assets.data?.length ?? 0} icon={Image} tint="bg-violet/10 text-violet" />
+        <StatCard id="projects" label={t("projects")} value={projects.isError ? null : list.length} icon={FolderOpen} tint="bg-cyan/10 text-cyan" />
+        <StatCard id="overlays" label={t("overlays")} value={projects.isError ? null : overlayTotal(projects.data)} icon={Layers} tint="bg-primary/10 text-primary" />
+        <StatCard id="templates" label={t("templates")} value={templates.isError ? null : (templates.data?.length ?? 0)} icon={FileText} tint="bg-lime/10 text-lime" />
+        <StatCard id="assets" label={t("assets")} value={assets.isError ? null : (assets.data?.length ?? 0)} icon={Image} tint="bg-violet/10 text-violet" />
       </div>
 
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
@@ -74,6 +87,8 @@ export function DashboardPage() {
           <CardContent>
             {projects.isLoading ? (
               <p className="text-muted-foreground">{t("loadingProjects")}</p>
+            ) : projects.isError ? (
+              <p className="text-muted-foreground">{t("common:loadFailed")}</p>
             ) : list.length > 0 ? (
               <ul className="flex flex-col gap-2" data-testid="recent-projects">
                 {list.slice(0, 3).map((p) => (

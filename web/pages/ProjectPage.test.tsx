@@ -55,6 +55,7 @@ describe("ProjectPage settings panel", () => {
   it.each([
     ["the project's own id", { twitchUserId: "111" }, "999", "111"],
     ["the user's id when the project has none", { theme: "dark" }, "999", "999"],
+    ["the user's id when the project's is empty", { twitchUserId: "" }, "999", "999"],
     ["nothing when neither has one", undefined, undefined, ""],
   ])("opens with %s", async (_what, settings, userId, expected) => {
     localStorage.setItem("user", JSON.stringify({ id: "u", twitchUserId: userId }));
@@ -85,7 +86,34 @@ describe("ProjectPage settings panel", () => {
   });
 });
 
+const httpError = (status: number) => Object.assign(new Error(`HTTP ${status}`), { response: { status, data: "" } });
+
+describe("ProjectPage loading", () => {
+  it("a project the backend does not know is not found, with nothing to retry", async () => {
+    api.projectsApi.getProject.mockRejectedValueOnce(httpError(404));
+    void show(PROJECT);
+    expect(await screen.findByText("projectNotFound")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "retry" })).toBeNull();
+  });
+
+  it("any other failure offers a retry that shows the project", async () => {
+    api.projectsApi.getProject.mockRejectedValueOnce(httpError(502));
+    const loaded = show(PROJECT);
+    const alert = await screen.findByRole("alert");
+    expect(screen.queryByText("projectNotFound")).toBeNull();
+    fireEvent.click(within(alert).getByRole("button", { name: "retry" }));
+    await loaded;
+  });
+});
+
 describe("ProjectPage overlays", () => {
+  it("shows an overlay's change time as a date and time, not as the raw ISO text", async () => {
+    await show({ ...PROJECT, overlays: [{ ...overlay("o1"), updatedAt: "2024-05-01T10:00:00.000Z" }] });
+    const text = within(screen.getByTestId("overlay-list")).getByRole("listitem").textContent!;
+    expect(text).not.toContain("2024-05-01T10:00:00.000Z");
+    expect(text).toMatch(/01\.05\.2024, \d\d:00/);
+  });
+
   it("Preview All opens each overlay's viewer on the backend, one window each, in list order", async () => {
     await show(PROJECT);
     fireEvent.click(screen.getByRole("button", { name: "previewAll" }));

@@ -3,6 +3,8 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useParams } from "react-router";
 import { useCurrentUser } from "../auth/useCurrentUser";
+import type { ApiError } from "../api/client";
+import { QueryErrorState } from "../components/QueryErrorState";
 import { Badge } from "../components/ui/badge";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
@@ -29,7 +31,11 @@ export function ProjectPage() {
     return <p className="flex h-full items-center justify-center text-muted-foreground">{t("loadingProject")}</p>;
   }
   const p = project.data;
-  if (project.isError || !p) {
+  // Only a project the backend does not know is "not found"; any other failure can be retried.
+  if (project.isError && (project.error as ApiError).response?.status !== 404) {
+    return <QueryErrorState className="h-full justify-center" error={project.error} onRetry={() => void project.refetch()} retrying={project.isFetching} />;
+  }
+  if (!p) {
     return <p className="flex h-full items-center justify-center text-destructive">{t("projectNotFound")}</p>;
   }
 

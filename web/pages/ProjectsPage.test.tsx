@@ -84,6 +84,17 @@ describe("ProjectsPage", () => {
     expect(confirm).not.toHaveBeenCalled();
   });
 
+  it("a failed list shows the failure with a retry, never the empty state", async () => {
+    api.projectsApi.getProjects.mockRejectedValueOnce(Object.assign(new Error("Network Error: down"), { response: undefined }));
+    show();
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toContain("loadFailed");
+    expect(screen.queryByText("noProjectsYet")).toBeNull();
+    fireEvent.click(within(alert).getByRole("button", { name: "retry" }));
+    expect(await card("One")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   it("a failed rename shows the backend's message when it sends one", async () => {
     api.projectsApi.updateProject.mockRejectedValue(
       Object.assign(new Error("HTTP 400"), { response: { status: 400, data: { error: { message: "Name taken" } } } }),

@@ -2,6 +2,7 @@ import { Check, FolderOpen, Plus, SquarePen, Trash2, X } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
+import { QueryErrorState } from "../components/QueryErrorState";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent } from "../components/ui/card";
 import { confirmDialog } from "../components/ui/confirm-dialog";
@@ -48,6 +49,8 @@ export function ProjectsPage() {
     >
       {projects.isLoading ? (
         <p className="py-12 text-center text-muted-foreground">{t("loadingProjects")}</p>
+      ) : projects.isError ? (
+        <QueryErrorState error={projects.error} onRetry={() => void projects.refetch()} retrying={projects.isFetching} />
       ) : list.length > 0 ? (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
           {list.map((p) => (
