@@ -94,7 +94,8 @@ function signRelease(argv) {
   const out = resolve(values.out);
   const name = basename(values.file);
   const base = process.env.BREVALON_DEV_BACKEND_URL ?? "https://localhost:8443";
-  const url = values.url ?? `${base}/releases/${name}`;
+  // Where the development backend serves the release folder.
+  const url = values.url ?? `${base}/api/desktop/releases/${encodeURIComponent(name)}`;
   const data = readFileSync(values.file);
   mkdirSync(out, { recursive: true });
   if (resolve(values.file) !== join(out, name)) copyFileSync(values.file, join(out, name));

@@ -33,8 +33,8 @@ function signReleases(dir, backendUrl) {
     join(root, "scripts/dev-release.mjs"),
     "sign",
     ...["--file", join(dir, name), "--version", RELEASE.version, "--notes", RELEASE.notes],
-    ...["--url", `${backendUrl}/api/desktop/releases/${name}`, "--out", dir, "--key-dir", certs],
-  ]);
+    ...["--out", dir, "--key-dir", certs],
+  ], { env: { ...process.env, BREVALON_DEV_BACKEND_URL: backendUrl } });
   renameSync(join(dir, "latest.json"), join(dir, "signed.json"));
   renameSync(join(dir, "latest-wrong-key.json"), join(dir, "wrong-key.json"));
 }
@@ -248,6 +248,7 @@ describe("settings screens", { timeout: 180_000 }, () => {
     assert.equal(failures.length, 1);
     assert.match(failures[0], /signed with another key/);
     assert.equal(await page.getByRole("button", { name: "Install Update" }).isEnabled(), true);
+    assert.match(await page.getByRole("alert").innerText(), /^The update could not be installed: .*signed with another key/);
 
     // the desktop settings page shows it in its error box
     await goTo("#/desktop-settings");

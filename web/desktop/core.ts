@@ -27,6 +27,11 @@ export function isDesktop(): boolean {
   return shell() !== undefined;
 }
 
+/** The text of a rejection: commands reject with plain text, other failures with an Error. */
+export function failureText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 export class NotInDesktopError extends Error {
   constructor(cmd: string) {
     super(`${cmd}: not running inside the desktop app`);

@@ -88,14 +88,14 @@ describe("install", () => {
     expect(updater.check).toHaveBeenCalledTimes(1);
     expect(install).toHaveBeenCalledWith();
     expect(h.state.updateLoading).toBe(true);
-    expect(h.seen).toEqual([{ updateLoading: true }]);
+    expect(h.seen).toEqual([{ updateLoading: true, updateError: null }, { updateInstalled: true }]);
   });
 
   it("stays installing and does nothing more when the release was withdrawn", async () => {
     updater.check.mockResolvedValue(null);
     const { h, apply } = holder({ updateStatus: "available", updateVersion: "1.2.0" });
     await runInstall(apply);
-    expect(h.state).toMatchObject({ updateLoading: true, updateStatus: "available", updateVersion: "1.2.0" });
+    expect(h.state).toMatchObject({ updateLoading: true, updateStatus: "available", updateVersion: "1.2.0", updateInstalled: false });
   });
 
   it.each([
@@ -104,11 +104,15 @@ describe("install", () => {
       "download and install",
       () => updater.check.mockResolvedValue(release("1.2.0", "", vi.fn().mockRejectedValue(new Error("signature mismatch")))),
     ],
-  ])("a failure of %s clears the flag and rejects with the error", async (_step, arrange) => {
+  ])("a failure of %s clears the flag, keeps its text and rejects with the error", async (_step, arrange) => {
     arrange();
-    const { h, apply } = holder({ updateStatus: "available" });
+    const { h, apply } = holder({ updateStatus: "available", updateError: "an earlier failure" });
     await expect(runInstall(apply)).rejects.toThrow(/network down|signature mismatch/);
-    expect(h.seen).toEqual([{ updateLoading: true }, { updateLoading: false }]);
+    expect(h.seen).toEqual([
+      { updateLoading: true, updateError: null },
+      { updateLoading: false, updateError: expect.stringMatching(/^(network down|signature mismatch)$/) },
+    ]);
+    expect(h.state.updateInstalled).toBe(false);
     expect(h.state.updateStatus).toBe("available");
   });
 });

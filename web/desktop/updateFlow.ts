@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getConfig } from "./commands";
+import { failureText } from "./core";
 
 /** The running version; the build passes the same value the program carries. */
 export const APP_VERSION = __BREVALON_VERSION__;
@@ -12,6 +13,10 @@ export interface UpdateState {
   updateNotes: string | null;
   /** An install is under way; it stays set after a successful install. */
   updateLoading: boolean;
+  /** Why the last install failed, until the next one starts. */
+  updateError: string | null;
+  /** The release is installed and the program is about to restart. */
+  updateInstalled: boolean;
 }
 
 export const initialUpdateState: UpdateState = {
@@ -19,6 +24,8 @@ export const initialUpdateState: UpdateState = {
   updateVersion: null,
   updateNotes: null,
   updateLoading: false,
+  updateError: null,
+  updateInstalled: false,
 };
 
 type Apply = (patch: Partial<UpdateState>) => void;
@@ -50,16 +57,19 @@ export async function runUpdateCheck(apply: Apply, mode: "automatic" | "manual",
 /**
  * Installs the release on offer. It checks again first, so a release withdrawn since the
  * last check is not installed; then nothing more happens and the flag stays set, as it
- * does after a completed install (what follows is the updater's). A failure clears the
- * flag and rejects.
+ * does after a completed install, which also says that the program restarts now (the
+ * updater restarts it a moment later). A failure clears the flag, keeps its text and
+ * rejects.
  */
 export async function runInstall(apply: Apply): Promise<void> {
-  apply({ updateLoading: true });
+  apply({ updateLoading: true, updateError: null });
   try {
     const update = await checkRelease();
-    if (update) await update.downloadAndInstall();
+    if (!update) return;
+    await update.downloadAndInstall();
+    apply({ updateInstalled: true });
   } catch (error) {
-    apply({ updateLoading: false });
+    apply({ updateLoading: false, updateError: failureText(error) });
     throw error;
   }
 }

@@ -232,12 +232,21 @@ describe("OBS toggle", () => {
   it.each([
     ["a refused connect (wrong password)", false, "connect_obs"],
     ["a failing disconnect", true, "disconnect_obs"],
-  ])("shows disconnected after %s", async (_what, connected, cmd) => {
+  ])("shows disconnected and the native reason after %s; the next try clears it", async (_what, connected, cmd) => {
     handlers.get_obs_status = () => ({ connected });
     handlers[cmd] = () => Promise.reject("Failed to connect to OBS: authentication failed");
     const { result } = await loaded();
+    expect(result.current.obsError).toBeNull();
     await act(() => result.current.handleToggleObs());
-    expect(result.current).toMatchObject({ obsConnected: false, obsLoading: false });
+    expect(result.current).toMatchObject({
+      obsConnected: false,
+      obsLoading: false,
+      obsError: "Failed to connect to OBS: authentication failed",
+    });
+
+    handlers.connect_obs = () => null;
+    await act(() => result.current.handleToggleObs());
+    expect(result.current).toMatchObject({ obsConnected: true, obsError: null });
   });
 });
 
@@ -257,7 +266,12 @@ describe("update operations", () => {
     expect(updater.check).toHaveBeenCalledTimes(2);
     expect(install).toHaveBeenCalledTimes(1);
     expect(errors).toHaveBeenCalledWith("Failed to install update:", expect.objectContaining({ message: "signature verification failed" }));
-    expect(result.current).toMatchObject({ updateLoading: false, updateStatus: "available" });
+    expect(result.current).toMatchObject({ updateLoading: false, updateStatus: "available", updateError: "signature verification failed" });
+    expect(result.current.updateInstalled).toBe(false);
+
+    install.mockResolvedValue(undefined);
+    await act(() => result.current.handleInstallUpdate());
+    expect(result.current).toMatchObject({ updateLoading: true, updateError: null, updateInstalled: true });
   });
 });
 

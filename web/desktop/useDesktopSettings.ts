@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { connectObs, disconnectObs, getConfig, getObsStatus, getServerStatus, setConfig as saveConfig } from "./commands";
-import { isDesktop } from "./core";
+import { failureText, isDesktop } from "./core";
 import {
   defaultDesktopSettings,
   readDesktopConfig,
@@ -26,6 +26,8 @@ export function useDesktopSettings() {
   const { show: showServer, toggle: toggleServer } = server;
   const [obsConnected, setObsConnected] = useState(false);
   const [obsLoading, setObsLoading] = useState(false);
+  // The native side's reason for the last failed connect or disconnect.
+  const [obsError, setObsError] = useState<string | null>(null);
   const [desktopLoading, setDesktopLoading] = useState(desktop);
   const [saved, flashSaved] = useSavedLabel();
   const update = useUpdateFlow();
@@ -79,6 +81,7 @@ export function useDesktopSettings() {
   const handleToggleObs = useCallback(async () => {
     if (!desktop) return;
     setObsLoading(true);
+    setObsError(null);
     try {
       if (obsConnected) {
         await disconnectObs();
@@ -87,8 +90,9 @@ export function useDesktopSettings() {
         await connectObs({ host: config.obsHost, port: config.obsPort, password: config.obsPassword });
         setObsConnected(true);
       }
-    } catch {
+    } catch (error) {
       setObsConnected(false);
+      setObsError(failureText(error));
     } finally {
       setObsLoading(false);
     }
@@ -124,12 +128,15 @@ export function useDesktopSettings() {
     serverLoading: server.busy,
     obsConnected,
     obsLoading,
+    obsError,
     desktopLoading,
     saved,
     updateStatus: update.updateStatus,
     updateVersion: update.updateVersion,
     updateNotes: update.updateNotes,
     updateLoading: update.updateLoading,
+    updateError: update.updateError,
+    updateInstalled: update.updateInstalled,
     handleSave,
     handleToggleServer,
     handleCheckUpdate,

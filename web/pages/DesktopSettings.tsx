@@ -263,6 +263,8 @@ export function DesktopSettings() {
               updateVersion={update.updateVersion}
               updateNotes={update.updateNotes}
               updateLoading={update.updateLoading}
+              updateError={update.updateError}
+              updateInstalled={update.updateInstalled}
               onCheckUpdate={() => void update.manualCheck()}
               onInstallUpdate={() => void install()}
             />

@@ -123,6 +123,18 @@ describe("integrations tab", () => {
     expect(screen.getByRole("button", { name: "Stop Server" })).toBeTruthy();
   });
 
+  it("shows why OBS refused the connection, and nothing of the password", async () => {
+    handlers.connect_obs = () => Promise.reject("Failed to connect to OBS: authentication failed (wrong password)");
+    fakeShell(handlers);
+    open("#/settings?tab=integrations");
+    await waitFor(() => expect((screen.getByLabelText("Host") as HTMLInputElement).value).toBe("obs.lan"));
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toBe("OBS connection failed: Failed to connect to OBS: authentication failed (wrong password)");
+    expect(alert.textContent).not.toContain(NATIVE_CONFIG.obs_password);
+    expect(screen.getByRole("img", { name: "OBS WebSocket disconnected" })).toBeTruthy();
+  });
+
   it("saves all seven values and labels the button for a moment", async () => {
     const { calls } = fakeShell(handlers);
     open("#/settings?tab=integrations");

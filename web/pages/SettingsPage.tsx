@@ -60,6 +60,7 @@ export function SettingsPage() {
                   serverLoading={desktop.serverLoading}
                   obsConnected={desktop.obsConnected}
                   obsLoading={desktop.obsLoading}
+                  obsError={desktop.obsError}
                   desktopLoading={desktop.desktopLoading}
                   saved={desktop.saved}
                   onSave={desktop.handleSave}
@@ -74,6 +75,8 @@ export function SettingsPage() {
                 updateVersion={desktop.updateVersion}
                 updateNotes={desktop.updateNotes}
                 updateLoading={desktop.updateLoading}
+                updateError={desktop.updateError}
+                updateInstalled={desktop.updateInstalled}
                 onCheckUpdate={desktop.handleCheckUpdate}
                 onInstallUpdate={desktop.handleInstallUpdate}
               />

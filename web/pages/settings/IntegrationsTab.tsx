@@ -17,6 +17,8 @@ export interface IntegrationsTabProps {
   serverLoading: boolean;
   obsConnected: boolean;
   obsLoading: boolean;
+  /** The native side's reason for the last failed connect or disconnect. */
+  obsError: string | null;
   desktopLoading: boolean;
   saved: boolean;
   onSave: () => void;
@@ -134,6 +136,11 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
               {obsConnected ? t("disconnect") : t("connect")}
             </Button>
           </div>
+          {props.obsError !== null && (
+            <p role="alert" className="text-sm break-words text-destructive">
+              {t("obsConnectFailed", { error: props.obsError })}
+            </p>
+          )}
         </Section>
 
         <SettingRow icon={<Minimize2 />} title={t("minimizeToTray")} description={t("minimizeToTrayHint")}>

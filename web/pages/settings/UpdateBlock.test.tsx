@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { i18n as I18n } from "i18next";
 import { I18nextProvider } from "react-i18next";
 import { beforeAll, describe, expect, it, vi } from "vitest";
@@ -21,6 +21,8 @@ function show(state: Partial<UpdateState>, layout: "about" | "page" = "about") {
         updateVersion={null}
         updateNotes={null}
         updateLoading={false}
+        updateError={null}
+        updateInstalled={false}
         {...state}
         layout={layout}
         onCheckUpdate={onCheckUpdate}
@@ -64,6 +66,17 @@ describe("update block", () => {
     expect(installing.disabled).toBe(true);
     fireEvent.click(installing);
     expect(onInstallUpdate).not.toHaveBeenCalled();
+  });
+
+  it("says why an install failed, and that the program restarts after one that worked", () => {
+    show({ updateStatus: "available", updateVersion: "0.0.3", updateNotes: "", updateError: "the update is signed with another key" });
+    expect(screen.getByRole("alert").textContent).toBe("The update could not be installed: the update is signed with another key");
+    expect(button("Install Update")!.disabled).toBe(false);
+    cleanup();
+
+    show({ updateStatus: "available", updateVersion: "0.0.3", updateNotes: "", updateLoading: true, updateInstalled: true });
+    expect(screen.getByRole("status").textContent).toBe("Update installed. Brevalon restarts...");
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("hands the clicks to the owner", () => {

@@ -8,6 +8,10 @@ export interface UpdateBlockProps {
   updateVersion: string | null;
   updateNotes: string | null;
   updateLoading: boolean;
+  /** Why the last install failed. */
+  updateError: string | null;
+  /** Installed; the program restarts in a moment. */
+  updateInstalled: boolean;
   onCheckUpdate: () => void;
   onInstallUpdate: () => void;
   /** "about": install beside the check button; "page": install below the notes, full size. */
@@ -20,6 +24,8 @@ export function UpdateBlock({
   updateVersion,
   updateNotes,
   updateLoading,
+  updateError,
+  updateInstalled,
   onCheckUpdate,
   onInstallUpdate,
   layout,
@@ -42,7 +48,12 @@ export function UpdateBlock({
           {t("currentVersion")}: {APP_VERSION}
         </div>
         <div className="mt-1" role="status">
-          {available && updateVersion !== null ? (
+          {updateInstalled ? (
+            <span className="flex items-center gap-1.5 text-sm text-green-500">
+              <LoaderCircle className="size-3.5 animate-spin" />
+              {t("updateInstalledRestarting")}
+            </span>
+          ) : available && updateVersion !== null ? (
             <span className="text-sm text-green-500">{t("updateAvailable", { version: updateVersion })}</span>
           ) : checking ? (
             <span className="flex items-center gap-1.5 text-sm text-muted-foreground">
@@ -64,6 +75,12 @@ export function UpdateBlock({
         </Button>
         {layout === "about" && installButton}
       </div>
+
+      {updateError !== null && (
+        <p role="alert" className="text-sm break-words text-destructive">
+          {t("installFailed", { error: updateError })}
+        </p>
+      )}
 
       {available && !!updateNotes && (
         <div className="max-h-32 overflow-y-auto rounded-lg bg-muted p-3">
