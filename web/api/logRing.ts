@@ -3,6 +3,7 @@
 export const API_LOG_KEY = "brevalon_api_logs";
 export const LOGIN_LOG_KEY = "brevalon_debug_logs";
 export const EDITOR_LOG_KEY = "brevalon_editor_logs";
+export const LOG_RING_KEYS = [LOGIN_LOG_KEY, API_LOG_KEY, EDITOR_LOG_KEY] as const;
 
 /**
  * Appends one line, keeping at most `limit` lines. Any failure (stored text that is

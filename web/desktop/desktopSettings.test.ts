@@ -103,21 +103,22 @@ describe("settingsLogout", () => {
   });
 
   const LOGIN = ["token", "user", "twitch_username", "email", "twitch_avatar_url"];
+  const LOGS = ["brevalon_debug_logs", "brevalon_api_logs", "brevalon_editor_logs"];
 
-  it("clears the native token, then the login keys, then reloads on /login", async () => {
+  it("clears the native token, then the login keys and the debug logs, then reloads on /login", async () => {
     const order: string[] = [];
     const invoke = vi.fn(async (cmd: string) => {
       order.push(cmd);
       return null;
     });
     window.__BREVALON__ = { invoke, listen: vi.fn(), metadata: { windowLabel: "main" } };
-    for (const k of [...LOGIN, "i18nextLng"]) localStorage.setItem(k, "x");
+    for (const k of [...LOGIN, ...LOGS, "i18nextLng"]) localStorage.setItem(k, "x");
     const reload = vi.spyOn(pageNavigation, "reloadAt").mockImplementation(() => order.push("reload"));
 
     await settingsLogout();
     expect(order).toEqual(["clear_token", "reload"]);
     expect(reload).toHaveBeenCalledWith("/login");
-    for (const k of LOGIN) expect(localStorage.getItem(k)).toBeNull();
+    for (const k of [...LOGIN, ...LOGS]) expect(localStorage.getItem(k)).toBeNull();
     expect(localStorage.getItem("i18nextLng")).toBe("x");
   });
 
@@ -128,9 +129,11 @@ describe("settingsLogout", () => {
       metadata: { windowLabel: "main" },
     };
     localStorage.setItem("token", "t");
+    localStorage.setItem("brevalon_api_logs", "[]");
     const reload = vi.spyOn(pageNavigation, "reloadAt").mockImplementation(() => undefined);
     await expect(settingsLogout()).rejects.toBe("store locked");
     expect(localStorage.getItem("token")).toBe("t");
+    expect(localStorage.getItem("brevalon_api_logs")).toBe("[]");
     expect(reload).not.toHaveBeenCalled();
   });
 });

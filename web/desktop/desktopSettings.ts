@@ -1,3 +1,4 @@
+import { LOG_RING_KEYS } from "../api/logRing";
 import { LOGIN_KEYS } from "../auth/session";
 import { clearToken, type DesktopConfig } from "./commands";
 
@@ -78,12 +79,13 @@ export const pageNavigation = {
 };
 
 /**
- * The settings screens' logout: the native token goes first; only when it is gone are the
- * browser-side login keys dropped and the page loaded anew on the login route.
+ * The settings screens' logout ("Logout & clear data"): the native token goes first; only
+ * when it is gone are the browser-side login keys and the debug log rings (which name the
+ * previous session) dropped and the page loaded anew on the login route.
  * Rejects with clear_token's error, before anything else changed.
  */
 export async function settingsLogout(): Promise<void> {
   await clearToken();
-  for (const key of LOGIN_KEYS) localStorage.removeItem(key);
+  for (const key of [...LOGIN_KEYS, ...LOG_RING_KEYS]) localStorage.removeItem(key);
   pageNavigation.reloadAt("/login");
 }
