@@ -40,14 +40,15 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     // The frame: sidebar with the active projects entry, header with the user.
     await page.locator('aside a[aria-current="page"][href="#/projects"]').waitFor();
     await page.getByTestId("user-menu").getByText("devstreamer", { exact: true }).waitFor();
-    // A user record without a language puts the interface into German.
-    await page.getByRole("heading", { name: "Projekte" }).waitFor();
+    // The login keeps the language in use (the browser's English here) instead of falling back to German.
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
 
     const storage = await page.evaluate(() => ({ ...localStorage }));
     assert.ok(storage.token, "token stored");
     const user = JSON.parse(storage.user);
     assert.equal(user.twitchUsername, "devstreamer");
     assert.equal(user.email, "devstreamer@example.com");
+    assert.equal(user.language, "en");
     const loginLog = storage.brevalon_debug_logs;
     assert.match(loginLog, new RegExp(`session_id=${sessionId.slice(0, 8)}\\.\\.\\.`));
     assert.ok(!loginLog.includes(sessionId), "the full session id is never logged");

@@ -1,10 +1,12 @@
 import { useEffect } from "react";
+import { useTranslation } from "react-i18next";
 import { useNavigate, useSearchParams } from "react-router";
 import { authApi } from "../api/endpoints";
 import { Spinner } from "../components/Spinner";
 
 export function AuthCallback() {
   const navigate = useNavigate();
+  const { i18n } = useTranslation();
   const [params] = useSearchParams();
   const twitchUsername = params.get("twitch_username");
 
@@ -13,7 +15,9 @@ export function AuthCallback() {
     authApi.getCurrentUser().then(
       ({ data }) => {
         if (!mounted) return;
-        localStorage.setItem("user", JSON.stringify(data.user));
+        // A record without a language would switch the interface to German.
+        const language = data.user.language || i18n.resolvedLanguage || i18n.language;
+        localStorage.setItem("user", JSON.stringify({ ...data.user, language }));
         if (twitchUsername !== null) localStorage.setItem("twitch_username", twitchUsername);
         void navigate("/projects", { replace: true });
       },

@@ -17,6 +17,7 @@ function makeUi() {
   const lines: string[] = [];
   const ui = {
     t: (key: string) => `t:${key}`,
+    language: "en",
     setStatus: vi.fn(),
     setMessage: vi.fn(),
     refreshToken: vi.fn(),
@@ -123,6 +124,8 @@ describe("desktop login", () => {
       id: "u1",
       email: "s@example.com",
       role: "USER",
+      // the language in use, so that the language follow-up does not switch to German
+      language: "en",
       twitchUsername: "streamer",
     });
     expect(commands.storeToken).toHaveBeenCalledWith(TOKEN);

@@ -11,6 +11,8 @@ export const POLL_ATTEMPTS = 150;
 /** What the login flow needs of the screen. */
 export interface LoginUi {
   t(key: string): string;
+  /** The interface's language now, kept in the new user record (the login reply has none). */
+  language: string;
   setStatus(status: LoginStatus): void;
   setMessage(message: string): void;
   /** Re-reads the stored token for the debug panel. */
@@ -32,8 +34,11 @@ interface TokenPollReply {
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 const messageOf = (e: unknown) => (e instanceof Error && e.message ? e.message : String(e));
 
-/** Keeps a successful poll's login in browser storage. */
-export function saveLogin(reply: TokenPollReply, token: string): void {
+/**
+ * Keeps a successful poll's login in browser storage. The reply carries no language, and a
+ * record without one reads as German: the language in use goes into the record instead.
+ */
+export function saveLogin(reply: TokenPollReply, token: string, language: string): void {
   localStorage.setItem("token", token);
   if (reply.twitch_username) localStorage.setItem("twitch_username", reply.twitch_username);
   if (reply.email) localStorage.setItem("email", reply.email);
@@ -42,6 +47,7 @@ export function saveLogin(reply: TokenPollReply, token: string): void {
     id: reply.user_id || "desktop-user",
     email: reply.email || `${reply.twitch_username}@${SYNTHETIC_MAIL_DOMAIN}`,
     role: "USER",
+    language: language || undefined,
     createdAt: new Date().toISOString(),
     twitchUsername: reply.twitch_username || undefined,
     twitchAvatarUrl: reply.twitch_avatar_url || undefined,
@@ -69,7 +75,7 @@ export async function pollOnce(sessionId: string, ui: LoginUi): Promise<boolean>
       return false;
     }
 
-    saveLogin(reply, reply.token);
+    saveLogin(reply, reply.token, ui.language);
     ui.refreshToken();
     ui.setStatus("success");
     ui.setMessage(ui.t("tokenReceived"));

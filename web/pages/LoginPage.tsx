@@ -19,7 +19,7 @@ function TwitchGlyph({ className }: { className?: string }) {
 }
 
 export function LoginPage() {
-  const { t } = useTranslation("auth");
+  const { t, i18n } = useTranslation("auth");
   const navigate = useNavigate();
   const desktop = isDesktop();
   const [status, setStatus] = useState<LoginStatus>("idle");
@@ -37,6 +37,7 @@ export function LoginPage() {
     event.preventDefault();
     void runDesktopLogin({
       t: (key) => t(key),
+      language: i18n.resolvedLanguage ?? i18n.language,
       setStatus,
       setMessage,
       refreshToken: () => setHasToken(!!localStorage.getItem("token")),
