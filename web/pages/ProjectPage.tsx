@@ -42,7 +42,8 @@ export function ProjectPage() {
   const overlays = p.overlays ?? [];
   const newOverlayHref = `/overlay/new?project=${p.id}`;
   const openSettings = () => {
-    setTwitchId(p.settings?.twitchUserId ?? user?.twitchUserId ?? "");
+    // An empty stored id counts as none: the user's own id is the better start.
+    setTwitchId(p.settings?.twitchUserId || user?.twitchUserId || "");
     setSettingsOpen(true);
   };
   const saveSettings = () => {
