@@ -131,7 +131,7 @@ export function Header() {
             <DropdownMenuContent align="end" className="w-48">
               <div className="border-b px-2 py-2">
                 <div className="text-sm font-medium">{displayName}</div>
-                <div className="truncate text-xs text-muted-foreground">{email}</div>
+                <div className="text-xs break-all text-muted-foreground">{email}</div>
               </div>
               <DropdownMenuItem variant="destructive" className="mt-1" onClick={() => void logout()}>
                 <LogOut />

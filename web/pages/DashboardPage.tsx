@@ -7,6 +7,7 @@ import { QueryErrorState } from "../components/QueryErrorState";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
 import { mergeClasses } from "../components/ui/mergeClasses";
+import { useDateFormat } from "../i18n/dates";
 import { overlayTotal, useCreateProject, useProjects, useTemplates } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";
 import { newProjectRecord } from "./projectActions";
@@ -44,6 +45,7 @@ function StatCard({
 
 export function DashboardPage() {
   const { t } = useTranslation("dashboard");
+  const format = useDateFormat();
   const projects = useProjects();
   const templates = useTemplates();
   const assets = useAssets();
@@ -98,7 +100,7 @@ export function DashboardPage() {
                       <p className="text-xs text-muted-foreground">
                         {t("overlaysCount", { count: p.overlays?.length ?? 0 })}
                         {" • "}
-                        {t("updated")} {new Date(p.updatedAt).toLocaleDateString()}
+                        {t("updated")} {format.date(p.updatedAt)}
                       </p>
                     </div>
                     <Link to={`/projects/${p.id}`} className={buttonVariants({ variant: "outline", size: "sm" })}>

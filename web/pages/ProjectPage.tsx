@@ -13,12 +13,15 @@ import { Input } from "../components/ui/input";
 import { Label } from "../components/ui/label";
 import { mergeClasses } from "../components/ui/mergeClasses";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
+import { useDateFormat } from "../i18n/dates";
 import { useDeleteOverlay, useProject, useUpdateProject } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";
 import { openOverlayViewer, settingsWithTwitchId } from "./projectActions";
 
 export function ProjectPage() {
   const { t } = useTranslation("projects");
+  const { t: tc } = useTranslation("common");
+  const format = useDateFormat();
   const id = useParams().id ?? "";
   const project = useProject(id);
   const user = useCurrentUser().data;
@@ -115,7 +118,7 @@ export function ProjectPage() {
                       </p>
                       <p className="text-xs text-muted-foreground">
                         {`${o.canvasWidth} × ${o.canvasHeight}px • `}
-                        {t("updated")} {o.updatedAt}
+                        {t("updated")} {format.dateTime(o.updatedAt)}
                       </p>
                     </div>
                     <div className="flex items-center gap-1">
@@ -128,7 +131,7 @@ export function ProjectPage() {
                         className="text-destructive"
                         disabled={deleteOverlay.isPending}
                         onClick={() => void removeOverlay(o.id)}
-                        aria-label="delete"
+                        aria-label={tc("delete")}
                       >
                         <Trash2 />
                       </Button>
@@ -167,9 +170,9 @@ export function ProjectPage() {
                 <dt className="text-muted-foreground">{t("projectId")}</dt>
                 <dd className="truncate font-mono text-xs leading-5">{p.id}</dd>
                 <dt className="text-muted-foreground">{t("created")}</dt>
-                <dd>{new Date(p.createdAt).toLocaleDateString()}</dd>
+                <dd>{format.date(p.createdAt)}</dd>
                 <dt className="text-muted-foreground">{t("lastModified")}</dt>
-                <dd>{new Date(p.updatedAt).toLocaleDateString()}</dd>
+                <dd>{format.date(p.updatedAt)}</dd>
                 <dt className="text-muted-foreground">{t("totalOverlays")}</dt>
                 <dd>{overlays.length}</dd>
               </dl>

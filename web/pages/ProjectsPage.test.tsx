@@ -1,5 +1,8 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import i18next, { type i18n as I18n } from "i18next";
+import type { ReactNode } from "react";
+import { I18nextProvider } from "react-i18next";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -13,21 +16,36 @@ vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
 vi.mock("../api/client", async (orig) => ({ ...(await orig()), getApiBaseUrl: () => "https://backend.test" }));
 
+import deCommon from "../locales/de/common.json";
+import deProjects from "../locales/de/projects.json";
 import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
 import { ProjectsPage } from "./ProjectsPage";
 
 const project = (id: string, name: string) => ({ id, name, description: "", createdAt: "2024-05-01", updatedAt: "2024-05-01" });
 
-function show() {
+function show(i18n?: I18n) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(
-    <QueryClientProvider client={client}>
-      <MemoryRouter>
-        <ProjectsPage />
-        <ConfirmDialogHost />
-      </MemoryRouter>
-    </QueryClientProvider>,
+  const page = (
+    <MemoryRouter>
+      <ProjectsPage />
+      <ConfirmDialogHost />
+    </MemoryRouter>
   );
+  const translated = (children: ReactNode) => (i18n ? <I18nextProvider i18n={i18n}>{children}</I18nextProvider> : children);
+  render(<QueryClientProvider client={client}>{translated(page)}</QueryClientProvider>);
+}
+
+async function german() {
+  const instance = i18next.createInstance();
+  // Handed over by the provider only: registering it globally would translate the other tests too.
+  await instance.init({
+    lng: "de",
+    ns: ["projects", "common"],
+    defaultNS: "common",
+    resources: { de: { common: deCommon, projects: deProjects } },
+    react: { useSuspense: false },
+  });
+  return instance;
 }
 
 beforeEach(() => {
@@ -93,6 +111,25 @@ describe("ProjectsPage", () => {
     fireEvent.click(within(alert).getByRole("button", { name: "retry" }));
     expect(await card("One")).toBeTruthy();
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("speaks German in German: date form, plural, labels of the icon buttons", async () => {
+    const overlays = (n: number) => Array.from({ length: n }, (_, i) => ({ id: `o${i}`, name: "o" }));
+    api.projectsApi.getProjects.mockResolvedValue({
+      data: {
+        projects: [
+          { ...project("p1", "Eins"), updatedAt: "2024-05-01T12:00:00.000Z", overlays: overlays(1) },
+          { ...project("p2", "Zwei"), overlays: overlays(2) },
+        ],
+      },
+    });
+    show(await german());
+    const one = await card("Eins");
+    expect(one.textContent).toContain("1 Overlay");
+    expect(one.textContent).not.toContain("1 Overlays");
+    expect((await card("Zwei")).textContent).toContain("2 Overlays");
+    expect(one.textContent).toContain("Aktualisiert 01.05.2024");
+    for (const name of ["Umbenennen", "Löschen"]) expect(within(one).getByRole("button", { name })).toBeTruthy();
   });
 
   it("a failed rename shows the backend's message when it sends one", async () => {

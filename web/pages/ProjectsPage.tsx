@@ -7,6 +7,7 @@ import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent } from "../components/ui/card";
 import { confirmDialog } from "../components/ui/confirm-dialog";
 import { Input } from "../components/ui/input";
+import { useDateFormat } from "../i18n/dates";
 import { useCreateProject, useDeleteProject, useProjects, useUpdateProject, type Project } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";
 import { newProjectRecord } from "./projectActions";
@@ -103,6 +104,8 @@ interface ProjectCardProps {
 
 function ProjectCard({ project, renaming, onStartRename, onRenameText, onConfirmRename, onCancelRename, onDelete, deleting }: ProjectCardProps) {
   const { t } = useTranslation("projects");
+  const { t: tc } = useTranslation("common");
+  const format = useDateFormat();
   return (
     <Card data-testid="project-card">
       <CardContent className="flex flex-col gap-3">
@@ -122,10 +125,10 @@ function ProjectCard({ project, renaming, onStartRename, onRenameText, onConfirm
                   else if (e.key === "Escape") onCancelRename();
                 }}
               />
-              <Button size="icon-sm" variant="ghost" onClick={onConfirmRename} aria-label="confirm">
+              <Button size="icon-sm" variant="ghost" onClick={onConfirmRename} aria-label={tc("confirm")}>
                 <Check />
               </Button>
-              <Button size="icon-sm" variant="ghost" onClick={onCancelRename} aria-label="cancel">
+              <Button size="icon-sm" variant="ghost" onClick={onCancelRename} aria-label={tc("cancel")}>
                 <X />
               </Button>
             </div>
@@ -139,16 +142,16 @@ function ProjectCard({ project, renaming, onStartRename, onRenameText, onConfirm
         <p className="line-clamp-2 text-muted-foreground">{project.description || t("noDescription")}</p>
         <div className="flex items-center justify-between border-t border-border pt-3">
           <span className="text-xs text-muted-foreground">
-            {t("updated")} {new Date(project.updatedAt).toLocaleDateString()}
+            {t("updated")} {format.date(project.updatedAt)}
           </span>
           <div className="flex items-center gap-1">
             <Link to={`/projects/${project.id}`} className={buttonVariants({ variant: "outline", size: "sm" })}>
               {t("open")}
             </Link>
-            <Button size="icon-sm" variant="ghost" onClick={onStartRename} aria-label="rename">
+            <Button size="icon-sm" variant="ghost" onClick={onStartRename} aria-label={tc("rename")}>
               <SquarePen />
             </Button>
-            <Button size="icon-sm" variant="ghost" className="text-destructive" onClick={onDelete} disabled={deleting} aria-label="delete">
+            <Button size="icon-sm" variant="ghost" className="text-destructive" onClick={onDelete} disabled={deleting} aria-label={tc("delete")}>
               <Trash2 />
             </Button>
           </div>

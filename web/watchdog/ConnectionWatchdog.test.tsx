@@ -1,11 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 const bridge = vi.hoisted(() => ({ fetch: vi.fn() }));
 vi.mock("../desktop/http", () => bridge);
 
 import { i18n, initI18n } from "../i18n";
-import { ConnectionWatchdog } from "./ConnectionWatchdog";
+import { ConnectionWatchdog, quoteWithDots } from "./ConnectionWatchdog";
 
 let healthy = true;
 const answer = () => Promise.resolve(new Response(null, { status: healthy ? 200 : 503 }));
@@ -27,6 +27,17 @@ afterEach(() => vi.useRealTimers());
 
 const cover = () => screen.queryByTestId("connection-cover");
 const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+describe("quoteWithDots", () => {
+  it.each([
+    ["Arming alerts...", ".", "Arming alerts."],
+    ["Arming alerts...", "...", "Arming alerts..."],
+    ["Emotes…", "..", "Emotes.."],
+    ["Frames werden gedroppt... nein, Spaß!", "..", "Frames werden gedroppt... nein, Spaß!"],
+  ])("%j with %j reads %j", (quote, dots, shown) => {
+    expect(quoteWithDots(quote, dots)).toBe(shown);
+  });
+});
 
 describe("ConnectionWatchdog", () => {
   it("checks at mount and every 10 s while healthy, showing nothing", async () => {
@@ -57,6 +68,38 @@ describe("ConnectionWatchdog", () => {
     expect(bridge.fetch).toHaveBeenCalledTimes(6);
   });
 
+  it("a hidden window raises no cover; showing it checks at once", async () => {
+    let state: DocumentVisibilityState = "hidden";
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockImplementation(() => state);
+    onTestFinished(() => visibility.mockRestore());
+    healthy = false;
+    render(<ConnectionWatchdog />);
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    expect(bridge.fetch).toHaveBeenCalledTimes(4);
+    expect(cover()).toBeNull();
+
+    // The backend came back and the window is shown: no stale cover, no 10 s wait.
+    healthy = true;
+    state = "visible";
+    await act(async () => {
+      document.dispatchEvent(new Event("visibilitychange"));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(bridge.fetch).toHaveBeenCalledTimes(5);
+    expect(cover()).toBeNull();
+
+    // Shown while the backend is still away: the cover comes with that first check.
+    state = "hidden";
+    document.dispatchEvent(new Event("visibilitychange"));
+    healthy = false;
+    state = "visible";
+    await act(async () => {
+      document.dispatchEvent(new Event("visibilitychange"));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(cover()).not.toBeNull();
+  });
+
   it("a rejected request counts as a loss", async () => {
     bridge.fetch.mockRejectedValue(new Error("scope"));
     render(<ConnectionWatchdog />);
@@ -70,11 +113,13 @@ describe("ConnectionWatchdog", () => {
     await flush();
     const quotes = i18n.t("boot:loadingQuotes", { returnObjects: true }) as string[];
     const line = () => screen.getByText((_, el) => el?.tagName === "P" && el.textContent!.startsWith(quotes[0].slice(0, 5)));
-    expect(line().textContent).toBe(`${quotes[0]}.`);
+    const bare = quotes[0].replace(/\.\.\.$/, "");
+    expect(bare).not.toBe(quotes[0]);
+    expect(line().textContent).toBe(`${bare}.`);
     await act(() => vi.advanceTimersByTimeAsync(1000));
-    expect(line().textContent).toBe(`${quotes[0]}...`);
+    expect(line().textContent).toBe(`${bare}...`);
     await act(() => vi.advanceTimersByTimeAsync(500));
-    expect(line().textContent).toBe(`${quotes[0]}.`);
+    expect(line().textContent).toBe(`${bare}.`);
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(screen.getByText((_, el) => el?.tagName === "P" && el.textContent!.startsWith(quotes[1]))).toBeTruthy();
     expect(screen.getByText(i18n.t("boot:connectionLost"))).toBeTruthy();

@@ -20,6 +20,16 @@ export async function checkHealth(): Promise<boolean> {
 
 export const nextDots = (dots: string) => (dots.length >= 3 ? "." : dots + ".");
 
+/**
+ * The quote with the growing dots in place of its own trailing "..." (the dots would
+ * otherwise follow them: "Arming alerts...."). A quote without an ellipsis at its end
+ * stands as it is.
+ */
+export function quoteWithDots(quote: string, dots: string): string {
+  const bare = quote.replace(/(\.\.\.|…)$/, "");
+  return bare === quote ? quote : bare + dots;
+}
+
 export function ConnectionWatchdog() {
   const { t } = useTranslation("boot");
   const [lost, setLost] = useState(false);
@@ -39,12 +49,24 @@ export function ConnectionWatchdog() {
   useEffect(() => {
     const run = () => {
       void checkHealth().then((healthy) => {
-        if (mounted.current) setLost(!healthy);
+        if (!mounted.current) return;
+        // The main window loads hidden behind the splash, also while the backend is
+        // still away: a loss counts only once the page is seen, and showing the
+        // window checks at once, so it never opens on a stale cover.
+        if (!healthy && document.visibilityState === "hidden") return;
+        setLost(!healthy);
       });
     };
     run();
     const timer = setInterval(run, HEALTH_INTERVAL_MS);
-    return () => clearInterval(timer);
+    const onVisibility = () => {
+      if (document.visibilityState === "visible") run();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
   }, [lost]);
 
   useEffect(() => {
@@ -80,8 +102,7 @@ export function ConnectionWatchdog() {
         <div className="absolute inset-0 animate-spin rounded-full border-2 border-transparent border-t-[hsl(168,76%,42%)]" />
       </div>
       <p key={quoteIndex} className="h-6 animate-[fadeIn_0.4s_ease-in-out] text-center text-sm text-white/60">
-        {quote}
-        {dots}
+        {quoteWithDots(quote, dots)}
       </p>
       <p className="mt-8 text-xs text-white/30">{t("connectionLost")}</p>
     </div>

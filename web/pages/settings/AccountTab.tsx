@@ -2,6 +2,7 @@ import { Calendar, LogOut, Mail, Shield, User } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useCurrentUser } from "../../auth/useCurrentUser";
+import { formatDate } from "../../i18n/dates";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
@@ -13,9 +14,9 @@ export function roleLabel(role: string | undefined): string {
   return lower.charAt(0).toUpperCase() + lower.slice(1);
 }
 
-export function memberSinceLabel(createdAt: string | undefined, notAvailable: string): string {
+export function memberSinceLabel(createdAt: string | undefined, notAvailable: string, language: string): string {
   const date = createdAt ? new Date(createdAt) : null;
-  return date && !Number.isNaN(date.getTime()) ? date.toLocaleDateString() : notAvailable;
+  return date && !Number.isNaN(date.getTime()) ? formatDate(createdAt, language) : notAvailable;
 }
 
 function InfoRow({ icon, tint, label, value }: { icon: ReactNode; tint: string; label: string; value: string }) {
@@ -33,7 +34,7 @@ function InfoRow({ icon, tint, label, value }: { icon: ReactNode; tint: string; 
 }
 
 export function AccountTab({ onLogout }: { onLogout: () => void }) {
-  const { t } = useTranslation("settings");
+  const { t, i18n } = useTranslation("settings");
   const { data: user } = useCurrentUser();
   if (!user) return <p className="text-sm text-muted-foreground">{t("pleaseLogin")}</p>;
   const name = user.twitchUsername;
@@ -63,7 +64,7 @@ export function AccountTab({ onLogout }: { onLogout: () => void }) {
               icon={<Calendar />}
               tint="bg-primary/10 text-primary"
               label={t("memberSince")}
-              value={memberSinceLabel(user.createdAt, t("notAvailable"))}
+              value={memberSinceLabel(user.createdAt, t("notAvailable"), i18n.resolvedLanguage ?? i18n.language)}
             />
           </div>
         </CardContent>
