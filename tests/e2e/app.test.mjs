@@ -77,13 +77,10 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.goto(h.appUrl);
     await page.waitForURL(/#\/login$/);
     await loginThroughPoll(app, h);
-    // The login checks the route once more a second after it navigated; a logout
-    // before that check would be taken for a failed navigation and reload the page.
-    await page.waitForFunction(() => (localStorage.getItem("brevalon_debug_logs") ?? "").includes("After navigate: hash="));
     assert.ok((await app.native("get_token")).ok, "the login is in the native store");
 
     await page.getByTestId("user-menu").click();
-    await page.getByRole("menuitem", { name: "Abmelden" }).click();
+    await page.getByRole("menuitem", { name: "Logout" }).click();
     await page.getByText("Logged out successfully!").waitFor();
     await page.waitForURL(/#\/login$/);
     assert.deepEqual(await app.native("get_token"), { ok: null });

@@ -49,6 +49,13 @@ async function mainRoad() {
   await page.goto(h.appUrl);
   await page.waitForURL(/#\/login$/);
   await loginThroughPoll(app, h);
+  // The steps below read the German interface.
+  await page.evaluate(() => {
+    const user = JSON.parse(localStorage.getItem("user"));
+    localStorage.setItem("user", JSON.stringify({ ...user, language: "de" }));
+  });
+  await page.reload();
+  await page.getByRole("heading", { name: "Projekte" }).waitFor();
 
   // A new project, created at once from the projects page.
   await page.getByRole("button", { name: "Neues Projekt", exact: true }).click();

@@ -100,14 +100,14 @@ describe("settings screens", { timeout: 180_000 }, () => {
     await page.goto(h.appUrl);
     await page.waitForURL(/#\/login$/);
     await loginThroughPoll(app, h);
-    // a login record without a language means German
+    // the login kept the browser's English
     await goTo("#/settings?tab=general");
-    await page.getByRole("tab", { name: "Allgemein", selected: true }).waitFor();
-    await page.getByRole("button", { name: "English" }).click();
     await page.getByRole("tab", { name: "General", selected: true }).waitFor();
-    await page.getByRole("button", { name: "English", pressed: true }).waitFor();
+    await page.getByRole("button", { name: "Deutsch" }).click();
+    await page.getByRole("tab", { name: "Allgemein", selected: true }).waitFor();
+    await page.getByRole("button", { name: "Deutsch", pressed: true }).waitFor();
 
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem("user")).language === "en");
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem("user")).language === "de");
     const { requests } = await h.control("GET", "/requests");
     assert.ok(requests.some((r) => r.method === "PATCH" && r.path === "/api/user/settings" && r.authorized));
     assert.deepEqual(app.problems, []);

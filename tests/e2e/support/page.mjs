@@ -93,6 +93,9 @@ export async function loginThroughPoll(app, h) {
   await browserPage.getByText("Logged in as devstreamer").waitFor();
   await browserPage.close();
   await page.waitForURL(/#\/projects$/, { timeout: 15_000 });
+  // The login looks at the address once more a second later (and reloads if it did not
+  // move on); a test that leaves the projects before that would see the page reload.
+  await page.waitForFunction(() => (localStorage.getItem("brevalon_debug_logs") ?? "").includes("After navigate:"));
   return url;
 }
 
