@@ -39,7 +39,7 @@ export function SessionExpiredDialog() {
     queryClient.clear();
     clearSessionExpiry();
     setBusy(false);
-    navigate("/login");
+    void navigate("/login");
   };
 
   return (
