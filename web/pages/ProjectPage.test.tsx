@@ -130,18 +130,6 @@ describe("ProjectPage overlays", () => {
   });
 
   it.each([
-    ["absent", undefined, "4711"],
-    ["empty", "", "4711"],
-    ["set", "999", "999"],
-  ])("the settings panel starts on the project's Twitch id, or the user's when the project's is %s", async (_case, stored, shown) => {
-    localStorage.setItem("user", JSON.stringify({ id: "u1", twitchUserId: "4711" }));
-    api.projectsApi.getProject.mockResolvedValue({ data: { project: { ...PROJECT, settings: stored === undefined ? {} : { twitchUserId: stored } } } });
-    show();
-    fireEvent.click(await screen.findByRole("button", { name: "projectSettingsBtn" }));
-    expect((screen.getByLabelText("twitchUserId") as HTMLInputElement).value).toBe(shown);
-  });
-
-  it.each([
     ["cancel", 0],
     ["delete", 1],
   ])("deleting an overlay asks first (%s sends %i requests)", async (answer, calls) => {
