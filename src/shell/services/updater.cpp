@@ -6,6 +6,7 @@
 #include "shell/url_scope.hpp"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
 #include <strings.h>
@@ -411,6 +412,8 @@ void check_next(std::shared_ptr<Updater::State> st, std::shared_ptr<InvokeRespon
             if (r->head.status < 200 || r->head.status > 299)
               return check_next(st, responder, owner, index + 1,
                                 "the release endpoint answered with status " + std::to_string(r->head.status));
+            // No content: the backend has no release to offer, which is no failure.
+            if (r->head.status == 204) return responder->resolve("null");
             auto release = read_release(r->body, st->current, st->options.target);
             if (!release) return check_next(st, responder, owner, index + 1, release.error());
             if (!*release) return responder->resolve("null");
@@ -507,8 +510,15 @@ void Updater::handle(PluginCall& call) {
           if (Status ok = replace_program_file(target, data); !ok) return fail(ok.error());
           log::info(kLogTarget, "installed version " + update->release.version);
           responder->resolve("null");
-          // Behind the answer, which is already on its way to the page.
-          if (auto app = st->app()) app->queue_on_main([restart = st->options.restart, target] { restart(target); });
+          // Behind the answer, which is already on its way to the page, and a moment
+          // later, so that the page can say that the program restarts now.
+          auto app = st->app();
+          if (!app) return;
+          auto timer = std::make_shared<boost::asio::steady_timer>(app->runtime().executor(), st->options.restart_delay);
+          timer->async_wait([timer, st, target](const boost::system::error_code& ec) {
+            if (ec) return;
+            if (auto app = st->app()) app->queue_on_main([restart = st->options.restart, target] { restart(target); });
+          });
         });
       });
   update->set_transfer(st->options.client, id);

@@ -14,6 +14,7 @@
 #include "shell/plugin.hpp"
 #include "shell/services/minisign.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ struct UpdaterOptions {
   std::filesystem::path install_path;      // empty: this program's own file
   // Runs on the main thread after a successful install; default: exec the new file.
   std::function<void(const std::filesystem::path&)> restart;
+  // Between the install's answer to the page and the restart: time to say so.
+  std::chrono::milliseconds restart_delay{2000};
   std::string target;                      // empty: "linux-<machine>"
   std::size_t max_download = std::size_t{1} << 30;
 };

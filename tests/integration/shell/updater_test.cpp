@@ -34,12 +34,13 @@ class UpdaterTest : public ::testing::Test {
     ::chmod(program_.c_str(), 0755);
   }
 
-  void start(std::filesystem::path install_path = {}) {
+  void start(std::filesystem::path install_path = {}, std::chrono::milliseconds restart_delay = std::chrono::milliseconds(20)) {
     auto config = test::test_config(server_.base());
     config.plugins["updater"]["pubkey"] = key_.public_key();
     shell::UpdaterOptions options;
     options.client = &client_;
     options.install_path = install_path.empty() ? program_ : install_path;
+    options.restart_delay = restart_delay;
     options.restart = [this](const std::filesystem::path& p) {
       std::lock_guard lock(m_);
       restarted_.push_back(p);
@@ -127,6 +128,29 @@ TEST_F(UpdaterTest, CheckOffersOnlyAStrictlyNewerRelease) {
     EXPECT_EQ(r.json != "null", c.offered) << c.version;
   }
   for (const auto& seen : server_.requests()) EXPECT_EQ(seen.target, "/api/desktop/latest.json");
+}
+
+TEST_F(UpdaterTest, NoContentMeansNothingToInstall) {
+  start();
+  {
+    std::lock_guard lock(m_);
+    manifest_status_ = 204;
+    manifest_.clear();
+  }
+  Reply r = shell_->call("plugin:updater|check");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.json, "null");
+}
+
+TEST_F(UpdaterTest, TheRestartWaitsAMomentAfterTheInstallAnswered) {
+  start({}, std::chrono::milliseconds(600));
+  serve(release("0.0.3", test::base64(key_.sign_file("new program", true))));
+  Reply check = shell_->call("plugin:updater|check");
+  ASSERT_TRUE(check.ok) << check.error;
+  ASSERT_TRUE(shell_->call("plugin:updater|download_and_install", {{"rid", check.value()["rid"]}}).ok);
+  // The page has its answer and the time to say that the program restarts.
+  EXPECT_TRUE(restarted().empty());
+  EXPECT_EQ(restarted_at_least(1).size(), 1u);
 }
 
 TEST_F(UpdaterTest, TheUpdateObjectCarriesTheReleaseInBothManifestForms) {
