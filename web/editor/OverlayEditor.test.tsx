@@ -428,6 +428,9 @@ describe("OverlayEditor, new overlay of a project", () => {
 
   it("refuses a file that is not a picture before any request", async () => {
     open("/overlay/new?project=p1");
+    // the upload control belongs to a selected picture
+    fireEvent.click(screen.getByRole("button", { name: "addElement" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: /Image Element/ }));
     const input = document.querySelector<HTMLInputElement>('input[type="file"]')!;
     fireEvent.change(input, { target: { files: [new File(["x"], "a.txt", { type: "text/plain" })] } });
     expect(toast.error).toHaveBeenCalledWith("Please select an image file");

@@ -1,72 +1,82 @@
-import type { ChangeEvent, DragEvent, RefObject } from "react";
+import type { ChangeEvent, RefObject } from "react";
 import type { SelectionView } from "./editorActions";
 import type { ElementType, OverlayElement } from "./overlayTypes";
 
+export { LayersPanel } from "./layers/LayersPanel";
+export { PropertiesPanel } from "./properties/PropertiesPanel";
+
+/** A drag in the layers list: positions in the sorted list. */
 export interface ListDragState {
   draggingIndex: number | null;
   hoverIndex: number | null;
 }
 
+/** A drag inside an expanded group: the group, the member dragged and the member under it. */
 export interface GroupDragState {
   groupId: string | null;
   fromId: string | null;
   hoverId: string | null;
 }
 
-/** What the editor page hands to the layers list. */
+export const NO_LIST_DRAG: ListDragState = { draggingIndex: null, hoverIndex: null };
+export const NO_GROUP_DRAG: GroupDragState = { groupId: null, fromId: null, hoverId: null };
+
+/**
+ * The layers list's host. Positions are positions in the sorted list (top first). Both the
+ * overlay editor and the alert editor host it, each with its own handlers.
+ */
 export interface LayersPanelProps extends SelectionView {
-  expandedGroups: Set<string>;
-  listDragState: ListDragState;
-  groupDragState: GroupDragState;
+  expandedGroups: ReadonlySet<string>;
+  listDragState: ListDragState | null;
+  groupDragState: GroupDragState | null;
   showAddMenu: boolean;
+  /** The holder of the add button and its menu; the host closes the menu on a press outside it. */
   addMenuRef: RefObject<HTMLDivElement | null>;
-  onSelectElement: (id: string | null, multi?: boolean) => void;
-  onSelectGroup: (id: string) => void;
-  onToggleExpanded: (id: string) => void;
+  onSelectElement: (id: string | null, multi: boolean) => void;
+  onSelectGroup: (groupId: string) => void;
+  onToggleExpanded: (groupId: string) => void;
+  onListDragStart: (position: number) => void;
+  onListDragOver: (position: number) => void;
+  onListDragLeave: () => void;
+  onListDrop: (from: number | null, to: number, list: OverlayElement[]) => void;
+  onListDragEnd: () => void;
+  onGroupDragStart: (groupId: string, elementId: string) => void;
+  onGroupDragOver: (groupId: string, elementId: string) => void;
+  onGroupDragLeave: (groupId: string) => void;
+  onGroupDrop: (groupId: string, fromId: string | null, toId: string) => void;
+  onGroupDragEnd: () => void;
   onDeleteElement: (id: string) => void;
   onUngroup: (groupId: string) => void;
   onAddElement: (type: ElementType) => void;
-  onToggleAddMenu: () => void;
-  onToggleElementHidden: (id: string) => void;
-  onToggleGroupHidden: (id: string) => void;
   onInsertGroupAsset: () => void;
-  onListDragStart: (e: DragEvent, index: number) => void;
-  onListDragOver: (e: DragEvent, index: number) => void;
-  onListDragLeave: (e: DragEvent) => void;
-  onListDrop: (e: DragEvent, index: number) => void;
-  onListDragEnd: (e: DragEvent) => void;
-  onGroupDragStart: (e: DragEvent, groupId: string, elementId: string) => void;
-  onGroupDragOver: (e: DragEvent, groupId: string, elementId: string) => void;
-  onGroupDragLeave: (e: DragEvent) => void;
-  onGroupDrop: (e: DragEvent, groupId: string, elementId: string) => void;
-  onGroupDragEnd: (e: DragEvent) => void;
-  onAddToGroup: (elementId: string, groupId: string) => void;
-  onRemoveFromGroup: (elementId: string) => void;
+  onToggleAddMenu: () => void;
+  /** Without it a drop on a group header does nothing. */
+  onAddToGroup?: (elementId: string, groupId: string) => void;
+  /** Without it a member dropped on an ungrouped row does nothing. */
+  onRemoveFromGroup?: (elementId: string) => void;
+  onToggleElementHidden?: (id: string) => void;
+  onToggleGroupHidden?: (groupId: string) => void;
+  className?: string;
 }
 
-/** What the editor page hands to the properties panel. */
+/** An uploaded file as the asset list gives it. */
+export interface AssetRecord {
+  id: string;
+  originalName: string;
+}
+
+/** The properties panel's host: the overlay editor, or the alert editor with its own handlers. */
 export interface PropertiesPanelProps extends SelectionView {
-  assetsData: { data: { assets: unknown[] } } | undefined;
-  uploadMutation: { isPending: boolean };
-  fileInputRef: RefObject<HTMLInputElement | null>;
+  assetsData?: { data: { assets: readonly AssetRecord[] } };
+  uploadMutation?: { isPending: boolean };
+  fileInputRef?: RefObject<HTMLInputElement | null>;
   onUpdateElement: (id: string, changes: Partial<OverlayElement>) => void;
-  onGroupSelected: () => void;
+  /** Without it the "Group Selected" button is not shown. */
+  onGroupSelected?: () => void;
   onUngroup: (groupId: string) => void;
   onToggleLock: (groupId: string) => void;
   onRenameGroup: (groupId: string, name: string) => void;
-  onFileChange: (e: ChangeEvent<HTMLInputElement>) => void;
-}
-
-// The two side columns are filled in by the layers list and the properties panel;
-// until then they hold their place in the three-column body.
-export function LayersPanel(_props: LayersPanelProps) {
-  return <aside data-testid="layers-panel" className="w-64 shrink-0 border-r border-border bg-card" />;
-}
-
-export function PropertiesPanel({ fileInputRef, onFileChange }: PropertiesPanelProps) {
-  return (
-    <aside data-testid="properties-panel" className="w-72 shrink-0 border-l border-border bg-card">
-      <input ref={fileInputRef} type="file" accept="image/*" className="hidden" onChange={onFileChange} />
-    </aside>
-  );
+  /** Without it (or without `fileInputRef`) the upload control is not shown. */
+  onFileChange?: (event: ChangeEvent<HTMLInputElement>) => void;
+  className?: string;
 }

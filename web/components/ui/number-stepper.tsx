@@ -11,6 +11,8 @@ export interface NumberStepperProps {
   max?: number;
   step?: number;
   className?: string;
+  /** Given to the field, so that a label can name it. */
+  id?: string;
 }
 
 function clamp(value: number, min: number, max: number) {
@@ -35,6 +37,7 @@ export function NumberStepper({
   max = Infinity,
   step = 1,
   className,
+  id,
 }: NumberStepperProps) {
   const { t } = useTranslation("common");
   const press = (direction: 1 | -1) => (event: MouseEvent) =>
@@ -54,6 +57,7 @@ export function NumberStepper({
         −
       </Button>
       <Input
+        id={id}
         type="number"
         value={value}
         onChange={(event: ChangeEvent<HTMLInputElement>) => onChange(parseTypedValue(event.target.value, value, min, max))}
