@@ -1,0 +1,129 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { EditorDocument } from "../applyCommand";
+import { OverlayCommandManager } from "../OverlayCommandManager";
+import type { Insertion } from "./groupAssets";
+import { useGroupAssets } from "./useGroupAssets";
+
+const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
+const groupAssetsApi = vi.hoisted(() => ({ getGroupAssets: vi.fn(), createGroupAsset: vi.fn() }));
+vi.mock("react-hot-toast", () => ({ default: toast }));
+vi.mock("../../api/endpoints", () => ({ groupAssetsApi }));
+
+const doc: EditorDocument = {
+  elements: [
+    { id: "a", type: "shape", name: "a", x: 0, y: 0, width: 1, height: 1, zIndex: 7, groupId: "g" },
+    { id: "b", type: "shape", name: "b", x: 0, y: 0, width: 1, height: 1, zIndex: 3, groupId: "g" },
+  ],
+  groups: [{ id: "g", name: "Badge", locked: true }],
+};
+const stored = [
+  { id: "ga1", name: "Corner", updatedAt: "2025-03-04T12:00:00Z", data: { group: { id: "g0", name: "Corner" }, elements: [doc.elements[1]] } },
+  { id: "ga2", name: "Bare", data: {} },
+];
+
+let api: ReturnType<typeof useGroupAssets>;
+const inserted: Insertion[] = [];
+
+function Host({ selectedGroup }: { selectedGroup: string | null }) {
+  api = useGroupAssets({
+    getDocument: () => doc,
+    getSelectedGroup: () => selectedGroup,
+    manager: new OverlayCommandManager(),
+    onInserted: (i) => inserted.push(i),
+  });
+  return api.dialogs;
+}
+
+function setup(selectedGroup: string | null = "g") {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <Host selectedGroup={selectedGroup} />
+    </QueryClientProvider>,
+  );
+}
+
+afterEach(() => {
+  vi.clearAllMocks();
+  inserted.length = 0;
+});
+
+const nameField = () => screen.getByLabelText("assetName") as HTMLInputElement;
+
+describe("save group asset dialog", () => {
+  it("opens with the group's name and sends the members lowest first; success closes and reloads the list", async () => {
+    groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: [] } });
+    let finish!: () => void;
+    groupAssetsApi.createGroupAsset.mockReturnValue(new Promise<void>((ok) => (finish = ok)));
+    setup();
+    await waitFor(() => expect(groupAssetsApi.getGroupAssets).toHaveBeenCalledTimes(1));
+    act(() => api.openSaveDialog());
+    expect(nameField().value).toBe("Badge");
+    expect(document.activeElement).toBe(nameField());
+    fireEvent.change(nameField(), { target: { value: " Badge v2 " } });
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    await screen.findByRole("button", { name: "saving" });
+    expect(screen.getByRole("button", { name: "saving" })).toHaveProperty("disabled", true);
+    expect(groupAssetsApi.createGroupAsset.mock.calls[0][0]).toEqual({
+      name: "Badge v2",
+      data: { group: doc.groups[0], elements: [doc.elements[1], doc.elements[0]] },
+    });
+    await act(async () => finish());
+    expect(toast.success).toHaveBeenCalledWith("Group saved as asset!");
+    await waitFor(() => expect(screen.queryByTestId("save-group-asset-dialog")).toBeNull());
+    expect(groupAssetsApi.getGroupAssets).toHaveBeenCalledTimes(2);
+  });
+
+  it("a blank name sends nothing, and a failure keeps the dialog with its name", async () => {
+    groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: [] } });
+    groupAssetsApi.createGroupAsset.mockRejectedValue(new Error("offline"));
+    setup();
+    act(() => api.openSaveDialog());
+    fireEvent.change(nameField(), { target: { value: "   " } });
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    expect(screen.getByRole("button", { name: "save" })).toHaveProperty("disabled", true);
+    expect(groupAssetsApi.createGroupAsset).not.toHaveBeenCalled();
+    fireEvent.change(nameField(), { target: { value: "Kept" } });
+    fireEvent.click(screen.getByRole("button", { name: "save" }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to save group asset"));
+    expect(nameField().value).toBe("Kept");
+    fireEvent.click(screen.getByRole("button", { name: "cancel" }));
+    await waitFor(() => expect(screen.queryByTestId("save-group-asset-dialog")).toBeNull());
+    act(() => api.openSaveDialog());
+    expect(nameField().value).toBe("Badge");
+  });
+
+  it("refuses to open without a usable group", () => {
+    groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: [] } });
+    setup(null);
+    act(() => api.openSaveDialog());
+    expect(toast.error).toHaveBeenCalledWith("Select a group first");
+    expect(screen.queryByTestId("save-group-asset-dialog")).toBeNull();
+  });
+});
+
+describe("insert group asset dialog", () => {
+  it("lists the assets with their element counts and inserts the chosen one", async () => {
+    groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: stored } });
+    setup();
+    await waitFor(() => expect(groupAssetsApi.getGroupAssets).toHaveBeenCalled());
+    act(() => api.openInsertDialog());
+    const corner = await screen.findByRole("button", { name: /Corner/ });
+    expect(corner.textContent).toBe(`Corner1 elements · ${new Date("2025-03-04T12:00:00Z").toLocaleDateString()}`);
+    expect(screen.getByRole("button", { name: /Bare/ }).textContent).toBe("Bare0 elements · ");
+    fireEvent.click(corner);
+    expect(inserted).toHaveLength(1);
+    expect(inserted[0].doc.elements).toHaveLength(3);
+    expect(toast.success).toHaveBeenCalledWith("Inserted Corner with 1 elements");
+    await waitFor(() => expect(screen.queryByTestId("insert-group-asset-dialog")).toBeNull());
+  });
+
+  it("shows the empty text when the list failed to load", async () => {
+    groupAssetsApi.getGroupAssets.mockRejectedValue(new Error("offline"));
+    setup();
+    act(() => api.openInsertDialog());
+    expect(await screen.findByText("No group assets saved yet.")).toBeTruthy();
+  });
+});
