@@ -23,18 +23,28 @@ const stored = [
   { id: "ga2", name: "Bare", data: {} },
 ];
 
-let api: ReturnType<typeof useGroupAssets>;
 const inserted: Insertion[] = [];
 
 function Host({ selectedGroup }: { selectedGroup: string | null }) {
-  api = useGroupAssets({
+  const { dialogs, openSaveDialog, openInsertDialog } = useGroupAssets({
     getDocument: () => doc,
     getSelectedGroup: () => selectedGroup,
     manager: new OverlayCommandManager(),
     onInserted: (i) => inserted.push(i),
   });
-  return api.dialogs;
+  return (
+    <>
+      <button type="button" data-testid="open-save" onClick={openSaveDialog} />
+      <button type="button" data-testid="open-insert" onClick={openInsertDialog} />
+      {dialogs}
+    </>
+  );
 }
+
+const api = {
+  openSaveDialog: () => fireEvent.click(screen.getByTestId("open-save")),
+  openInsertDialog: () => fireEvent.click(screen.getByTestId("open-insert")),
+};
 
 function setup(selectedGroup: string | null = "g") {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
@@ -59,7 +69,7 @@ describe("save group asset dialog", () => {
     groupAssetsApi.createGroupAsset.mockReturnValue(new Promise<void>((ok) => (finish = ok)));
     setup();
     await waitFor(() => expect(groupAssetsApi.getGroupAssets).toHaveBeenCalledTimes(1));
-    act(() => api.openSaveDialog());
+    api.openSaveDialog();
     expect(nameField().value).toBe("Badge");
     expect(document.activeElement).toBe(nameField());
     fireEvent.change(nameField(), { target: { value: " Badge v2 " } });
@@ -80,7 +90,7 @@ describe("save group asset dialog", () => {
     groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: [] } });
     groupAssetsApi.createGroupAsset.mockRejectedValue(new Error("offline"));
     setup();
-    act(() => api.openSaveDialog());
+    api.openSaveDialog();
     fireEvent.change(nameField(), { target: { value: "   " } });
     fireEvent.keyDown(nameField(), { key: "Enter" });
     expect(screen.getByRole("button", { name: "save" })).toHaveProperty("disabled", true);
@@ -91,14 +101,14 @@ describe("save group asset dialog", () => {
     expect(nameField().value).toBe("Kept");
     fireEvent.click(screen.getByRole("button", { name: "cancel" }));
     await waitFor(() => expect(screen.queryByTestId("save-group-asset-dialog")).toBeNull());
-    act(() => api.openSaveDialog());
+    api.openSaveDialog();
     expect(nameField().value).toBe("Badge");
   });
 
   it("refuses to open without a usable group", () => {
     groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: [] } });
     setup(null);
-    act(() => api.openSaveDialog());
+    api.openSaveDialog();
     expect(toast.error).toHaveBeenCalledWith("Select a group first");
     expect(screen.queryByTestId("save-group-asset-dialog")).toBeNull();
   });
@@ -109,7 +119,7 @@ describe("insert group asset dialog", () => {
     groupAssetsApi.getGroupAssets.mockResolvedValue({ data: { groupAssets: stored } });
     setup();
     await waitFor(() => expect(groupAssetsApi.getGroupAssets).toHaveBeenCalled());
-    act(() => api.openInsertDialog());
+    api.openInsertDialog();
     const corner = await screen.findByRole("button", { name: /Corner/ });
     expect(corner.textContent).toBe(`Corner1 elements · ${new Date("2025-03-04T12:00:00Z").toLocaleDateString()}`);
     expect(screen.getByRole("button", { name: /Bare/ }).textContent).toBe("Bare0 elements · ");
@@ -123,7 +133,7 @@ describe("insert group asset dialog", () => {
   it("shows the empty text when the list failed to load", async () => {
     groupAssetsApi.getGroupAssets.mockRejectedValue(new Error("offline"));
     setup();
-    act(() => api.openInsertDialog());
+    api.openInsertDialog();
     expect(await screen.findByText("No group assets saved yet.")).toBeTruthy();
   });
 });
