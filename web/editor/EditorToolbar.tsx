@@ -1,4 +1,4 @@
-import { ArrowLeft, Check, Copy, Grid3x3, Group, Monitor, Save } from "lucide-react";
+import { ArrowLeft, Check, Copy, Grid3x3, Group, Layers, Monitor, Save } from "lucide-react";
 import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
@@ -26,12 +26,15 @@ export interface EditorToolbarProps {
   canSave: boolean;
   onToggleGrid: () => void;
   onGroupSelected: () => void;
+  /** A group is selected: it can be saved as a group asset. */
+  groupSelected: boolean;
+  onSaveGroupAsset: () => void;
   onLivePreview: () => void;
   onCopyObsLink: () => void;
   onSave: () => void;
 }
 
-/** The editor's header bar: back link and title, then grid, group, preview, OBS link and save. */
+/** The editor's header bar: back link and title, then grid, group, group asset, preview, OBS link and save. */
 export function EditorToolbar(p: EditorToolbarProps) {
   const { t } = useTranslation("common");
   return (
@@ -58,6 +61,14 @@ export function EditorToolbar(p: EditorToolbarProps) {
             <Button variant="outline" size="sm" onClick={p.onGroupSelected}>
               <Group />
               {`Group ${p.selectedCount} elements`}
+            </Button>
+          </ToolbarButton>
+        )}
+        {p.groupSelected && (
+          <ToolbarButton tip={t("saveGroupAsAsset")}>
+            <Button variant="outline" size="sm" onClick={p.onSaveGroupAsset}>
+              <Layers />
+              Save Group Asset
             </Button>
           </ToolbarButton>
         )}

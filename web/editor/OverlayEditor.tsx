@@ -7,6 +7,8 @@ import { Button } from "../components/ui/button";
 import { CanvasArea } from "./CanvasArea";
 import { EditorToolbar } from "./EditorToolbar";
 import { createEditorStore, hasUnsavedEdits } from "./editorStore";
+import { useGroupAssets } from "./groupAssets/useGroupAssets";
+import { useLayerDrag } from "./layers/useLayerDrag";
 import { LeaveGuard } from "./LeaveGuard";
 import { OverlayCommandManager } from "./OverlayCommandManager";
 import { LayersPanel, PropertiesPanel } from "./panels";
@@ -20,8 +22,6 @@ import { useEditorLoad, type EditorMode } from "./useEditorLoad";
 import { useEditorSave } from "./useEditorSave";
 import { useImageUpload } from "./useImageUpload";
 import { useViewerLinks } from "./viewerLinks";
-
-const noop = () => {};
 
 /** One editor visit per address: moving between editor addresses starts a new document. */
 export function OverlayEditor() {
@@ -55,6 +55,8 @@ function OverlayEditorPage() {
   const save = useEditorSave(mode, store);
   useCommandChannel(save.overlayId, manager);
   const actions = useEditorActions(store, manager, addMenuRef);
+  const layerDrag = useLayerDrag(store, manager);
+  const groupAssets = useGroupAssets(store, manager);
   const gestures = useCanvasGestures(store, manager, canvasContainerRef);
   useEditorKeyboard(store, manager, actions.applyCommand);
   const links = useViewerLinks(save.overlayId);
@@ -95,6 +97,8 @@ function OverlayEditorPage() {
         canSave={s.ready}
         onToggleGrid={() => store.setState({ showGrid: !store.getState().showGrid })}
         onGroupSelected={actions.onGroupSelected}
+        groupSelected={s.selectedGroup !== null}
+        onSaveGroupAsset={groupAssets.openSaveDialog}
         onLivePreview={links.openLivePreview}
         onCopyObsLink={() => void links.copyObsLink()}
         onSave={save.saveDocument}
@@ -117,19 +121,8 @@ function OverlayEditorPage() {
           onToggleAddMenu={actions.onToggleAddMenu}
           onToggleElementHidden={actions.onToggleElementHidden}
           onToggleGroupHidden={actions.onToggleGroupHidden}
-          onInsertGroupAsset={noop}
-          onListDragStart={noop}
-          onListDragOver={noop}
-          onListDragLeave={noop}
-          onListDrop={noop}
-          onListDragEnd={noop}
-          onGroupDragStart={noop}
-          onGroupDragOver={noop}
-          onGroupDragLeave={noop}
-          onGroupDrop={noop}
-          onGroupDragEnd={noop}
-          onAddToGroup={noop}
-          onRemoveFromGroup={noop}
+          onInsertGroupAsset={groupAssets.openInsertDialog}
+          {...layerDrag}
         />
         <CanvasArea
           {...view}
@@ -167,6 +160,7 @@ function OverlayEditorPage() {
       </div>
 
       <LeaveGuard dirty={dirty} />
+      {groupAssets.dialogs}
       <ProjectDialog open={save.choosingProject} onChoose={save.chooseProject} onClose={save.dropPendingSave} />
     </div>
   );

@@ -2,8 +2,8 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { EditorDocument } from "../applyCommand";
+import { createEditorStore, type EditorStore } from "../editorStore";
 import { OverlayCommandManager } from "../OverlayCommandManager";
-import type { Insertion } from "./groupAssets";
 import { useGroupAssets } from "./useGroupAssets";
 
 const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
@@ -23,15 +23,11 @@ const stored = [
   { id: "ga2", name: "Bare", data: {} },
 ];
 
-const inserted: Insertion[] = [];
+let store: EditorStore;
+const manager = new OverlayCommandManager();
 
-function Host({ selectedGroup }: { selectedGroup: string | null }) {
-  const { dialogs, openSaveDialog, openInsertDialog } = useGroupAssets({
-    getDocument: () => doc,
-    getSelectedGroup: () => selectedGroup,
-    manager: new OverlayCommandManager(),
-    onInserted: (i) => inserted.push(i),
-  });
+function Host() {
+  const { dialogs, openSaveDialog, openInsertDialog } = useGroupAssets(store, manager);
   return (
     <>
       <button type="button" data-testid="open-save" onClick={openSaveDialog} />
@@ -47,18 +43,17 @@ const api = {
 };
 
 function setup(selectedGroup: string | null = "g") {
+  store = createEditorStore("Test", true);
+  store.setState({ ...doc, selectedGroup, selectedElement: "a" });
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
-      <Host selectedGroup={selectedGroup} />
+      <Host />
     </QueryClientProvider>,
   );
 }
 
-afterEach(() => {
-  vi.clearAllMocks();
-  inserted.length = 0;
-});
+afterEach(() => vi.clearAllMocks());
 
 const nameField = () => screen.getByLabelText("assetName") as HTMLInputElement;
 
@@ -124,8 +119,12 @@ describe("insert group asset dialog", () => {
     expect(corner.textContent).toBe(`Corner1 elements · ${new Date("2025-03-04T12:00:00Z").toLocaleDateString()}`);
     expect(screen.getByRole("button", { name: /Bare/ }).textContent).toBe("Bare0 elements · ");
     fireEvent.click(corner);
-    expect(inserted).toHaveLength(1);
-    expect(inserted[0].doc.elements).toHaveLength(3);
+    const s = store.getState();
+    expect(s.elements).toHaveLength(3);
+    const group = s.groups[1];
+    expect(s.elements[2].groupId).toBe(group.id);
+    expect([s.selectedGroup, s.selectedElement, s.selectedElements]).toEqual([group.id, null, []]);
+    expect(s.expandedGroups.has(group.id)).toBe(true);
     expect(toast.success).toHaveBeenCalledWith("Inserted Corner with 1 elements");
     await waitFor(() => expect(screen.queryByTestId("insert-group-asset-dialog")).toBeNull());
   });

@@ -2,10 +2,11 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import toast from "react-hot-toast";
 import { groupAssetsApi } from "../../api/endpoints";
-import type { EditorDocument } from "../applyCommand";
+import { editWith, select, type EditorStore } from "../editorStore";
 import type { OverlayCommandManager } from "../OverlayCommandManager";
+import { selectGroup } from "../selection";
 import { InsertGroupAssetDialog, SaveGroupAssetDialog } from "./GroupAssetDialogs";
-import { groupAssetRecord, insertGroupAsset, saveDialogStart, type GroupAsset, type GroupAssetRecord, type Insertion } from "./groupAssets";
+import { groupAssetRecord, insertGroupAsset, saveDialogStart, type GroupAsset, type GroupAssetRecord } from "./groupAssets";
 
 export const GROUP_ASSETS_KEY = ["groupAssets"] as const;
 
@@ -16,17 +17,8 @@ export function useGroupAssetList() {
   });
 }
 
-interface Host {
-  /** The document and selected group as they are at the moment of the call. */
-  getDocument: () => EditorDocument;
-  getSelectedGroup: () => string | null;
-  manager: Pick<OverlayCommandManager, "addElement" | "emitOverlayUpdate">;
-  /** Takes the document with the inserted copies; selects and opens the new group. */
-  onInserted: (insertion: Insertion) => void;
-}
-
-/** The editor's two group-asset dialogs, with the saved list and the save request. */
-export function useGroupAssets({ getDocument, getSelectedGroup, manager, onInserted }: Host) {
+/** The overlay editor's two group-asset dialogs, with the saved list and the save request. */
+export function useGroupAssets(store: EditorStore, manager: OverlayCommandManager) {
   const queryClient = useQueryClient();
   const list = useGroupAssetList();
   const [saveOpen, setSaveOpen] = useState(false);
@@ -36,7 +28,8 @@ export function useGroupAssets({ getDocument, getSelectedGroup, manager, onInser
   const create = useMutation({ mutationFn: (record: GroupAssetRecord) => groupAssetsApi.createGroupAsset({ ...record }) });
 
   const openSaveDialog = () => {
-    const start = saveDialogStart(getDocument(), getSelectedGroup());
+    const s = store.getState();
+    const start = saveDialogStart(s, s.selectedGroup);
     if ("error" in start) {
       toast.error(start.error);
       return;
@@ -51,7 +44,8 @@ export function useGroupAssets({ getDocument, getSelectedGroup, manager, onInser
   };
 
   const save = () => {
-    const record = groupAssetRecord(getDocument(), getSelectedGroup(), name);
+    const s = store.getState();
+    const record = groupAssetRecord(s, s.selectedGroup, name);
     if (!record || create.isPending) return;
     create.mutate(record, {
       onSuccess: () => {
@@ -69,8 +63,14 @@ export function useGroupAssets({ getDocument, getSelectedGroup, manager, onInser
       toast.error("Group asset not found");
       return;
     }
-    const insertion = insertGroupAsset(getDocument(), asset, manager);
-    onInserted(insertion);
+    const insertion = editWith(store, (doc) => {
+      const made = insertGroupAsset(doc, asset, manager);
+      return { doc: made.doc, result: made };
+    });
+    if (!insertion) return;
+    // The new group is selected alone and opened in the layers list.
+    store.setState({ expandedGroups: new Set(store.getState().expandedGroups).add(insertion.group.id) });
+    select(store, selectGroup(insertion.group.id));
     setInsertOpen(false);
     toast.success(`Inserted ${insertion.group.name} with ${insertion.count} elements`);
   };

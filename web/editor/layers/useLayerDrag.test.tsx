@@ -1,7 +1,9 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { createRef, useCallback, useRef, useState } from "react";
+import { createRef, useState } from "react";
+import { useStore } from "zustand";
 import { describe, expect, it, vi } from "vitest";
 import type { EditorDocument } from "../applyCommand";
+import { createEditorStore } from "../editorStore";
 import { OverlayCommandManager } from "../OverlayCommandManager";
 import type { OverlayElement } from "../overlayTypes";
 import { LayersPanel } from "./LayersPanel";
@@ -16,17 +18,19 @@ const el = (id: string, zIndex: number, groupId?: string): OverlayElement => ({
 const noop = () => {};
 
 function Host({ initial, manager }: { initial: EditorDocument; manager: OverlayCommandManager }) {
-  const [doc, setDoc] = useState(initial);
-  const docRef = useRef(doc);
-  const getDocument = useCallback(() => docRef.current, []);
-  const changeDocument = useCallback((next: EditorDocument) => {
-    docRef.current = next;
-    setDoc(next);
-  }, []);
-  const drag = useLayerDrag({ getDocument, changeDocument, manager });
+  const [store] = useState(() => {
+    const made = createEditorStore("Test", true);
+    made.setState(initial);
+    return made;
+  });
+  const s = useStore(store);
+  const drag = useLayerDrag(store, manager);
   return (
     <LayersPanel
-      {...doc}
+      elements={s.elements}
+      groups={s.groups}
+      listDragState={s.listDragState}
+      groupDragState={s.groupDragState}
       {...drag}
       selectedElement={null}
       selectedElements={[]}
