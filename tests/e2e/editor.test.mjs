@@ -1,5 +1,6 @@
 // The main road to an edited overlay, in Chromium over the real native bridge, against
-// the development backend: project, overlay, in-place text edit, save, reload, live channel.
+// the development backend: project, overlay, in-place text edit, save, reload, live channel;
+// and a group saved as a group asset and placed into another overlay.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
@@ -37,6 +38,9 @@ describe("overlay editor", { timeout: 180_000 }, () => {
 
   it("drags, resizes and rotates with the pointer, undoes and redoes, saves; fits small windows; asks before leaving", () =>
     withScreenshot("editor-gestures-failure", gestures));
+
+  it("groups two elements, saves the group as an asset, inserts it into another overlay and undoes it step by step", () =>
+    withScreenshot("group-asset-failure", groupAssetRoad));
 });
 
 describe("templates and alerts", { timeout: 180_000 }, () => {
@@ -127,6 +131,83 @@ async function mainRoad() {
   const storage = await page.evaluate(() => JSON.stringify({ ...localStorage }));
   const token = await page.evaluate(() => localStorage.getItem("token"));
   assert.ok(!JSON.parse(storage).brevalon_editor_logs?.includes(token), "the token is never logged");
+  assert.deepEqual(app.problems, []);
+}
+
+async function groupAssetRoad() {
+  const { page } = app;
+  await signOut(app, h); // the program keeps the login of the test before
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const api = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}/api${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  // The overlay the asset goes into: one shape at zIndex 4.
+  const target = { id: "t", type: "shape", name: "Backdrop", x: 0, y: 0, width: 200, height: 100, zIndex: 4 };
+  const { overlay } = await api("POST", "/overlays/project/project_empty", { name: "Target", data: { elements: [target], groups: [] } });
+
+  // The seeded overlay: group its text and its shape from the layers list.
+  await page.goto(`${h.appUrl}#/overlay/overlay_welcome/edit`);
+  const layers = page.getByTestId("layers-panel");
+  const drawn = page.locator("[data-element-id]");
+  await layers.getByText("Shape 2").waitFor();
+  await layers.getByText("Shape 2").click();
+  await layers.getByText("Text 1").click({ modifiers: ["Control"] });
+  await page.getByRole("button", { name: "Group 2 elements" }).click();
+  await page.getByText("Created Group 1 with 2 elements").waitFor();
+  await layers.getByTestId("group-header").click();
+  await page.getByRole("button", { name: "Save Group Asset" }).click();
+  const name = page.getByTestId("save-group-asset-dialog").getByRole("textbox");
+  assert.equal(await name.inputValue(), "Group 1");
+  await name.fill("Welcome badge");
+  await name.press("Enter");
+  await page.getByText("Group saved as asset!").waitFor();
+  const { groupAssets } = await api("GET", "/group-assets");
+  assert.deepEqual(
+    groupAssets.map((a) => [a.name, a.data.group.name, a.data.elements.map((e) => e.name)]),
+    [["Welcome badge", "Group 1", ["Text 1", "Shape 2"]]],
+  );
+
+  // The other overlay, once its live channel has joined.
+  await h.control("DELETE", "/socket-events");
+  await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+  await layers.getByText("Backdrop").waitFor();
+  await waitForEvent("overlay:join");
+  await layers.getByRole("button", { name: /^(Add element|Element hinzufügen)$/ }).click();
+  await page.getByRole("menuitem", { name: /Insert Group Asset/ }).click();
+  await page.getByTestId("insert-group-asset-dialog").getByRole("button", { name: /Welcome badge/ }).click();
+  await page.getByText("Inserted Group 1 with 2 elements").waitFor();
+  assert.equal(await drawn.count(), 3);
+  assert.deepEqual(await layers.getByTestId("member-row").allTextContents(), ["Shape 2Shape", "Text 1Text"]);
+
+  // Two recorded adds above everything, then the whole document.
+  const sent = async () => (await h.control("GET", "/socket-events")).events.filter((e) => e.payload?.overlayId === overlay.id);
+  const inserted = (await sent()).filter((e) => e.event !== "overlay:join");
+  assert.deepEqual(
+    inserted.map((e) => [e.event, e.payload.element?.name, e.payload.element?.zIndex]),
+    [["element:add", "Text 1", 5], ["element:add", "Shape 2", 6], ["overlay:update", undefined, undefined]],
+  );
+  assert.equal(inserted[2].payload.overlayData.elements.length, 3);
+
+  // Undo takes the copies out one at a time, the newest first.
+  await page.evaluate(() => (document.activeElement instanceof HTMLElement ? document.activeElement.blur() : undefined));
+  for (const left of [2, 1]) {
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction((n) => document.querySelectorAll("[data-element-id]").length === n, left);
+  }
+  const deletes = (await sent()).filter((e) => e.event === "element:delete").map((e) => e.payload.elementId);
+  const added = inserted.slice(0, 2).map((e) => e.payload.element.id);
+  assert.deepEqual(deletes, [added[1], added[0]]);
+  await layers.getByText("Backdrop").waitFor();
+  assert.equal(await layers.getByTestId("group-block").count(), 0);
   assert.deepEqual(app.problems, []);
 }
 

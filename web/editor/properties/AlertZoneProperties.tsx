@@ -3,7 +3,7 @@ import { Label } from "../../components/ui/label";
 import { useAlertTemplates } from "../../hooks/alerts";
 import type { OverlayElement } from "../overlayTypes";
 import type { ReportChanges } from "./PropertyField";
-import { selectClasses } from "./TextProperties";
+import { NativeSelect } from "./NativeSelect";
 
 /** The alert template an alert zone shows, chosen from the user's templates. */
 export function AlertZoneProperties({ element, onChange }: { element: OverlayElement; onChange: ReportChanges }) {
@@ -14,9 +14,8 @@ export function AlertZoneProperties({ element, onChange }: { element: OverlayEle
       <Label htmlFor={id} className="text-xs text-muted-foreground">
         Alert Template
       </Label>
-      <select
+      <NativeSelect
         id={id}
-        className={selectClasses}
         value={element.alertTemplateId ?? ""}
         onChange={(e) => onChange({ alertTemplateId: e.target.value || undefined })}
       >
@@ -26,7 +25,7 @@ export function AlertZoneProperties({ element, onChange }: { element: OverlayEle
             {`${tpl.name} (${tpl.eventType})`}
           </option>
         ))}
-      </select>
+      </NativeSelect>
     </div>
   );
 }

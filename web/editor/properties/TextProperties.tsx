@@ -4,10 +4,8 @@ import { NumberStepper } from "../../components/ui/number-stepper";
 import { DEFAULT_FONT_FAMILY, fontOptions } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 import { ColorInput } from "./ColorInput";
+import { NativeSelect } from "./NativeSelect";
 import { PropertyField, type ReportChanges } from "./PropertyField";
-
-export const selectClasses =
-  "h-9 w-full rounded-lg border border-input bg-transparent px-2 text-sm outline-none focus-visible:border-ring focus-visible:ring-3 focus-visible:ring-ring/50 dark:bg-input/30 [&>option]:bg-popover";
 
 export function TextProperties({ element, onChange }: { element: OverlayElement; onChange: ReportChanges }) {
   const fontId = useId();
@@ -19,9 +17,8 @@ export function TextProperties({ element, onChange }: { element: OverlayElement;
         <Label htmlFor={fontId} className="text-xs text-muted-foreground">
           Font Family
         </Label>
-        <select
+        <NativeSelect
           id={fontId}
-          className={selectClasses}
           value={element.fontFamily ?? DEFAULT_FONT_FAMILY}
           onChange={(e) => onChange({ fontFamily: e.target.value })}
         >
@@ -30,7 +27,7 @@ export function TextProperties({ element, onChange }: { element: OverlayElement;
               {f.label}
             </option>
           ))}
-        </select>
+        </NativeSelect>
       </div>
       <PropertyField field={{ type: "number", key: "fontSize", label: "Font Size (px)", min: 8, max: 200, step: 1 }} element={element} onChange={onChange} />
       <PropertyField field={{ type: "color", key: "color", label: "Text Color" }} element={element} onChange={onChange} />
