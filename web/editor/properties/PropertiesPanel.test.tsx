@@ -48,7 +48,7 @@ function show(element: OverlayElement, over: Partial<PropertiesPanelProps> = {})
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, value: string) => () => fireEvent.change(field(label), { target: { value } });
-const press = (label: string, button: "−" | "+", shiftKey = false) => () => {
+const press = (label: string, button: "decrease" | "increase", shiftKey = false) => () => {
   const row = field(label).parentElement!;
   fireEvent.click(within(row).getByRole("button", { name: button }), { shiftKey });
 };
@@ -62,18 +62,18 @@ type Case = [string, OverlayElement, () => void, Partial<OverlayElement>];
 
 const cases: Case[] = [
   ["name, at every keystroke", text, type("Element Name", "Titl"), { name: "Titl" }],
-  ["X steps ten with Shift", text, press("X", "+", true), { x: 110 }],
+  ["X steps ten with Shift", text, press("X", "increase", true), { x: 110 }],
   ["Y takes negative values", text, type("Y", "-40"), { y: -40 }],
   ["Width keeps the whole part", text, type("Width", "12.7"), { width: 12 }],
   ["Width stays at least 1", text, type("Width", "0"), { width: 1 }],
-  ["Height steps down", text, press("Height", "−"), { height: 119 }],
+  ["Height steps down", text, press("Height", "decrease"), { height: 119 }],
   ["text content", text, () => fireEvent.change(screen.getByLabelText("Text Content"), { target: { value: "Hello" } }), { content: "Hello" }],
   ["font family", text, () => fireEvent.change(screen.getByLabelText("Font Family"), { target: { value: "Georgia, serif" } }), { fontFamily: "Georgia, serif" }],
   ["font size holds at 200", text, type("Font Size (px)", "500"), { fontSize: 200 }],
   ["font size holds at 8", text, type("Font Size (px)", "3"), { fontSize: 8 }],
   ["text colour stored as typed", text, type("Text Color", "not-a-colour"), { color: "not-a-colour" }],
   ["outline colour from the swatch", text, swatch("Text Outline (Stroke)", "#ff0000"), { textStrokeColor: "#ff0000" }],
-  ["outline width from 0", text, () => fireEvent.click(within(field("Text Outline (Stroke)").parentElement!.parentElement!).getByRole("button", { name: "+" })), { textStrokeWidth: 1 }],
+  ["outline width from 0", text, () => fireEvent.click(within(field("Text Outline (Stroke)").parentElement!.parentElement!).getByRole("button", { name: "increase" })), { textStrokeWidth: 1 }],
   ["image source", image, type("Image Source URL", "https://x.test/a.png"), { src: "https://x.test/a.png" }],
   ["fit: stretch", image, click("Stretch"), { objectFit: "fill" }],
   ["lock aspect ratio off", image, () => fireEvent.click(screen.getByRole("switch")), { lockRatio: false }],
@@ -83,7 +83,7 @@ const cases: Case[] = [
   ["gradient angle holds at 360", shape, type("Gradient Angle (deg)", "400"), { gradientAngle: 360 }],
   ["gradient end colour", shape, type("End Color", "#00ff00"), { gradientEnd: "#00ff00" }],
   ["solid background colour", solid, type("Background Color", "#123456"), { backgroundColor: "#123456" }],
-  ["border width stays at least 0", shape, press("Border Width (px)", "−"), { borderWidth: 0 }],
+  ["border width stays at least 0", shape, press("Border Width (px)", "decrease"), { borderWidth: 0 }],
   ["one corner radius", shape, type("Top Left", "20"), { borderRadiusTL: 20 }],
   ["a first shadow colour", browser, swatch("Shadow Color", "#00ff00"), { shadowColor: "#00ff00" }],
   ["shadow blur stays at least 0", browser, type("Blur (px)", "-3"), { shadowBlur: 0 }],
