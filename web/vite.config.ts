@@ -83,6 +83,8 @@ export default defineConfig({
     root: webRoot,
     environment: "jsdom",
     setupFiles: ["./test-setup.ts"],
+    // Rendering tests of whole screens take seconds on a busy two-core machine.
+    testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["**/node_modules/**", "**/dist/**"],
   },
