@@ -91,7 +91,7 @@ const httpError = (status: number) => Object.assign(new Error(`HTTP ${status}`),
 describe("ProjectPage loading", () => {
   it("a project the backend does not know is not found, with nothing to retry", async () => {
     api.projectsApi.getProject.mockRejectedValueOnce(httpError(404));
-    void show(PROJECT);
+    show(PROJECT).catch(() => undefined); // its heading never comes
     expect(await screen.findByText("projectNotFound")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "retry" })).toBeNull();
   });
