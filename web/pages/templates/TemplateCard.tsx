@@ -6,6 +6,7 @@ import { Button, buttonVariants } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { OverlayPreview } from "../../editor/OverlayPreview";
+import { useDateFormat } from "../../i18n/dates";
 import type { Template } from "../../hooks/projects";
 import { templateData } from "./templateRecords";
 
@@ -29,6 +30,7 @@ export interface TemplateCardProps {
 
 export function TemplateCard({ template, deleting, onAddToProject, onEdit, onPreview, onDelete }: TemplateCardProps) {
   const { t } = useTranslation("templates");
+  const format = useDateFormat();
   return (
     <Card data-testid="template-card" className="pt-0">
       {/* Placed absolutely, the preview's measured width never widens the grid. */}
@@ -48,7 +50,7 @@ export function TemplateCard({ template, deleting, onAddToProject, onEdit, onPre
           <p className="line-clamp-2 text-muted-foreground">{template.description || t("noDescription")}</p>
           {template.updatedAt && (
             <p className="mt-1 text-xs text-muted-foreground">
-              {t("updated")} {new Date(template.updatedAt).toLocaleDateString()}
+              {t("updated")} {format.date(template.updatedAt)}
             </p>
           )}
         </div>
