@@ -369,11 +369,11 @@ async function templatesAndAlerts() {
   await page.waitForURL(new RegExp(`#/projects/${project.id}$`));
   await page.getByTestId("overlay-list").getByText("Starting Soon").waitFor();
 
-  // A new alert: a text from the canvas menu, moved (one snapshot), moved again, undone, redone.
+  // A new alert: a text from the layers panel's menu (its first snapshot), moved (the second), undone, redone.
   await page.goto(`${h.appUrl}#/alerts/new`);
-  const canvas = page.getByTestId("alert-canvas");
-  await canvas.click({ button: "right", position: { x: 300, y: 120 } });
-  await page.getByRole("button", { name: "Add Text" }).click();
+  await page.getByTestId("alert-canvas").waitFor();
+  await page.getByTestId("layers-panel").getByRole("button").first().click();
+  await page.getByText("Text Element").click();
   const text = page.getByTestId("alert-element").filter({ hasText: "{username} followed!" });
   const dragText = async (dx) => {
     const box = await text.boundingBox();
@@ -383,7 +383,6 @@ async function templatesAndAlerts() {
     await page.mouse.up();
   };
   const left = () => text.evaluate((el) => parseFloat(el.style.left));
-  await dragText(0);
   const before = await left();
   await dragText(100);
   const moved = await left();

@@ -49,6 +49,22 @@ function show(path: string) {
   return client;
 }
 
+const twoShapes = {
+  ...stored,
+  data: {
+    elements: [
+      { id: "s1", type: "shape", name: "First", x: 0, y: 0, width: 50, height: 50, zIndex: 0 },
+      { id: "s2", type: "shape", name: "Second", x: 60, y: 0, width: 50, height: 50, zIndex: 1 },
+    ],
+    groups: [],
+  },
+};
+
+const row = (id: string) => document.querySelector<HTMLElement>(`[data-element-row="${id}"]`)!;
+const addFromMenu = (title: string) => {
+  fireEvent.click(screen.getByRole("button", { name: "addElement" }));
+  fireEvent.click(screen.getByText(title));
+};
 const save = () => screen.getByTestId("alert-save") as HTMLButtonElement;
 const nameField = () => screen.getByTestId("alert-name") as HTMLInputElement;
 const addTextByMenu = () => {
@@ -164,5 +180,62 @@ describe("AlertEditor", () => {
     const field = screen.getByText(label).parentElement!.querySelector("input")!;
     fireEvent.change(field, { target: { value: typed } });
     expect(field.value).toBe(String(expected));
+  });
+
+  it("the layers panel adds at (20, 20) and keeps a selected group; a group header shows the group's members", async () => {
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    expect(screen.getByTestId("group-block").dataset.groupId).toBe("g1");
+    fireEvent.click(screen.getByTestId("group-header"));
+    addFromMenu("Text Element");
+    const added = screen.getAllByTestId("alert-element").at(-1)!;
+    expect(added.style).toMatchObject({ left: "20px", top: "20px", width: "200px", height: "60px" });
+    // The group stays selected, so the properties panel still edits the group.
+    expect(screen.getByText("Lock Group")).toBeTruthy();
+  });
+
+  it("deleting a loaded element in the layers panel and pressing Ctrl+Z brings it back with no selection", async () => {
+    api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: twoShapes } });
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(row("s1")).toBeTruthy());
+    fireEvent.click(row("s2"));
+    fireEvent.click(row("s1").querySelectorAll("button")[1]);
+    expect(row("s1")).toBeNull();
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(row("s1")).toBeTruthy();
+    expect(screen.getAllByTestId("alert-element").some((e) => e.dataset.selected)).toBe(false);
+    expect(screen.getByTestId("alert-settings")).toBeTruthy();
+  });
+
+  it("Group Selected makes an unlocked group of the picked elements, one undo step per member", async () => {
+    api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: twoShapes } });
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(row("s1")).toBeTruthy());
+    fireEvent.click(row("s1"));
+    fireEvent.click(row("s2"), { ctrlKey: true });
+    fireEvent.click(screen.getByText("Group Selected"));
+    expect(screen.getByTestId("group-block")).toBeTruthy();
+    fireEvent.click(save());
+    await waitFor(() => expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalled());
+    const sent = api.alertsApi.updateAlertTemplate.mock.calls[0][1].data;
+    expect(sent.groups).toEqual([{ id: expect.stringMatching(/^group-\d+$/), name: "Group 1", locked: false }]);
+    expect(sent.elements.map((e: { groupId?: string }) => e.groupId)).toEqual([sent.groups[0].id, sent.groups[0].id]);
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true }); // the first member alone is in the group
+    expect(screen.getByTestId("group-block")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(screen.queryByTestId("group-block")).toBeNull();
+  });
+
+  it("an uploaded picture becomes the selected image's source; the same file can be chosen again", async () => {
+    api.assetsApi.uploadAsset.mockResolvedValue({ data: { asset: { id: "up1" } } });
+    show("/alerts/new");
+    addFromMenu("Image Element");
+    const input = screen.getByTestId("image-upload") as HTMLInputElement;
+    const file = new File(["x"], "logo.png", { type: "image/png" });
+    fireEvent.change(input, { target: { files: [file] } });
+    expect(input.value).toBe("");
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Image uploaded!"));
+    expect(api.assetsApi.uploadAsset).toHaveBeenCalledWith(file);
+    expect(screen.getAllByTestId("alert-element")[0].querySelector("img")?.getAttribute("src")).toBe("/api/assets/up1/file");
   });
 });

@@ -13,7 +13,7 @@ import { AlertTopBar } from "./alert/AlertTopBar";
 import { useAlertEditorActions, useUndoRedoKeys, type ContinuedEditor } from "./alert/useAlertEditorActions";
 import { useAlertEditorState } from "./alert/useAlertEditorState";
 import type { ElementType } from "./overlayTypes";
-import { LayersPanel, PropertiesPanel } from "./panels";
+import { LayersPanel, NO_GROUP_DRAG, NO_LIST_DRAG, PropertiesPanel } from "./panels";
 
 const noop = () => {};
 
@@ -61,7 +61,7 @@ function AlertEditorPage() {
     return () => document.removeEventListener("mousedown", close);
   }, [showAddMenu, setShowAddMenu]);
 
-  const selectElement = (id: string | null, multi?: boolean) => {
+  const selectElement = (id: string | null, multi: boolean) => {
     if (multi && id) {
       editor.setSelectedElements(selectedElements.includes(id) ? selectedElements.filter((x) => x !== id) : [...selectedElements, id]);
       if (selectedElement === null) editor.setSelectedElement(id);
@@ -107,8 +107,8 @@ function AlertEditorPage() {
         <LayersPanel
           {...view}
           expandedGroups={editor.expandedGroups}
-          listDragState={{ draggingIndex: null, hoverIndex: null }}
-          groupDragState={{ groupId: null, fromId: null, hoverId: null }}
+          listDragState={NO_LIST_DRAG}
+          groupDragState={NO_GROUP_DRAG}
           showAddMenu={showAddMenu}
           addMenuRef={addMenuRef}
           onSelectElement={selectElement}
@@ -131,8 +131,6 @@ function AlertEditorPage() {
           onGroupDragLeave={noop}
           onGroupDrop={noop}
           onGroupDragEnd={noop}
-          onAddToGroup={noop}
-          onRemoveFromGroup={noop}
         />
         {waiting ? (
           <div className="flex min-w-0 flex-1 flex-col items-center justify-center gap-3 text-muted-foreground" data-testid="alert-load-notice">

@@ -4,7 +4,7 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/ca
 import { Label } from "../../components/ui/label";
 import { NumberStepper } from "../../components/ui/number-stepper";
 import { Slider } from "../../components/ui/slider";
-import { NativeSelect } from "./NativeSelect";
+import { NativeSelect } from "../properties/NativeSelect";
 import { ALERT_ANIMATIONS, MIN_CANVAS_HEIGHT, MIN_CANVAS_WIDTH, MIN_DURATION, type AlertFields } from "./alertRecords";
 
 function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
@@ -43,7 +43,7 @@ export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCar
           <NumberStepper value={fields.duration} min={MIN_DURATION} step={500} onChange={(duration) => onChange({ duration })} />
         </Field>
         <Field label="Animation In" htmlFor="alert-animation-in">
-          <NativeSelect id="alert-animation-in" value={fields.animationIn} onChange={(e) => onChange({ animationIn: e.target.value })}>
+          <NativeSelect className="w-full" id="alert-animation-in" value={fields.animationIn} onChange={(e) => onChange({ animationIn: e.target.value })}>
             {ALERT_ANIMATIONS.map((a) => (
               <option key={a} value={a}>
                 {a}
@@ -52,7 +52,7 @@ export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCar
           </NativeSelect>
         </Field>
         <Field label="Animation Out" htmlFor="alert-animation-out">
-          <NativeSelect id="alert-animation-out" value={fields.animationOut} onChange={(e) => onChange({ animationOut: e.target.value })}>
+          <NativeSelect className="w-full" id="alert-animation-out" value={fields.animationOut} onChange={(e) => onChange({ animationOut: e.target.value })}>
             {ALERT_ANIMATIONS.map((a) => (
               <option key={a} value={a}>
                 {a}
@@ -62,6 +62,7 @@ export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCar
         </Field>
         <Field label="Sound" htmlFor="alert-sound">
           <NativeSelect
+            className="w-full"
             id="alert-sound"
             value={fields.soundFileId ?? ""}
             onChange={(e) => onChange({ soundFileId: e.target.value || undefined })}
