@@ -1,4 +1,4 @@
-import { useEffect, useState, type RefObject } from "react";
+import { useLayoutEffect, useState, type RefObject } from "react";
 
 export interface Size {
   width: number;
@@ -26,11 +26,13 @@ export function fitCanvasScale(room: Size, canvas: Size, maxScale = MAX_CANVAS_S
  */
 export function useCanvasFit(column: RefObject<HTMLElement | null>, canvas: Size, inset = 0, maxScale = MAX_CANVAS_SCALE): number {
   const [room, setRoom] = useState<Size>({ width: 0, height: 0 });
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = column.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    // The observer reports the first size at once (before the next paint), then every change.
-    const observer = new ResizeObserver(() => setRoom({ width: el.clientWidth - inset, height: el.clientHeight - inset }));
+    const measure = () => setRoom({ width: el.clientWidth - inset, height: el.clientHeight - inset });
+    // Measured before the first paint, so the canvas never shows at a size it does not keep.
+    measure();
+    const observer = new ResizeObserver(measure);
     observer.observe(el);
     return () => observer.disconnect();
   }, [column, inset]);
