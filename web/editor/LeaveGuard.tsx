@@ -13,7 +13,7 @@ export function LeaveGuard({ dirty }: { dirty: boolean }) {
     if (!dirty) return;
     const onBeforeUnload = (e: BeforeUnloadEvent) => {
       e.preventDefault();
-      // Older engines ask only when a text is set.
+      // WebKit asks only when a return value is set, whatever its text.
       e.returnValue = "";
     };
     window.addEventListener("beforeunload", onBeforeUnload);

@@ -203,6 +203,8 @@ class GtkNativeWindow : public NativeWindow {
     }
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), this);
+    g_signal_connect(view_, "close", G_CALLBACK(&GtkNativeWindow::on_view_close), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkNativeWindow::on_script_dialog), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
@@ -298,15 +300,55 @@ class GtkNativeWindow : public NativeWindow {
     GtkWidget* window = self->window_;
     if (backend->host().window_close_requested(label)) {
       // The host may have dropped us meanwhile; the widget is still alive here.
-      gtk_widget_destroy(window);
+      if (self->view_)
+        self->close_through_page();
+      else
+        gtk_widget_destroy(window);
     }
     return TRUE;
+  }
+
+  // A close the host lets go ahead still asks the page first: a page holding unsaved work
+  // (a "beforeunload" handler) gets the web view's leave prompt, and the window goes when
+  // the page lets it ("close"). A page that neither lets go nor prompts in time is not waited for.
+  void close_through_page() {
+    page_may_close_ = true;
+    if (close_timer_ == 0) close_timer_ = g_timeout_add(kPageCloseWaitMs, &GtkNativeWindow::on_close_wait_over, this);
+    webkit_web_view_try_close(view_);
+  }
+
+  void stop_close_timer() {
+    if (close_timer_ != 0) g_source_remove(close_timer_);
+    close_timer_ = 0;
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    // Only a close the user asked for: a page's own window.close() does not pass the host.
+    if (!self->page_may_close_ || !self->window_) return;
+    self->stop_close_timer();
+    gtk_widget_destroy(self->window_);
+  }
+
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    // The user now answers the page's leave prompt; "close" follows if they leave.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) self->stop_close_timer();
+    return FALSE;  // the web view shows its own prompt
+  }
+
+  static gboolean on_close_wait_over(gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->close_timer_ = 0;
+    if (self->window_) gtk_widget_destroy(self->window_);
+    return G_SOURCE_REMOVE;
   }
 
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
     if (self->destroyed_) return;
     self->destroyed_ = true;
+    self->stop_close_timer();
     self->window_ = nullptr;
     if (self->backend_->first_view() == self->view_) self->backend_->set_first_view(nullptr);
     self->view_ = nullptr;
@@ -368,6 +410,10 @@ class GtkNativeWindow : public NativeWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   glib::Object<WebKitUserContentManager> ucm_;
+  // How long a close waits for the page to let go or to prompt (a hung page is not waited for).
+  static constexpr guint kPageCloseWaitMs = 5000;
+  bool page_may_close_ = false;
+  guint close_timer_ = 0;
   bool destroyed_ = false;
   bool destroying_ = false;
   bool always_on_top_ = false;

@@ -4,6 +4,8 @@
 // whether a host shows the icon.
 #include "gui/tray/desktop_session.hpp"
 
+#include "gui/program.hpp"
+
 #include <gio/gio.h>
 
 #include <condition_variable>
@@ -204,11 +206,22 @@ class SniTray : public ::testing::Test {
     session_->start({"openbox", "--sm-disable"});
   }
 
-  // Starts the watcher and the program; reads the item's properties and menu.
-  void start(bool host_registered) {
+  // Starts the watcher and the program; reads the item's properties and menu. With
+  // `test_host`, the program is reached through its test host (`program_`).
+  void start(bool host_registered, bool test_host = false) {
     watcher_.emplace(session_->bus_address(), host_registered);
     ASSERT_TRUE(watcher_->owns_name());
-    app_.emplace(std::vector<std::string>{BREVALON_BINARY}, session_->env(), session_->log("app"));
+    if (test_host) {
+      brevalon::testing::Program::Options options;
+      for (const auto& kv : session_->env()) {
+        const auto eq = kv.find('=');
+        options.env[kv.substr(0, eq)] = kv.substr(eq + 1);
+      }
+      program_.emplace(options);
+      ASSERT_TRUE(program_->started());
+    } else {
+      app_.emplace(std::vector<std::string>{BREVALON_BINARY}, session_->env(), session_->log("app"));
+    }
     auto item = watcher_->wait_item(30s);
     ASSERT_TRUE(item) << "the program registered no StatusNotifierItem";
     dest_ = item->first;
@@ -238,6 +251,7 @@ class SniTray : public ::testing::Test {
   std::optional<Session> session_;
   std::optional<FakeWatcher> watcher_;
   std::optional<Child> app_;
+  std::optional<brevalon::testing::Program> program_;
   std::string dest_, item_id_, status_, icon_name_, icon_path_, menu_path_;
   std::vector<MenuEntry> menu_;
 };
@@ -292,6 +306,40 @@ TEST_F(SniTray, CloseGoesAheadWhenNoHostShowsTheIcon) {
   ASSERT_TRUE(wait_until([&] { return main_viewable(); }, 5s));
   EXPECT_TRUE(close_main_until([] { return !main_window().has_value(); }))
       << "a watcher without a host shows nothing: the window must not be hidden out of reach";
+}
+
+// A page that holds unsaved work (a "beforeunload" handler, as the editor sets one)
+// is asked before the window goes: its leave prompt keeps the window, leaving closes it.
+TEST_F(SniTray, CloseAsksAPageThatHoldsUnsavedWork) {
+  start(false, true);
+  click_item(watcher_->connection(), dest_, menu_path_, menu_[0].id);
+  ASSERT_TRUE(wait_until([&] { return main_viewable(); }, 5s));
+  auto w = main_window();
+  ASSERT_TRUE(w);
+  // Once the app's page is in (not the blank page before it, whose unload would ask).
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto r = program_->eval("main", "return location.protocol === 'brevalon:' && document.readyState === 'complete';");
+        return r.value("ok", false);
+      },
+      20s));
+  // As the editor holds it: the web view asks only when a return value is set.
+  const auto held = program_->eval(
+      "main", "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; }); return true;");
+  ASSERT_TRUE(held.value("ok", false)) << held.dump();
+  // The web view prompts only on a page the user has used (a corner: the splash may sit in the middle).
+  ASSERT_TRUE(wait_until(
+      [&] {
+        click_at(w->x + 40, w->y + w->height - 40, 1);
+        return program_->eval("main", "return navigator.userActivation.hasBeenActive;").value("ok", false);
+      },
+      10s));
+  xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
+  // Longer than the web view is given to let go or prompt before a close goes ahead regardless.
+  std::this_thread::sleep_for(7s);
+  EXPECT_TRUE(main_viewable()) << "the window went without asking the page";
+  xdo("key Return");  // the prompt's default answer: leave
+  EXPECT_TRUE(wait_until([] { return !main_window().has_value(); }, 10s)) << "leaving did not close the window";
 }
 
 }  // namespace
