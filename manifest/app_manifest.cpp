@@ -8,6 +8,10 @@
 namespace brevalon::manifest {
 namespace {
 
+// The interface's background (its style sheet's --background): no light frame
+// shows before the page has painted.
+constexpr std::uint32_t kThemeBackground = 0x0b0a0a;
+
 shell::WindowConfig main_window() {
   shell::WindowConfig w;
   w.label = "main";
@@ -20,6 +24,7 @@ shell::WindowConfig main_window() {
   w.min_height = 600;
   w.resizable = true;
   w.decorations = true;
+  w.background = kThemeBackground;
   return w;
 }
 

@@ -33,12 +33,23 @@ function waitingScreen() {
       order: "pre" as const,
       handler(html: string) {
         const quotes = JSON.stringify(JSON.parse(part("quotes.json")));
+        const unreachable = (language: string) =>
+          (JSON.parse(readFileSync(resolve(webRoot, "locales", language, "boot.json"), "utf8")) as Record<string, string>)
+            .serverUnreachable;
+        const notices = JSON.stringify({ de: unreachable("de"), en: unreachable("en") });
         return html
           .replace("/* waiting-screen.css */", part("waiting-screen.css"))
-          .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) => part("waiting-screen.html").replace("__QUOTE_ID__", id))
+          .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) =>
+            part("waiting-screen.html").replace("__QUOTE_ID__", id).replace("__NOTICE_ID__", `${id}-notice`),
+          )
           .replace(
             /<!-- quote-rotation ([\w-]+) -->/g,
-            (_m, id) => `<script>\n${part("rotation.js").replace("__QUOTE_ID__", id).replace("__QUOTES__", quotes)}</script>`,
+            (_m, id) =>
+              `<script>\n${part("rotation.js")
+                .replace("__QUOTE_ID__", id)
+                .replace("__QUOTES__", quotes)
+                .replace("__NOTICE_ID__", `${id}-notice`)
+                .replace("__NOTICE_TEXTS__", notices)}</script>`,
           );
       },
     },

@@ -52,6 +52,7 @@ rt::Task<void> check_backend_health(shell::AppHandle app) {
 
 rt::Task<void> check_backend_health_with(shell::AppHandle app, HealthCheckSettings settings) {
   bool reachable = false;
+  int failures = 0;
   while (!reachable) {
     http::Request request;
     request.method = "GET";
@@ -66,7 +67,11 @@ rt::Task<void> check_backend_health_with(shell::AppHandle app, HealthCheckSettin
       debug_native("Backend reachable, showing main window");
       reachable = true;
     }
-    if (!reachable) co_await rt::sleep_for(settings.retry_delay);
+    if (!reachable) {
+      if (++failures >= settings.notice_after)
+        (void)app.emit("backend-unreachable", "{\"failures\":" + std::to_string(failures) + "}");
+      co_await rt::sleep_for(settings.retry_delay);
+    }
   }
   if (auto splash = app.get_window("splash")) (void)splash->close();
   if (auto main = app.get_window("main")) {

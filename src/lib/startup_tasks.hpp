@@ -18,6 +18,9 @@ struct HealthCheckSettings {
   std::string url;  // the backend's base URL followed by "/health"
   std::chrono::milliseconds request_timeout{std::chrono::seconds(5)};
   std::chrono::milliseconds retry_delay{std::chrono::seconds(3)};
+  // From this many failed attempts on, each further one is announced to the
+  // pages ("backend-unreachable", {"failures": n}), so the splash can say so.
+  int notice_after = 3;
 };
 
 // The program's settings: the built-in backend URL, 5 s timeout, 3 s pause.

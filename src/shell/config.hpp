@@ -46,6 +46,8 @@ struct WindowConfig {
   bool maximizable = true, minimizable = true, closable = true;
   bool decorations = true;
   bool transparent = false;
+  // 0xRRGGBB: what an opaque window shows before its page has painted.
+  std::optional<std::uint32_t> background;
   bool always_on_top = false;
   bool focus = true;
   bool shadow = true;

@@ -63,7 +63,7 @@ class RunningProgram {
     builder.backend(std::move(backend));
     builder.on_built([this](const shell::AppHandle& app) {
       app_ = app;
-      for (const char* name : {"oauth-callback", "backend-ready"}) {
+      for (const char* name : {"oauth-callback", "backend-ready", "backend-unreachable"}) {
         app.listen(name, [this, name = std::string(name)](const std::string& payload) {
           std::lock_guard lock(m_);
           events_[name].push_back(payload);
@@ -131,7 +131,7 @@ class RunningProgram {
   }
 
   // The payloads of one event the program emits ("oauth-callback",
-  // "backend-ready"), in the order they came.
+  // "backend-ready", "backend-unreachable"), in the order they came.
   std::vector<std::string> events(const std::string& name) {
     std::lock_guard lock(m_);
     auto it = events_.find(name);

@@ -10,4 +10,20 @@
       el.style.opacity = "1";
     }, 300);
   }, 2500);
+
+  // The program tells the pages while its health check keeps failing; say so
+  // (it keeps trying), in the interface's language when one was chosen.
+  var notice = document.getElementById("__NOTICE_ID__");
+  var texts = __NOTICE_TEXTS__;
+  var shell = window.__BREVALON__;
+  if (notice && shell && typeof shell.listen === "function") {
+    shell.listen("backend-unreachable", function () {
+      var language = "";
+      try {
+        language = localStorage.getItem("i18nextLng") || "";
+      } catch (e) {}
+      notice.textContent = language.indexOf("en") === 0 ? texts.en : texts.de;
+      notice.hidden = false;
+    });
+  }
 })();

@@ -121,6 +121,31 @@ BridgeFields read_bridge_fields(JSCValue* value) {
   return f;
 }
 
+GdkRGBA rgba_of(std::uint32_t rgb) {
+  return GdkRGBA{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
+}
+
+// What the page's window.open gets in place of a window of ours: a web view that
+// loads nothing and goes a moment later, long after the call has returned.
+GtkWidget* stand_in_window(WebKitWebView* opener) {
+  auto ucm = glib::adopt(webkit_user_content_manager_new());  // none of the bridge
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", ucm.get(), nullptr));
+  g_object_ref_sink(view);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_timeout_add_seconds(1, +[](gpointer v) {
+    glib::Object<GtkWidget> held(GTK_WIDGET(v));
+    gtk_widget_destroy(held.get());
+    return G_SOURCE_REMOVE;
+  }, view);
+  return GTK_WIDGET(view);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -173,6 +198,14 @@ class GtkNativeWindow : public NativeWindow {
       GdkScreen* screen = gtk_widget_get_screen(window_);
       if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
       gtk_widget_set_app_paintable(window_, TRUE);
+    } else if (c.background) {
+      // The toolkit's own (light) window colour would show until the page paints.
+      char css[64];
+      std::snprintf(css, sizeof css, "window { background-color: #%06x; }", *c.background & 0xffffffu);
+      auto provider = glib::adopt(gtk_css_provider_new());
+      gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+      gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(provider.get()),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
 
     // One content manager per view: the message signal does not name the view.
@@ -197,14 +230,21 @@ class GtkNativeWindow : public NativeWindow {
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, std::getenv("BREVALON_DEVTOOLS") != nullptr);
+    // window.open never makes a window here (see on_create), so a call made after an
+    // await, without the click's gesture, may ask too.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     if (c.transparent) {
       GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view_, &clear);
+    } else if (c.background) {
+      const GdkRGBA color = rgba_of(*c.background);
+      webkit_web_view_set_background_color(view_, &color);
     }
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkNativeWindow::on_view_close), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkNativeWindow::on_script_dialog), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&GtkNativeWindow::on_create), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
@@ -380,6 +420,17 @@ class GtkNativeWindow : public NativeWindow {
     if (uri) self->backend_->host_open_external(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  // window.open: as with target=_blank, never a web view of ours; web addresses go to
+  // the system browser. The page gets a stand-in window (callers take null for a
+  // blocked pop-up); anything the opener refuses gets null.
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* nav, gpointer self_ptr) {
+    WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
+    const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+    if (!uri || !opener_allows(uri)) return nullptr;
+    static_cast<GtkNativeWindow*>(self_ptr)->backend_->host_open_external(uri);
+    return stand_in_window(view);
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -96,6 +96,8 @@ TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
   EXPECT_TRUE(main->visible);
   EXPECT_EQ(main->focus_count, 1);
   EXPECT_THAT(ready(), ElementsAre("\"\""));
+  // From the third failure on the pages hear of each one (the splash says so).
+  EXPECT_THAT(app_.events("backend-unreachable"), ElementsAre("{\"failures\":3}", "{\"failures\":4}", "{\"failures\":5}"));
 }
 
 TEST_F(HealthCheck, WithoutAMainWindowOnlyTheSplashCloses) {

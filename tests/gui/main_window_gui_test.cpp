@@ -1,0 +1,134 @@
+// The real program's windows as a user meets them (run under Xvfb): what the
+// page's window.open does, the colour the main window shows before its page
+// has painted, and the splash while the backend stays away.
+#include "gui/program.hpp"
+#include "tray/desktop_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using brevalon::testing::Program;
+using namespace tray_gui;
+
+// Stands in for the system browser: the program finds it first on PATH and it
+// only writes down the address it was given (the last argument).
+constexpr const char* kFakeLauncher = "#!/bin/sh\nfor last; do :; done\nprintf '%s\\n' \"$last\" >> \"$BREVALON_GUI_OPENED\"\n";
+
+class MainWindowGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    char tmpl[] = "/tmp/brevalon-gui-open-XXXXXX";
+    bin_ = new fs::path(mkdtemp(tmpl));
+    for (const char* name : {"gio", "xdg-open"}) {
+      std::ofstream(*bin_ / name) << kFakeLauncher;
+      ::chmod((*bin_ / name).c_str(), 0755);
+    }
+    Program::Options options;
+    options.env["PATH"] = bin_->string() + ":" + std::getenv("PATH");
+    options.env["BREVALON_GUI_OPENED"] = (*bin_ / "opened.txt").string();
+    program_ = new Program(std::move(options));
+    if (!program_->started()) return;
+    wait_until([] { return program_->eval("main", "return document.readyState === 'complete';").value("ok", false); },
+               20s);
+  }
+  static void TearDownTestSuite() {
+    delete program_;
+    program_ = nullptr;
+    if (bin_) fs::remove_all(*bin_);
+    delete bin_;
+    bin_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run -a)";
+    ASSERT_TRUE(program_ && program_->started()) << (program_ ? program_->output() : "");
+  }
+
+  static std::vector<std::string> opened() {
+    std::vector<std::string> lines;
+    std::ifstream in(*bin_ / "opened.txt");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static Program* program_;
+  static fs::path* bin_;
+};
+Program* MainWindowGui::program_ = nullptr;
+fs::path* MainWindowGui::bin_ = nullptr;
+
+TEST_F(MainWindowGui, WindowOpenHandsWebAddressesToTheSystemBrowser) {
+  // The previews open after their click handler has awaited, so no user gesture is
+  // left; a script run by the test host has none either.
+  auto r = program_->eval("main", R"(
+    const first = window.open("https://example.com/api/overlays/o1/live", "_blank", "width=1920,height=1080");
+    const second = window.open("https://example.com/api/overlays/o2/live", "_blank");
+    const refused = window.open("file:///etc/passwd", "_blank");
+    return [first !== null, second !== null, refused === null];)");
+  ASSERT_TRUE(r.contains("ok")) << r.dump();
+  // The callers check for a window: one that was handed on counts as opened.
+  EXPECT_EQ(r["ok"], nlohmann::json::parse("[true, true, true]"));
+  ASSERT_TRUE(wait_until([] { return opened().size() >= 2; }, 10s)) << program_->output();
+  std::this_thread::sleep_for(300ms);  // nothing else follows
+  EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/api/overlays/o1/live",
+                                                 "https://example.com/api/overlays/o2/live"}));
+  // No window of the program's own came of it.
+  EXPECT_EQ(program_->windows().size(), 2u);
+}
+
+TEST_F(MainWindowGui, TheSplashSaysWhenTheServerStaysAway) {
+  // This build's backend is not running: after a few failed checks the splash says so.
+  const std::string body = R"(
+    const notice = document.querySelector(".ws-notice");
+    return notice && !notice.hidden ? notice.textContent : null;)";
+  std::string text;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto r = program_->eval("splash", body);
+        if (!r.contains("ok") || !r["ok"].is_string()) return false;
+        text = r["ok"].get<std::string>();
+        return true;
+      },
+      40s));
+  // German, or English when the page's language is English.
+  EXPECT_TRUE(text == "Der Server ist nicht erreichbar – neuer Versuch läuft..." ||
+              text == "The server is not reachable – still trying...")
+      << text;
+  // and it keeps trying: the splash stays
+  EXPECT_TRUE(program_->window("splash").has_value());
+}
+
+TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
+  if (!have_program("import") || !have_program("xwininfo") || !have_program("curl"))
+    GTEST_SKIP() << "needs ImageMagick's import, xwininfo and curl";
+  // A page that paints nothing: what shows is the window's own colour.
+  auto hidden = program_->eval("main", "document.documentElement.style.display = 'none'; return true;");
+  ASSERT_TRUE(hidden.contains("ok")) << hidden.dump();
+  // A captured login shows the main window (the backend of this build is away).
+  ASSERT_TRUE(wait_until(
+      [] {
+        return run_output("curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1:8990/auth/callback?token=gui'") ==
+               "200";
+      },
+      20s))
+      << "the local server did not take the login";
+  std::optional<XWindow> main;
+  ASSERT_TRUE(wait_until([&] { return (main = main_window()) && viewable(main->id); }, 10s));
+  std::string pixel;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        pixel = run_output("import -window " + main->id + " -crop 1x1+" + std::to_string(main->width / 2) + "+" +
+                           std::to_string(main->height / 2) + " -depth 8 txt:-");
+        return pixel.find("#0B0A0A") != std::string::npos;
+      },
+      5s))
+      << pixel;
+}
+
+}  // namespace
