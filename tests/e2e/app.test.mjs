@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
+import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -90,6 +90,82 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.waitForURL(/#\/login$/);
     const { active } = await h.control("GET", "/tokens");
     assert.equal(active, 0, "the backend session ended");
+    assert.deepEqual(app.problems, []);
+  });
+
+  it("opens overlay previews from the real window in the system browser, also after an await", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await page.waitForURL(/#\/login$/);
+    await loginThroughPoll(app, h);
+    const token = await page.evaluate(() => localStorage.getItem("token"));
+    const user = await page.evaluate(() => localStorage.getItem("user"));
+    const api = async (method, path, body) => {
+      const res = await fetch(`${h.backendUrl}${path}`, {
+        method,
+        headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+        body: body && JSON.stringify(body),
+      });
+      assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+      return res.json();
+    };
+    const { project } = await api("POST", "/api/projects", { name: "Preview" });
+    const ids = [];
+    for (const name of ["Webcam", "Chat"]) {
+      const { overlay } = await api("POST", `/api/overlays/project/${project.id}`, { name, data: { elements: [], groups: [] } });
+      ids.push(overlay.id);
+    }
+    const viewer = (id) => `${h.backendUrl}/api/overlays/${id}/live`;
+
+    // The program's own main window, signed in the same way, on the project page.
+    const before = h.openedUrls().length;
+    await evalInNativeWindow(
+      app,
+      h,
+      `localStorage.setItem("token", ${JSON.stringify(token)});
+       localStorage.setItem("user", ${JSON.stringify(user)});
+       location.hash = ${JSON.stringify(`#/projects/${project.id}`)};
+       return true;`,
+    );
+    // A script's click carries no user gesture, as a preview opened after an await does not.
+    const clicked = await evalInNativeWindow(
+      app,
+      h,
+      `for (let i = 0; i < 100; i++) {
+         const eye = document.querySelector('[data-testid="overlay-preview"]');
+         const all = document.querySelector('[data-testid="preview-all"]');
+         if (eye && all) { eye.click(); all.click(); return true; }
+         await new Promise((r) => setTimeout(r, 100));
+       }
+       return false;`,
+    );
+    assert.ok(clicked, "the project page shows its overlays");
+    const deadline = Date.now() + 10_000;
+    while (h.openedUrls().length < before + 3 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(h.openedUrls().slice(before), [viewer(ids[0]), viewer(ids[0]), viewer(ids[1])]);
+    await evalInNativeWindow(app, h, `localStorage.removeItem("token"); location.hash = "#/login"; return true;`);
+  });
+
+  it("says that the login expired when the backend forgets the session, instead of empty screens", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await page.waitForURL(/#\/login$/);
+    await loginThroughPoll(app, h);
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+
+    await h.control("POST", "/reset"); // the backend forgets every session
+    await page.evaluate(() => (window.location.hash = "#/templates"));
+    await page.evaluate(() => (window.location.hash = "#/projects")); // the list is asked for again
+    const dialog = page.getByRole("alertdialog", { name: "Login expired" });
+    await dialog.waitFor({ timeout: 15_000 });
+    // behind it the projects page shows the failure, not "no projects"
+    await page.getByText("Could not load the data.").waitFor();
+    assert.equal(await page.getByText("No projects yet").count(), 0);
+
+    await dialog.getByRole("button", { name: "Log in again" }).click();
+    await page.waitForURL(/#\/login$/);
+    assert.deepEqual(await app.native("get_token"), { ok: null });
+    assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
     assert.deepEqual(app.problems, []);
   });
 });

@@ -203,6 +203,25 @@ describe("settings screens", { timeout: 180_000 }, () => {
     assert.deepEqual(app.problems, []);
   });
 
+  it("says why OBS could not be connected", async () => {
+    const { page } = app;
+    await signIn();
+    const port = await freePort(); // nobody listens there
+    await goTo("#/settings?tab=integrations");
+    await page.getByRole("button", { name: "Connect", disabled: false }).waitFor();
+    await page.getByRole("textbox", { name: "Host" }).fill("127.0.0.1");
+    await page.getByRole("spinbutton", { name: "Port", exact: true }).fill(String(port));
+    await page.getByLabel("Password").fill("obs-secret");
+    await page.getByRole("button", { name: "Connect" }).click();
+    const alert = page.getByRole("alert");
+    await alert.waitFor({ timeout: 40_000 });
+    const text = await alert.innerText();
+    assert.match(text, /^OBS connection failed: Failed to connect to OBS: \S/);
+    assert.ok(!text.includes("obs-secret"), "the password is never shown");
+    await page.getByRole("img", { name: "OBS WebSocket disconnected" }).waitFor();
+    assert.deepEqual(app.problems, []);
+  });
+
   it("shows a signed release as available in the header and on the about tab", async () => {
     const { page } = app;
     await h.control("POST", "/release", { manifest: "signed.json" });

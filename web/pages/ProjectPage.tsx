@@ -138,7 +138,13 @@ export function ProjectPage() {
                       <Tooltip>
                         <TooltipTrigger
                           render={
-                            <Button size="icon-sm" variant="ghost" onClick={() => openOverlayViewer(o.id)} aria-label={t("preview")} />
+                            <Button
+                              size="icon-sm"
+                              variant="ghost"
+                              data-testid="overlay-preview"
+                              onClick={() => openOverlayViewer(o.id)}
+                              aria-label={t("preview")}
+                            />
                           }
                         >
                           <Eye />
@@ -187,7 +193,12 @@ export function ProjectPage() {
                 <Plus />
                 {t("addOverlay")}
               </Link>
-              <Button variant="outline" className="justify-start" onClick={() => overlays.forEach((o) => openOverlayViewer(o.id))}>
+              <Button
+                variant="outline"
+                className="justify-start"
+                data-testid="preview-all"
+                onClick={() => overlays.forEach((o) => openOverlayViewer(o.id))}
+              >
                 <Eye />
                 {t("previewAll")}
               </Button>
