@@ -1,4 +1,5 @@
 import type { OverlayElement } from "./overlayTypes";
+import { finite } from "./resizeGeometry";
 
 export interface ContainFit {
   x: number;
@@ -63,10 +64,12 @@ export interface Box {
 export function groupBounds(elements: readonly OverlayElement[], groupId: string): Box | null {
   const members = elements.filter((el) => el.groupId === groupId);
   if (members.length === 0) return null;
-  const minX = Math.min(...members.map((m) => m.x));
-  const minY = Math.min(...members.map((m) => m.y));
-  const maxX = Math.max(...members.map((m) => m.x + m.width));
-  const maxY = Math.max(...members.map((m) => m.y + m.height));
+  // Stored members may lack a number or hold null: read as 0, so the box (and a group resize from it) stays finite.
+  const boxes = members.map((m) => ({ x: finite(m.x), y: finite(m.y), width: finite(m.width), height: finite(m.height) }));
+  const minX = Math.min(...boxes.map((m) => m.x));
+  const minY = Math.min(...boxes.map((m) => m.y));
+  const maxX = Math.max(...boxes.map((m) => m.x + m.width));
+  const maxY = Math.max(...boxes.map((m) => m.y + m.height));
   return { minX, minY, width: maxX - minX, height: maxY - minY };
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { applyCommand } from "./applyCommand";
+import { groupBounds } from "./canvasGeometry";
 import { CanvasGestures, type PointerLike } from "./canvasGestures";
 import { createEditorStore, edit } from "./editorStore";
 import { OverlayCommandManager, type Payload } from "./OverlayCommandManager";
@@ -180,6 +181,28 @@ describe("group gestures", () => {
     expect(updates(t.sent)).toBe(1);
     expect(t.store.getState().groups[0].rotation).toBe(90);
     expect(t.store.getState().elements.map((m) => m.rotation)).toEqual([90, 90]);
+  });
+
+  it("a group stored without a width and with a zero-size member resizes and rotates without sending a non-finite number", () => {
+    const stored = [
+      el("a", { x: 10, y: 10, width: undefined as unknown as number, height: 40, groupId: "g", fontSize: 20 }),
+      el("b", { x: 10, y: 10, width: 0, height: 0, groupId: "g", borderRadius: 4 }),
+    ];
+    for (const locked of [true, false]) {
+      const t = setup(stored, [{ id: "g", name: "G", locked }]);
+      const box = groupBounds(t.store.getState().elements, "g")!;
+      t.gestures.onGroupResizeStart("g", "nw", box.minX, box.minY, box.width, box.height, t.at(box.minX, box.minY));
+      t.gestures.onMouseMove(t.at(box.minX - 30, box.minY - 20));
+      t.gestures.onMouseUp();
+      t.gestures.onGroupRotateStart("g", box.minX, box.minY, box.width, box.height, t.at(0, 0));
+      t.gestures.onMouseMove(t.at(300, 300));
+      t.gestures.onMouseUp();
+      expect(updates(t.sent)).toBe(3); // one while resizing, one on each release
+      // JSON is how it travels and is saved: a NaN or Infinity would arrive as null.
+      const wire = JSON.stringify(t.sent);
+      expect(wire).not.toContain("null");
+      expect(JSON.stringify(t.store.getState().elements)).not.toContain("null");
+    }
   });
 });
 

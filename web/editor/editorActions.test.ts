@@ -63,6 +63,18 @@ describe("editor actions", () => {
     expect(updateElement(doc, "missing", { content: "x" }, m)).toBe(doc);
   });
 
+  it.each<[string, Partial<OverlayElement>, Partial<OverlayElement>, string[]]>([
+    ["NaN", { width: NaN }, { width: 10 }, []],
+    ["Infinity beside a sound field", { fontSize: Infinity, x: 5 }, { fontSize: 24, x: 5 }, ["x"]],
+  ])("a change to %s is not taken: nothing non-finite is sent or kept", (_label, changes, expected, sentFields) => {
+    const { m, sent } = managerWithLog();
+    const doc = { elements: [el("a", { fontSize: 24 })], groups: [] };
+    const next = updateElement(doc, "a", changes, m);
+    expect(next.elements[0]).toMatchObject(expected);
+    expect(sent.map(([, p]) => p.property)).toEqual(sentFields);
+    if (sentFields.length === 0) expect(next).toBe(doc);
+  });
+
   it("grouping three elements stacks them above the rest in their order", () => {
     const { m } = managerWithLog();
     const doc = { elements: [el("a", { zIndex: 5 }), el("b", { zIndex: 2 }), el("c", { zIndex: 9 })], groups: [] };

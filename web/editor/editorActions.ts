@@ -23,12 +23,15 @@ export function updateElement(
 ): EditorDocument {
   const before = doc.elements.find((el) => el.id === id);
   if (!before) return doc;
+  // A non-finite number would be sent and saved as null: such a change is not taken.
+  const taken = Object.entries(changes).filter(([, value]) => typeof value !== "number" || Number.isFinite(value));
+  if (taken.length === 0) return doc;
   const next: Record<string, unknown> = { ...before };
-  for (const [field, value] of Object.entries(changes)) {
+  for (const [field, value] of taken) {
     if (value === undefined) delete next[field];
     else next[field] = value;
   }
-  for (const [field, value] of Object.entries(changes)) {
+  for (const [field, value] of taken) {
     const prev = previous && field in previous ? previous : before;
     manager.setProperty(id, field, value, (prev as unknown as Record<string, unknown>)[field]);
   }
