@@ -178,7 +178,7 @@ export class CanvasGestures {
       groupId,
       handle,
       mouseStart: this.deps.pointOf(e),
-      box: { x: minX, y: minY, width, height },
+      box: { x: finite(minX), y: finite(minY), width: finite(width), height: finite(height) },
       members: this.state.elements.filter((el) => el.groupId === groupId).map(copyMember),
     };
   };
@@ -189,7 +189,7 @@ export class CanvasGestures {
     this.groupRotation = {
       groupId,
       startRotation: finite(group?.rotation),
-      center: { x: minX + width / 2, y: minY + height / 2 },
+      center: { x: finite(minX) + finite(width) / 2, y: finite(minY) + finite(height) / 2 },
       members: this.state.elements.filter((el) => el.groupId === groupId).map(copyMember),
     };
   };
