@@ -73,7 +73,7 @@ const stored = (content: string, extra: object = {}) => ({
   },
 });
 
-const saveButton = () => screen.getByRole("button", { name: /^(Save|Saving\.\.\.)$/ });
+const saveButton = () => screen.getByRole("button", { name: /^(Save|Save Template|Saving\.\.\.)$/ });
 const drawn = (id: string) => document.querySelector<HTMLElement>(`[data-element-id="${id}"]`);
 
 async function editText(id: string, text: string) {
@@ -195,27 +195,35 @@ describe("OverlayEditor, existing overlay", () => {
 });
 
 describe("OverlayEditor, before the stored document arrived", () => {
-  it("accepts no edit, and saves the stored overlay with the edits made after it arrived", async () => {
+  const asTemplate = (reply: ReturnType<typeof stored>) => ({ data: { template: reply.data.overlay } });
+  it.each([
+    ["an overlay", "/overlay/ov1/edit", () => api.overlaysApi.getOverlay, (r: ReturnType<typeof stored>) => r as unknown, () => api.overlaysApi.updateOverlay],
+    ["a template", "/overlay/new?template=tp1", () => api.templatesApi.getTemplate, asTemplate, () => api.templatesApi.updateTemplate],
+  ])("%s: accepts no edit, and saves the stored document with the edits made after it arrived", async (_label, path, load, reply, save) => {
     let arrive: (v: unknown) => void = () => {};
-    api.overlaysApi.getOverlay.mockReturnValue(new Promise((r) => (arrive = r)));
-    open("/overlay/ov1/edit");
-    await waitFor(() => expect(api.overlaysApi.getOverlay).toHaveBeenCalled());
+    load().mockReturnValue(new Promise((r) => (arrive = r)));
+    api.templatesApi.updateTemplate.mockResolvedValue({ data: {} });
+    open(path);
+    await waitFor(() => expect(load()).toHaveBeenCalled());
 
-    // An add from the canvas menu while the load is held back changes nothing.
+    // An add from the canvas menu, and the keys, while the load is held back change nothing.
     fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
     fireEvent.click(screen.getByText("Add Text"));
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
     expect(document.querySelectorAll("[data-element-id]")).toHaveLength(0);
     expect(toast.success).not.toHaveBeenCalled();
     expect(saveButton()).toHaveProperty("disabled", true);
+    fireEvent.click(saveButton());
+    expect(save()).not.toHaveBeenCalled();
 
-    await act(async () => arrive(stored("Stored text")));
+    await act(async () => arrive(reply(stored("Stored text"))));
     await waitFor(() => expect(drawn("t1")?.textContent).toBe("Stored text"));
     fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
     fireEvent.click(screen.getByText("Add Shape"));
     await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
     fireEvent.click(saveButton());
-    await waitFor(() => expect(api.overlaysApi.updateOverlay).toHaveBeenCalledTimes(1));
-    const saved = api.overlaysApi.updateOverlay.mock.calls[0][1].data.elements;
+    await waitFor(() => expect(save()).toHaveBeenCalledTimes(1));
+    const saved = save().mock.calls[0][1].data.elements;
     expect(saved.map((e: { id: string; type: string }) => e.id === "t1" ? "t1" : e.type)).toEqual(["t1", "shape"]);
   });
 });
