@@ -7,6 +7,7 @@ vi.mock("./AppRoutes", () => ({ AppRoutes: () => null }));
 
 import { HashRouter } from "react-router";
 import { App, shouldStartRedirect } from "./App";
+import { readPageToken, writePageToken } from "./auth/pageToken";
 
 let nativeToken: string | null = null;
 let autoCheck: boolean | undefined = true;
@@ -18,6 +19,7 @@ const invoke = vi.fn(async (cmd: string) => {
 
 beforeEach(() => {
   localStorage.clear();
+  sessionStorage.clear();
   nativeToken = null;
   autoCheck = true;
   invoke.mockClear();
@@ -68,7 +70,7 @@ describe("App", () => {
     nativeToken = "native-token";
     const before = history.length;
     await mount();
-    expect(localStorage.getItem("token")).toBe("native-token");
+    expect(readPageToken()).toBe("native-token");
     expect(window.location.hash).toBe("#/projects");
     expect(history.length).toBe(before);
   });
@@ -83,12 +85,12 @@ describe("App", () => {
   it("asks again on every route change and redirects at most once", async () => {
     await mount();
     expect(window.location.hash).toBe("");
-    expect(localStorage.getItem("token")).toBeNull();
+    expect(readPageToken()).toBeNull();
 
     nativeToken = "later-token";
     await go("#/login");
     await vi.waitFor(() => expect(window.location.hash).toBe("#/projects"));
-    expect(localStorage.getItem("token")).toBe("later-token");
+    expect(readPageToken()).toBe("later-token");
 
     const calls = invoke.mock.calls.length;
     await go("#/login");
@@ -98,9 +100,9 @@ describe("App", () => {
   });
 
   it("keeps a token already in browser storage when the native store has none", async () => {
-    localStorage.setItem("token", "browser-token");
+    writePageToken("browser-token");
     await mount();
-    expect(localStorage.getItem("token")).toBe("browser-token");
+    expect(readPageToken()).toBe("browser-token");
   });
 
   it.each([

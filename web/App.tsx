@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { AppRoutes } from "./AppRoutes";
+import { writePageToken } from "./auth/pageToken";
 import { getToken } from "./desktop/commands";
 import { runStartupUpdateCheck } from "./desktop/updateFlow";
 import { splashFirstRender } from "./splash/splashFade";
@@ -21,7 +22,7 @@ export function App() {
   useEffect(() => {
     getToken().then(
       (token) => {
-        if (token) localStorage.setItem("token", token);
+        if (token) writePageToken(token);
         if (shouldStartRedirect(token, window.location.hash, redirected.current)) {
           redirected.current = true;
           void navigate("/projects", { replace: true });

@@ -7,30 +7,17 @@ import { Toaster } from "react-hot-toast";
 import { I18nextProvider } from "react-i18next";
 import { createHashRouter, RouterProvider } from "react-router";
 import { App } from "./App";
+import { restorePageToken } from "./auth/pageToken";
 import { SessionExpiredDialog } from "./auth/SessionExpiredDialog";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
 import { TooltipProvider } from "./components/ui/tooltip";
-import { getToken } from "./desktop/commands";
 import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";
 import "./styles.css";
 
-async function copyNativeToken() {
-  try {
-    const token = await getToken();
-    console.log("[DEBUG] main get_token:", !!token);
-    if (token) {
-      localStorage.setItem("token", token);
-      console.log("[DEBUG] main token saved to localStorage");
-    }
-  } catch (error) {
-    console.error("[DEBUG] main get_token error:", error);
-  }
-}
-
 async function startWebUi() {
   await initI18n();
-  await copyNativeToken();
+  await restorePageToken();
 
   const root = document.getElementById("root");
   if (!root) return;

@@ -44,7 +44,10 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.getByRole("heading", { name: "Projects" }).waitFor();
 
     const storage = await page.evaluate(() => ({ ...localStorage }));
-    assert.ok(storage.token, "token stored");
+    // the page's token copy stays out of the persisted storage: only the native store keeps it
+    assert.equal(storage.token, undefined, "no token in local storage");
+    const token = await page.evaluate(() => sessionStorage.getItem("token"));
+    assert.ok(token, "token in the page's session copy");
     const user = JSON.parse(storage.user);
     assert.equal(user.twitchUsername, "devstreamer");
     assert.equal(user.email, "devstreamer@example.com");
@@ -52,10 +55,10 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     const loginLog = storage.brevalon_debug_logs;
     assert.match(loginLog, new RegExp(`session_id=${sessionId.slice(0, 8)}\\.\\.\\.`));
     assert.ok(!loginLog.includes(sessionId), "the full session id is never logged");
-    assert.ok(!loginLog.includes(storage.token), "the token is never logged");
+    assert.ok(!loginLog.includes(token), "the token is never logged");
 
     const stored = await app.native("get_token");
-    if ("ok" in stored) assert.equal(stored.ok, storage.token, "the native store holds the same token");
+    if ("ok" in stored) assert.equal(stored.ok, token, "the native store holds the same token");
     assert.deepEqual(app.problems, []);
   });
 
@@ -84,7 +87,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.getByText("Logged out successfully!").waitFor();
     await page.waitForURL(/#\/login$/);
     assert.deepEqual(await app.native("get_token"), { ok: null });
-    assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem("token")), null);
     // the token does not come back with the next route change
     await page.evaluate(() => (window.location.hash = "#/"));
     await page.waitForURL(/#\/login$/);
@@ -98,7 +101,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await page.goto(h.appUrl);
     await page.waitForURL(/#\/login$/);
     await loginThroughPoll(app, h);
-    const token = await page.evaluate(() => localStorage.getItem("token"));
+    const token = await page.evaluate(() => sessionStorage.getItem("token"));
     const user = await page.evaluate(() => localStorage.getItem("user"));
     const api = async (method, path, body) => {
       const res = await fetch(`${h.backendUrl}${path}`, {
@@ -122,7 +125,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await evalInNativeWindow(
       app,
       h,
-      `localStorage.setItem("token", ${JSON.stringify(token)});
+      `sessionStorage.setItem("token", ${JSON.stringify(token)});
        localStorage.setItem("user", ${JSON.stringify(user)});
        location.hash = ${JSON.stringify(`#/projects/${project.id}`)};
        return true;`,
@@ -143,7 +146,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     const deadline = Date.now() + 10_000;
     while (h.openedUrls().length < before + 3 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual(h.openedUrls().slice(before), [viewer(ids[0]), viewer(ids[0]), viewer(ids[1])]);
-    await evalInNativeWindow(app, h, `localStorage.removeItem("token"); location.hash = "#/login"; return true;`);
+    await evalInNativeWindow(app, h, `sessionStorage.removeItem("token"); location.hash = "#/login"; return true;`);
   });
 
   it("says that the login expired when the backend forgets the session, instead of empty screens", async () => {
@@ -165,7 +168,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     await dialog.getByRole("button", { name: "Log in again" }).click();
     await page.waitForURL(/#\/login$/);
     assert.deepEqual(await app.native("get_token"), { ok: null });
-    assert.equal(await page.evaluate(() => localStorage.getItem("token")), null);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem("token")), null);
     assert.deepEqual(app.problems, []);
   });
 });

@@ -129,7 +129,7 @@ async function mainRoad() {
   assert.deepEqual(session[0].payload, { overlayId });
 
   const storage = await page.evaluate(() => JSON.stringify({ ...localStorage }));
-  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
   assert.ok(!JSON.parse(storage).brevalon_editor_logs?.includes(token), "the token is never logged");
   assert.deepEqual(app.problems, []);
 }
@@ -140,7 +140,7 @@ async function groupAssetRoad() {
   await page.goto(h.appUrl);
   await page.waitForURL(/#\/login$/);
   await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
   const api = async (method, path, body) => {
     const res = await fetch(`${h.backendUrl}/api${path}`, {
       method,
@@ -249,7 +249,7 @@ async function gestures() {
   await loginThroughPoll(app, h);
 
   // A stored overlay with one shape, made over the backend's API with the page's login.
-  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
   const call = async (method, path, body) => {
     const res = await fetch(`${h.backendUrl}${path}`, {
       method,
@@ -345,7 +345,7 @@ async function templatesAndAlerts() {
   await page.goto(h.appUrl);
   await page.waitForURL(/#\/login$/);
   await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => localStorage.getItem("token"));
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
   const api = async (method, path, body) => {
     const res = await fetch(`${h.backendUrl}${path}`, {
       method,

@@ -281,13 +281,13 @@ describe("settings screens", { timeout: 180_000 }, () => {
   it("opens the about tab's website link in the system browser from the real window", async () => {
     const { page } = app;
     await signIn();
-    const token = await page.evaluate(() => localStorage.getItem("token"));
+    const token = await page.evaluate(() => sessionStorage.getItem("token"));
     const user = await page.evaluate(() => localStorage.getItem("user"));
     // The program's own main window, signed in the same way.
     await evalInNativeWindow(
       app,
       h,
-      `localStorage.setItem("token", ${JSON.stringify(token)});
+      `sessionStorage.setItem("token", ${JSON.stringify(token)});
        localStorage.setItem("user", ${JSON.stringify(user)});
        location.hash = "#/settings?tab=about";
        return true;`,

@@ -1,4 +1,5 @@
 import { fetch as bridgeFetch } from "../desktop/http";
+import { readPageToken } from "../auth/pageToken";
 import { appendApiLog } from "./logRing";
 
 export interface RequestOptions {
@@ -53,7 +54,7 @@ function isJson(res: Response): boolean {
 }
 
 async function request<T>(method: string, path: string, body: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
-  const token = localStorage.getItem("token");
+  const token = readPageToken();
   const isForm = typeof FormData !== "undefined" && body instanceof FormData;
   const url = buildUrl(path, options?.params);
 

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useState, useSyncExternalStore } from "react";
 import { getApiBaseUrl } from "../api/client";
+import { readPageToken } from "../auth/pageToken";
 import { isDesktop } from "../desktop/core";
 import { fetch as bridgeFetch } from "../desktop/http";
 import { assetIdOfPath, createAssetLoader } from "./assetLoader";
@@ -9,7 +10,7 @@ export type { Asset } from "./assetLoader";
 const loader = createAssetLoader({
   isDesktop,
   baseUrl: getApiBaseUrl,
-  token: () => localStorage.getItem("token"),
+  token: readPageToken,
   loadFetch: async () => bridgeFetch,
   createObjectURL: (blob) => URL.createObjectURL(blob),
   revokeObjectURL: (url) => URL.revokeObjectURL(url),

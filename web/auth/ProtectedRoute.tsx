@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { Navigate } from "react-router";
 import { authApi } from "../api/endpoints";
 import { isDesktop } from "../desktop/core";
+import { readPageToken } from "./pageToken";
 import { Spinner } from "../components/Spinner";
 
 type GuardState = "loading" | "auth" | "unauth";
@@ -11,7 +12,7 @@ export function ProtectedRoute({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let mounted = true;
-    if (isDesktop() && localStorage.getItem("token")) {
+    if (isDesktop() && readPageToken()) {
       setState("auth");
       return;
     }

@@ -9,7 +9,7 @@ import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { clearToken } from "../desktop/commands";
 import { isDesktop } from "../desktop/core";
-import { LOGIN_KEYS } from "./session";
+import { clearLoginKeys } from "./session";
 import { clearSessionExpiry, useSessionExpiry } from "./sessionExpiry";
 import { LOGOUT_FAILED } from "./useLogout";
 
@@ -35,7 +35,7 @@ export function SessionExpiredDialog() {
       setBusy(false);
       return;
     }
-    for (const key of LOGIN_KEYS) localStorage.removeItem(key);
+    clearLoginKeys();
     queryClient.clear();
     clearSessionExpiry();
     setBusy(false);

@@ -1,6 +1,7 @@
 import { getApiBaseUrl } from "../api/client";
 import { storeToken } from "../desktop/commands";
 import { fetch as bridgeFetch } from "../desktop/http";
+import { writePageToken } from "./pageToken";
 import { createSessionId, shortId, SYNTHETIC_MAIL_DOMAIN } from "./session";
 
 export type LoginStatus = "idle" | "polling" | "success";
@@ -39,7 +40,7 @@ const messageOf = (e: unknown) => (e instanceof Error && e.message ? e.message :
  * record without one reads as German: the language in use goes into the record instead.
  */
 export function saveLogin(reply: TokenPollReply, token: string, language: string): void {
-  localStorage.setItem("token", token);
+  writePageToken(token);
   if (reply.twitch_username) localStorage.setItem("twitch_username", reply.twitch_username);
   if (reply.email) localStorage.setItem("email", reply.email);
   if (reply.twitch_avatar_url) localStorage.setItem("twitch_avatar_url", reply.twitch_avatar_url);

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const api = vi.hoisted(() => ({ authApi: { getCurrentUser: vi.fn() } }));
 vi.mock("../api/endpoints", () => api);
 
+import { writePageToken } from "./pageToken";
 import { TOKEN_MARKER } from "./session";
 import { AuthCallback } from "./AuthCallback";
 import { ProtectedRoute } from "./ProtectedRoute";
@@ -43,6 +44,7 @@ const inDesktop = () => {
 
 beforeEach(() => {
   localStorage.clear();
+  sessionStorage.clear();
   api.authApi.getCurrentUser.mockReset();
 });
 afterEach(() => {
@@ -52,7 +54,7 @@ afterEach(() => {
 describe("ProtectedRoute", () => {
   it("in the desktop a stored token lets the user in without asking the backend", async () => {
     inDesktop();
-    localStorage.setItem("token", "expired-maybe");
+    writePageToken("expired-maybe");
     show("/");
     await settle();
     expect(screen.getByText("protected screen")).toBeTruthy();
@@ -64,7 +66,7 @@ describe("ProtectedRoute", () => {
     ["in a browser, even with a token", false, "t"],
   ])("%s it asks the backend: an answer lets the user in, a failure goes to the login", async (_what, desktop, token) => {
     if (desktop) inDesktop();
-    if (token) localStorage.setItem("token", token);
+    if (token) writePageToken(token);
     api.authApi.getCurrentUser.mockResolvedValueOnce({ data: { user: { id: "u" } } });
     show("/");
     expect(screen.queryByText("protected screen")).toBeNull(); // a spinner while it asks
@@ -117,7 +119,7 @@ describe("LoginPage debug panel", () => {
     ["no token shows null", null, "null"],
   ])("%s", (_what, token, shown) => {
     inDesktop();
-    if (token) localStorage.setItem("token", token);
+    if (token) writePageToken(token);
     render(
       <MemoryRouter>
         <LoginPage />

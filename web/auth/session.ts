@@ -1,4 +1,5 @@
 import { appendToRing, LOGIN_LOG_KEY } from "../api/logRing";
+import { removePageToken } from "./pageToken";
 
 /** Shown in place of a stored login token: it tells only that one is there. */
 export const TOKEN_MARKER = "•••••••• (stored)";
@@ -8,6 +9,12 @@ export const SYNTHETIC_MAIL_DOMAIN = "users.brevalon.invalid";
 export const PLACEHOLDER_EMAIL = `unknown@${SYNTHETIC_MAIL_DOMAIN}`;
 
 export const LOGIN_KEYS = ["token", "user", "twitch_username", "email", "twitch_avatar_url"] as const;
+
+/** Removes the browser-side login: the page's token copy, wherever it is kept, and the login keys. */
+export function clearLoginKeys(): void {
+  removePageToken();
+  for (const key of LOGIN_KEYS) localStorage.removeItem(key);
+}
 
 /** A fresh login session id, always from the platform's cryptographic random source. */
 export function createSessionId(): string {

@@ -4,7 +4,7 @@ import { useNavigate } from "react-router";
 import { apiClient } from "../api/client";
 import { clearToken } from "../desktop/commands";
 import { isDesktop } from "../desktop/core";
-import { LOGIN_KEYS } from "./session";
+import { clearLoginKeys } from "./session";
 
 export const LOGOUT_SUCCESS = "Logged out successfully!";
 export const LOGOUT_FAILED = "Logout failed: the saved login could not be removed";
@@ -31,7 +31,7 @@ export function useLogout() {
     } catch {
       // the local logout goes on regardless
     }
-    for (const key of LOGIN_KEYS) localStorage.removeItem(key);
+    clearLoginKeys();
     toast.success(LOGOUT_SUCCESS);
     void navigate("/login");
   }, [navigate]);

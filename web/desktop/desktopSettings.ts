@@ -1,5 +1,5 @@
 import { LOG_RING_KEYS } from "../api/logRing";
-import { LOGIN_KEYS } from "../auth/session";
+import { clearLoginKeys } from "../auth/session";
 import { clearToken, type DesktopConfig } from "./commands";
 
 /** The desktop settings as the forms edit them. */
@@ -86,6 +86,7 @@ export const pageNavigation = {
  */
 export async function settingsLogout(): Promise<void> {
   await clearToken();
-  for (const key of [...LOGIN_KEYS, ...LOG_RING_KEYS]) localStorage.removeItem(key);
+  clearLoginKeys();
+  for (const key of LOG_RING_KEYS) localStorage.removeItem(key);
   pageNavigation.reloadAt("/login");
 }

@@ -39,6 +39,7 @@ vi.mock("socket.io-client", () => ({
   },
 }));
 
+import { writePageToken } from "../auth/pageToken";
 import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
 import { defaultTextStyle } from "./overlayModel";
 import { OverlayEditor } from "./OverlayEditor";
@@ -86,7 +87,8 @@ async function editText(id: string, text: string) {
 
 beforeEach(() => {
   localStorage.clear();
-  localStorage.setItem("token", "tok");
+  sessionStorage.clear();
+  writePageToken("tok");
   sockets.length = 0;
   for (const group of Object.values(api)) for (const fn of Object.values(group)) fn.mockReset();
   api.assetsApi.getAssets.mockResolvedValue({ data: { assets: [] } });

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { io } from "socket.io-client";
 import { getApiBaseUrl } from "../api/client";
+import { readPageToken } from "../auth/pageToken";
 import { isDesktop } from "../desktop/core";
 import { closeCommandChannel, openCommandChannel } from "./commandChannel";
 import type { OverlayCommandManager } from "./OverlayCommandManager";
@@ -13,7 +14,7 @@ export function useCommandChannel(overlayId: string, manager: OverlayCommandMana
       baseUrl: getApiBaseUrl(),
       overlayId,
       desktop: isDesktop(),
-      token: localStorage.getItem("token"),
+      token: readPageToken(),
       connect: (url, options) => io(url, options),
     });
     manager.setSocket(socket);

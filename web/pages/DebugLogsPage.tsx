@@ -2,6 +2,7 @@ import { ClipboardCopy, RotateCw, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { API_LOG_KEY, EDITOR_LOG_KEY, LOGIN_LOG_KEY, readRing } from "../api/logRing";
 import { TOKEN_MARKER } from "../auth/session";
+import { readPageToken } from "../auth/pageToken";
 import { Button } from "../components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
 import { PageContainer } from "../layout/PageContainer";
@@ -115,7 +116,7 @@ export function DebugLogsPage() {
         <h2 className="mb-3 text-sm font-semibold text-primary">localStorage</h2>
         <div className="space-y-1 font-mono text-xs">
           {STORAGE_KEYS.map((key) => {
-            const value = localStorage.getItem(key);
+            const value = key === "token" ? readPageToken() : localStorage.getItem(key);
             return (
               <div key={key} className="flex gap-2">
                 <span className="shrink-0 text-muted-foreground">{key}:</span>

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { API_LOG_KEY, LOGIN_LOG_KEY, readRing } from "../api/logRing";
 import { runDesktopLogin, type LoginStatus } from "../auth/desktopLogin";
+import { readPageToken } from "../auth/pageToken";
 import { appendLoginLog, TOKEN_MARKER } from "../auth/session";
 import { Spinner } from "../components/Spinner";
 import { buttonVariants } from "../components/ui/button";
@@ -24,7 +25,7 @@ export function LoginPage() {
   const desktop = isDesktop();
   const [status, setStatus] = useState<LoginStatus>("idle");
   const [message, setMessage] = useState("");
-  const [hasToken, setHasToken] = useState(() => !!localStorage.getItem("token"));
+  const [hasToken, setHasToken] = useState(() => !!readPageToken());
   const [logs, setLogs] = useState<string[]>(() => readRing(LOGIN_LOG_KEY));
 
   const log = (line: string) => {
@@ -40,7 +41,7 @@ export function LoginPage() {
       language: i18n.resolvedLanguage ?? i18n.language,
       setStatus,
       setMessage,
-      refreshToken: () => setHasToken(!!localStorage.getItem("token")),
+      refreshToken: () => setHasToken(!!readPageToken()),
       log,
       navigate: (path) => void navigate(path),
       reload: () => window.location.reload(),
@@ -68,7 +69,7 @@ export function LoginPage() {
           <img
             src={logoUrl}
             alt="Brevalon"
-            className="size-28 drop-shadow-[0_0_24px_hsl(168_76%_42%/0.5)]"
+            className="size-28 rounded-full shadow-[0_0_24px_hsl(168_76%_42%/0.5)]"
           />
           <h1 className="bg-linear-to-r from-primary via-cyan to-lime bg-clip-text text-5xl font-bold text-transparent">
             Brevalon

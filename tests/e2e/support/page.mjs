@@ -79,7 +79,10 @@ export async function signOut(app, h) {
   await app.page.goto(h.appUrl);
   await app.page.waitForURL(/#\/(login|projects)$/);
   await app.native("clear_token");
-  await app.page.evaluate(() => localStorage.clear());
+  await app.page.evaluate(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+  });
 }
 
 /** Logs in through the desktop flow: the app's button, the backend's page in the "system browser", the poll. */
