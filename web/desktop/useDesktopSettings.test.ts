@@ -101,8 +101,13 @@ describe("load", () => {
       serverRunning: false,
       serverPort: 8990,
       updateStatus: "idle",
+      loadError: "store error",
     });
     expect(updater.check).not.toHaveBeenCalled();
+    // the defaults on screen are not the stored settings: saving them would replace those
+    await act(() => result.current.handleSave());
+    expect(calls.some(([c]) => c === "set_config")).toBe(false);
+    expect(result.current.saved).toBe(false);
   });
 
   it.each([

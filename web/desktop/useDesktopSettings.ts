@@ -29,6 +29,8 @@ export function useDesktopSettings() {
   // The native side's reason for the last failed connect or disconnect.
   const [obsError, setObsError] = useState<string | null>(null);
   const [desktopLoading, setDesktopLoading] = useState(desktop);
+  // Why the first load failed; the form then holds defaults, not the stored settings.
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [saved, flashSaved] = useSavedLabel();
   const update = useUpdateFlow();
   const { autoCheck, manualCheck, install } = update;
@@ -50,8 +52,10 @@ export function useDesktopSettings() {
         setDesktopLoading(false);
         if (values.autoCheckUpdates) void autoCheck();
       },
-      () => {
-        if (mounted) setDesktopLoading(false);
+      (error: unknown) => {
+        if (!mounted) return;
+        setLoadError(failureText(error));
+        setDesktopLoading(false);
       },
     );
     return () => {
@@ -60,14 +64,15 @@ export function useDesktopSettings() {
   }, [desktop, autoCheck, showServer]);
 
   const handleSave = useCallback(async () => {
-    if (!desktop) return;
+    // Saving the defaults shown after a failed load would replace the stored settings.
+    if (!desktop || loadError !== null) return;
     try {
       await saveConfig(toConfigPayload(config));
     } catch {
       return;
     }
     flashSaved();
-  }, [desktop, config, flashSaved]);
+  }, [desktop, loadError, config, flashSaved]);
 
   const handleToggleServer = useCallback(async () => {
     if (!desktop) return;
@@ -130,6 +135,7 @@ export function useDesktopSettings() {
     obsLoading,
     obsError,
     desktopLoading,
+    loadError,
     saved,
     updateStatus: update.updateStatus,
     updateVersion: update.updateVersion,

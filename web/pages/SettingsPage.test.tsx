@@ -135,6 +135,28 @@ describe("integrations tab", () => {
     expect(screen.getByRole("img", { name: "OBS WebSocket disconnected" })).toBeTruthy();
   });
 
+  it("lets nothing be edited before the stored values arrive, so they cannot overwrite an edit", async () => {
+    let answer!: (v: unknown) => void;
+    handlers.get_config = () => new Promise((r) => (answer = r));
+    fakeShell(handlers);
+    open("#/settings?tab=integrations");
+    const fields = [await screen.findByLabelText("Host"), screen.getByLabelText("Password"), screen.getByRole("switch", { name: "Minimize to tray" })];
+    expect(fields.map((f) => (f as HTMLInputElement).disabled)).toEqual([true, true, true]);
+    await act(async () => answer(NATIVE_CONFIG));
+    expect(fields.map((f) => (f as HTMLInputElement).disabled)).toEqual([false, false, false]);
+    expect((screen.getByLabelText("Host") as HTMLInputElement).value).toBe("obs.lan");
+  });
+
+  it("says when the stored settings could not be read and offers no save of the defaults", async () => {
+    handlers.get_config = () => Promise.reject("store error");
+    const { calls } = fakeShell(handlers);
+    open("#/settings?tab=integrations");
+    expect((await screen.findByRole("alert")).textContent).toBe("Could not read the stored settings: store error");
+    expect((screen.getByRole("button", { name: "Save Settings" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByLabelText("Host") as HTMLInputElement).disabled).toBe(true);
+    expect(calls.some(([c]) => c === "set_config")).toBe(false);
+  });
+
   it("saves all seven values and labels the button for a moment", async () => {
     const { calls } = fakeShell(handlers);
     open("#/settings?tab=integrations");

@@ -62,6 +62,7 @@ export function SettingsPage() {
                   obsLoading={desktop.obsLoading}
                   obsError={desktop.obsError}
                   desktopLoading={desktop.desktopLoading}
+                  loadError={desktop.loadError}
                   saved={desktop.saved}
                   onSave={desktop.handleSave}
                   onToggleServer={desktop.handleToggleServer}

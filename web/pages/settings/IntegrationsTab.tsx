@@ -20,6 +20,8 @@ export interface IntegrationsTabProps {
   /** The native side's reason for the last failed connect or disconnect. */
   obsError: string | null;
   desktopLoading: boolean;
+  /** Why the stored settings could not be read; editing and saving stay off then. */
+  loadError?: string | null;
   saved: boolean;
   onSave: () => void;
   onToggleServer: () => void;
@@ -54,6 +56,8 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
   const { config, setConfig, serverRunning, serverPort, serverLoading, obsConnected, obsLoading, desktopLoading, saved } = props;
   const { t } = useTranslation("settings");
   const id = useId();
+  // Edits made before the stored values arrive would be replaced by them.
+  const locked = desktopLoading || (props.loadError ?? null) !== null;
   const set = <K extends keyof DesktopSettingsValues>(key: K, value: DesktopSettingsValues[K]) =>
     setConfig({ ...config, [key]: value });
 
@@ -78,6 +82,7 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
             min={1024}
             max={65535}
             value={config.localServerPort}
+            disabled={locked}
             onChange={(e) => set("localServerPort", numberFieldValue(e.target.value))}
           />
           <div className="flex items-center gap-3">
@@ -104,6 +109,7 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
               aria-label={t("host")}
               placeholder={t("host")}
               value={config.obsHost}
+              disabled={locked}
               onChange={(e) => set("obsHost", e.target.value)}
             />
             <Input
@@ -112,6 +118,7 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
               placeholder={t("port")}
               className="w-32"
               value={config.obsPort}
+              disabled={locked}
               onChange={(e) => set("obsPort", numberFieldValue(e.target.value))}
             />
           </div>
@@ -121,6 +128,7 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
             autoComplete="off"
             placeholder={t("obsPasswordPlaceholder")}
             value={config.obsPassword}
+            disabled={locked}
             onChange={(e) => set("obsPassword", e.target.value)}
           />
           <div className="flex items-center gap-3">
@@ -147,12 +155,18 @@ export function IntegrationsTab(props: IntegrationsTabProps) {
           <ToggleSwitch
             aria-label={t("minimizeToTray")}
             checked={config.minimizeToTray}
+            disabled={locked}
             onCheckedChange={(checked) => set("minimizeToTray", checked)}
           />
         </SettingRow>
 
-        <div className="border-t pt-4">
-          <Button size="sm" disabled={desktopLoading} onClick={props.onSave}>
+        <div className="flex flex-col gap-2 border-t pt-4">
+          {props.loadError != null && (
+            <p role="alert" className="text-sm break-words text-destructive">
+              {t("configLoadFailed", { error: props.loadError })}
+            </p>
+          )}
+          <Button size="sm" className="self-start" disabled={locked} onClick={props.onSave}>
             <Save />
             {saved ? t("saved") : t("saveSettings")}
           </Button>
