@@ -23,7 +23,18 @@ export default tseslint.config(
       "@typescript-eslint/await-thenable": "error",
       "@typescript-eslint/switch-exhaustiveness-check": ["error", { considerDefaultExhaustiveForUnions: true }],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" }],
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "JSXOpeningElement[name.name='select']",
+          message: "Use NativeSelect (components/ui/native-select): the web view draws a bare select in its light toolkit look.",
+        },
+      ],
     },
+  },
+  {
+    files: ["web/components/ui/native-select.tsx"],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     // Fakes of the shell take whatever the code under test sends.

@@ -8,6 +8,7 @@ import { useLogout } from "../auth/useLogout";
 import { Button } from "../components/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown-menu";
 import { Input } from "../components/ui/input";
+import { NativeSelect } from "../components/ui/native-select";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
 import { isDesktop } from "../desktop/core";
 import { useDesktopSettings } from "../desktop/useDesktopSettings";
@@ -42,9 +43,12 @@ export function Header() {
 
   return (
     <header className="sticky top-0 z-20 flex h-14 shrink-0 items-center justify-between gap-4 border-b bg-card px-6">
-      <div className="flex items-center gap-3">
+      {/* The screen's controls take the room the indicators leave: in a narrow window the
+          search and the filter shrink (to 7 and 5 rem), and the user's name and address
+          are cut shorter below 1024 px, so the bar never grows wider than the window. */}
+      <div className="flex min-w-0 flex-1 items-center gap-3">
         {config?.showSearch && (
-          <div className="relative w-80">
+          <div className="relative w-80 min-w-28">
             <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
             <Input
               value={searchTerm}
@@ -55,21 +59,17 @@ export function Header() {
           </div>
         )}
         {config?.showFilter && config.filterOptions && (
-          <select
-            value={filter}
-            onChange={(e) => setFilter(e.target.value)}
-            className="h-8 w-32 rounded-lg border border-input bg-transparent px-2 text-sm"
-          >
+          <NativeSelect className="h-8 w-32 min-w-20" value={filter} onChange={(e) => setFilter(e.target.value)}>
             {config.filterOptions.map((option) => (
-              <option key={option.value} value={option.value} className="bg-popover">
+              <option key={option.value} value={option.value}>
                 {option.label}
               </option>
             ))}
-          </select>
+          </NativeSelect>
         )}
       </div>
 
-      <div className="flex items-center gap-2">
+      <div className="flex shrink-0 items-center gap-2">
         {showBell && (
           <div className="relative">
             <Tooltip>
@@ -116,14 +116,14 @@ export function Header() {
               data-testid="user-menu"
               className="flex cursor-pointer items-center gap-3 rounded-lg px-1 py-1 outline-none hover:bg-muted/50"
             >
-              <div className="hidden text-right sm:block">
-                <div className="text-sm leading-tight font-medium">{displayName}</div>
-                <div className="text-xs text-muted-foreground">{email}</div>
+              <div className="hidden max-w-32 min-w-0 text-right sm:block lg:max-w-48">
+                <div className="truncate text-sm leading-tight font-medium">{displayName}</div>
+                <div className="truncate text-xs text-muted-foreground">{email}</div>
               </div>
               {user?.twitchAvatarUrl ? (
-                <img src={user.twitchAvatarUrl} alt="" className="size-8 rounded-full ring-2 ring-primary" />
+                <img src={user.twitchAvatarUrl} alt="" className="size-8 shrink-0 rounded-full ring-2 ring-primary" />
               ) : (
-                <span className="flex size-8 items-center justify-center rounded-full bg-linear-to-br from-primary to-cyan text-primary-foreground">
+                <span className="flex size-8 shrink-0 items-center justify-center rounded-full bg-linear-to-br from-primary to-cyan text-primary-foreground">
                   <User className="size-4" />
                 </span>
               )}

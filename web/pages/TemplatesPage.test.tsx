@@ -14,7 +14,11 @@ const confirmDialog = vi.hoisted(() => vi.fn());
 vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
 vi.mock("../components/ui/confirm-dialog", () => ({ confirmDialog }));
+vi.mock("../auth/useCurrentUser", () => ({ useCurrentUser: () => ({ data: null }) }));
+vi.mock("../auth/useLogout", () => ({ useLogout: () => vi.fn() }));
+vi.mock("../desktop/useDesktopSettings", () => ({ useDesktopSettings: () => ({ updateStatus: "idle", updateVersion: "" }) }));
 
+import { Header } from "../layout/Header";
 import { HeaderProvider } from "../layout/HeaderProvider";
 import { TemplatesPage } from "./TemplatesPage";
 
@@ -29,6 +33,7 @@ function show() {
     <QueryClientProvider client={client}>
       <HeaderProvider>
         <MemoryRouter initialEntries={["/templates"]}>
+          <Header />
           <Routes>
             <Route path="/templates" element={<TemplatesPage />} />
             <Route path="/projects/:id" element={<p>project page</p>} />
@@ -135,6 +140,22 @@ describe("TemplatesPage", () => {
     fireEvent.click(within(await card("Intro")).getByTestId("template-delete"));
     expect(confirmDialog).toHaveBeenCalledWith({ message: "deleteConfirm", destructive: true });
     await waitFor(() => expect(api.templatesApi.deleteTemplate).toHaveBeenCalledTimes(calls));
+  });
+
+  it.each([
+    ["the filter alone", "", "private", ["Bare"]],
+    ["a search in the description, any case", "OPENING", "all", ["Intro"]],
+    ["a search and a filter that exclude each other", "intro", "private", []],
+    ["regular-expression characters as plain text", ".*", "all", []],
+  ])("the header's controls narrow the cards: %s", async (_, term, filter, shown) => {
+    show();
+    await card("Bare");
+    const header = screen.getByRole("banner");
+    fireEvent.change(within(header).getByPlaceholderText("searchTemplates"), { target: { value: term } });
+    fireEvent.change(within(header).getByRole("combobox"), { target: { value: filter } });
+    expect(within(header).getByRole("combobox")).toHaveProperty("value", filter);
+    const names = screen.queryAllByTestId("template-card").map((c) => within(c).getByRole("heading").textContent);
+    expect(names).toEqual(shown);
   });
 
   it("preview shows the template's name and closes", async () => {

@@ -4,7 +4,7 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/ca
 import { Label } from "../../components/ui/label";
 import { NumberStepper } from "../../components/ui/number-stepper";
 import { Slider } from "../../components/ui/slider";
-import { NativeSelect } from "../properties/NativeSelect";
+import { NativeSelect } from "../../components/ui/native-select";
 import { ALERT_ANIMATIONS, MIN_CANVAS_HEIGHT, MIN_CANVAS_WIDTH, MIN_DURATION, type AlertFields } from "./alertRecords";
 
 function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {

@@ -5,7 +5,7 @@ import { Link } from "react-router";
 import { Button } from "../../components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { ALERT_EVENT_TYPES } from "../../pages/alerts/alertEvents";
-import { NativeSelect } from "../properties/NativeSelect";
+import { NativeSelect } from "../../components/ui/native-select";
 
 function Tip({ text, children }: { text: string; children: ReactElement }) {
   return (

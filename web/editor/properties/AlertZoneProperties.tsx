@@ -3,7 +3,7 @@ import { Label } from "../../components/ui/label";
 import { useAlertTemplates } from "../../hooks/alerts";
 import type { OverlayElement } from "../overlayTypes";
 import type { ReportChanges } from "./PropertyField";
-import { NativeSelect } from "./NativeSelect";
+import { NativeSelect } from "../../components/ui/native-select";
 
 /** The alert template an alert zone shows, chosen from the user's templates. */
 export function AlertZoneProperties({ element, onChange }: { element: OverlayElement; onChange: ReportChanges }) {

@@ -4,7 +4,7 @@ import { NumberStepper } from "../../components/ui/number-stepper";
 import { DEFAULT_FONT_FAMILY, fontOptions } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 import { ColorInput } from "./ColorInput";
-import { NativeSelect } from "./NativeSelect";
+import { NativeSelect } from "../../components/ui/native-select";
 import { PropertyField, type ReportChanges } from "./PropertyField";
 
 export function TextProperties({ element, onChange }: { element: OverlayElement; onChange: ReportChanges }) {
