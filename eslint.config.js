@@ -29,6 +29,10 @@ export default tseslint.config(
           selector: "JSXOpeningElement[name.name='select']",
           message: "Use NativeSelect (components/ui/native-select): the web view draws a bare select in its light toolkit look.",
         },
+        {
+          selector: "Literal[value=/backdrop-(blur|filter)/], TemplateElement[value.raw=/backdrop-(blur|filter)/]",
+          message: "The desktop web view draws backdrop filters in software, so every frame under one is slow.",
+        },
       ],
     },
   },

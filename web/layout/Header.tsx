@@ -45,7 +45,8 @@ export function Header() {
     <header className="sticky top-0 z-20 flex h-14 shrink-0 items-center justify-between gap-4 border-b bg-card px-6">
       {/* The screen's controls take the room the indicators leave: in a narrow window the
           search and the filter shrink (to 7 and 5 rem), and the user's name and address
-          are cut shorter below 1024 px, so the bar never grows wider than the window. */}
+          are cut shorter below 1024 px, so the bar never grows wider than the window.
+          The filter is at least 8 rem wide and as wide as its longest option. */}
       <div className="flex min-w-0 flex-1 items-center gap-3">
         {config?.showSearch && (
           <div className="relative w-80 min-w-28">
@@ -59,7 +60,7 @@ export function Header() {
           </div>
         )}
         {config?.showFilter && config.filterOptions && (
-          <NativeSelect className="h-8 w-32 min-w-20" value={filter} onChange={(e) => setFilter(e.target.value)}>
+          <NativeSelect className="h-8 w-max min-w-20 lg:min-w-32 lg:shrink-0" value={filter} onChange={(e) => setFilter(e.target.value)}>
             {config.filterOptions.map((option) => (
               <option key={option.value} value={option.value}>
                 {option.label}

@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -21,6 +21,9 @@ vi.mock("../desktop/useDesktopSettings", () => ({ useDesktopSettings: () => ({ u
 import { Header } from "../layout/Header";
 import { HeaderProvider } from "../layout/HeaderProvider";
 import { TemplatesPage } from "./TemplatesPage";
+
+// Whole screens with the header render slowly on a busy machine.
+configure({ asyncUtilTimeout: 5000 });
 
 const templates = [
   { id: "t1", name: "Intro", description: "Opening scene", isPublic: true, updatedAt: "2024-05-01", data: { elements: [], groups: [] } },

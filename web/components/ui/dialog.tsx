@@ -12,12 +12,15 @@ export function DialogPortal(props: BaseDialog.Portal.Props) {
   return <BaseDialog.Portal data-slot="dialog-portal" {...props} />;
 }
 
+// No backdrop blur: the desktop web view draws backdrop filters in software, and with one
+// over the window each frame of the opening fade took long enough to leave the dialog
+// barely visible for seconds.
 export function DialogOverlay({ className, ...props }: BaseDialog.Backdrop.Props) {
   return (
     <BaseDialog.Backdrop
       data-slot="dialog-overlay"
       className={mergeClasses(
-        "fixed inset-0 isolate z-50 bg-black/10 duration-100 supports-backdrop-filter:backdrop-blur-xs data-open:animate-in data-open:fade-in-0 data-closed:animate-out data-closed:fade-out-0",
+        "fixed inset-0 isolate z-50 bg-black/10 duration-100 data-open:animate-in data-open:fade-in-0 data-closed:animate-out data-closed:fade-out-0",
         className,
       )}
       {...props}

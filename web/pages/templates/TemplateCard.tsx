@@ -54,41 +54,44 @@ export function TemplateCard({ template, deleting, onAddToProject, onEdit, onPre
             </p>
           )}
         </div>
-        <div className="mt-auto flex items-center gap-1">
+        {/* In a narrow card the icons move below the button rather than cut its label. */}
+        <div className="mt-auto flex flex-wrap items-center justify-end gap-1">
           <Link
             to={`/overlay/new?template=${encodeURIComponent(template.id)}`}
-            className={buttonVariants({ size: "sm", className: "min-w-0 flex-1" })}
+            className={buttonVariants({ size: "sm", className: "min-w-0 grow" })}
           >
             <span className="truncate">{t("editTemplate")}</span>
           </Link>
-          <Tip text={t("addToProject")}>
-            <Button size="icon-sm" variant="ghost" aria-label={t("addToProject")} data-testid="template-add-to-project" onClick={onAddToProject}>
-              <FolderPlus />
-            </Button>
-          </Tip>
-          <Tip text={t("editTemplate")}>
-            <Button size="icon-sm" variant="ghost" aria-label={t("editTemplate")} data-testid="template-edit" onClick={onEdit}>
-              <Pencil />
-            </Button>
-          </Tip>
-          <Tip text={t("preview")}>
-            <Button size="icon-sm" variant="ghost" aria-label={t("preview")} data-testid="template-preview" onClick={onPreview}>
-              <Eye />
-            </Button>
-          </Tip>
-          <Tip text={t("delete")}>
-            <Button
-              size="icon-sm"
-              variant="ghost"
-              className="text-destructive"
-              aria-label={t("delete")}
-              data-testid="template-delete"
-              disabled={deleting}
-              onClick={onDelete}
-            >
-              <Trash2 />
-            </Button>
-          </Tip>
+          <div className="flex items-center gap-1">
+            <Tip text={t("addToProject")}>
+              <Button size="icon-sm" variant="ghost" aria-label={t("addToProject")} data-testid="template-add-to-project" onClick={onAddToProject}>
+                <FolderPlus />
+              </Button>
+            </Tip>
+            <Tip text={t("editTemplate")}>
+              <Button size="icon-sm" variant="ghost" aria-label={t("editTemplate")} data-testid="template-edit" onClick={onEdit}>
+                <Pencil />
+              </Button>
+            </Tip>
+            <Tip text={t("preview")}>
+              <Button size="icon-sm" variant="ghost" aria-label={t("preview")} data-testid="template-preview" onClick={onPreview}>
+                <Eye />
+              </Button>
+            </Tip>
+            <Tip text={t("delete")}>
+              <Button
+                size="icon-sm"
+                variant="ghost"
+                className="text-destructive"
+                aria-label={t("delete")}
+                data-testid="template-delete"
+                disabled={deleting}
+                onClick={onDelete}
+              >
+                <Trash2 />
+              </Button>
+            </Tip>
+          </div>
         </div>
       </CardContent>
     </Card>
