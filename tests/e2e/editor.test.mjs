@@ -320,7 +320,7 @@ async function gestures() {
   await page.setViewportSize({ width: 1024, height: 700 });
   await page.waitForFunction(() => Number(document.querySelector('[data-testid="canvas-frame"]').dataset.canvasScale) < 0.3);
   const small = await frame.boundingBox();
-  assert.ok(small.width > 150, `canvas still usable: ${JSON.stringify(small)}`);
+  assert.ok(small.width > 280, `canvas still usable: ${JSON.stringify(small)}`);
   const scale = Number(await frame.getAttribute("data-canvas-scale"));
   await inside();
   const before = await boxOf(element);

@@ -23,6 +23,9 @@ import { useEditorSave } from "./useEditorSave";
 import { useImageUpload } from "./useImageUpload";
 import { useViewerLinks } from "./viewerLinks";
 
+// Narrower side panels in a small window leave the canvas room to be worked on.
+const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
+
 /** One editor visit per address: moving between editor addresses starts a new document. */
 export function OverlayEditor() {
   const routeId = useParams().id ?? "";
@@ -107,6 +110,7 @@ function OverlayEditorPage() {
       <div className="flex min-h-0 flex-1">
         <LayersPanel
           {...view}
+          className={SIDE_PANEL_WIDTH}
           expandedGroups={s.expandedGroups}
           listDragState={s.listDragState}
           groupDragState={s.groupDragState}
@@ -147,6 +151,7 @@ function OverlayEditorPage() {
         />
         <PropertiesPanel
           {...view}
+          className={SIDE_PANEL_WIDTH}
           assetsData={imageAssets.data ? { data: { assets: imageAssets.data } } : undefined}
           uploadMutation={upload}
           fileInputRef={fileInputRef}
