@@ -417,5 +417,18 @@ async function templatesAndAlerts() {
     `POST /api/alerts/${alertId}/trigger`, "POST /api/twitch/test-event"]) {
     assert.ok(seen.includes(want), `the backend saw ${want}`);
   }
+
+  // In a 1024×700 window these screens fit its width: no sideways scrolling, the header whole.
+  await page.setViewportSize({ width: 1024, height: 700 });
+  for (const [hash, ready] of [["#/templates", "template-create-card"], ["#/alerts", "alert-card"], [`#/alerts/${alertId}/edit`, "alert-element"]]) {
+    await page.goto(`${h.appUrl}${hash}`);
+    await page.getByTestId(ready).first().waitFor();
+    const fit = await page.evaluate(() => ({
+      page: document.scrollingElement.scrollWidth,
+      userMenu: Math.ceil(document.querySelector("[data-testid=user-menu]").getBoundingClientRect().right),
+      window: innerWidth,
+    }));
+    assert.ok(fit.page <= fit.window && fit.userMenu <= fit.window, `${hash} at 1024 px: ${JSON.stringify(fit)}`);
+  }
   assert.deepEqual(app.problems, []);
 }
