@@ -110,9 +110,9 @@ describe("OverlayEditor, existing overlay", () => {
     expect(api.overlaysApi.updateOverlay).not.toHaveBeenCalled();
 
     // The canvas says so and offers to try again.
-    expect(screen.getByTestId("canvas-notice").textContent).toContain("The overlay could not be loaded.");
+    expect(screen.getByTestId("canvas-notice").textContent).toContain("overlayLoadFailed");
     api.overlaysApi.getOverlay.mockResolvedValue(stored("Back"));
-    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    fireEvent.click(screen.getByRole("button", { name: "retry" }));
     await waitFor(() => expect(drawn("t1")?.textContent).toBe("Back"));
     expect(screen.queryByTestId("canvas-notice")).toBeNull();
   });

@@ -78,9 +78,9 @@ function OverlayEditorPage() {
   const notice =
     load.status === "failed" && !s.ready ? (
       <>
-        <p>{mode.templateMode ? "The template could not be loaded." : "The overlay could not be loaded."}</p>
+        <p>{t(mode.templateMode ? "templateLoadFailed" : "overlayLoadFailed")}</p>
         <Button variant="outline" size="sm" onClick={load.retry}>
-          Try again
+          {t("retry")}
         </Button>
       </>
     ) : load.status === "loading" && !s.ready ? (
