@@ -430,5 +430,7 @@ async function templatesAndAlerts() {
     }));
     assert.ok(fit.page <= fit.window && fit.userMenu <= fit.window, `${hash} at 1024 px: ${JSON.stringify(fit)}`);
   }
+  const area = await page.getByTestId("alert-canvas-area").boundingBox();
+  assert.ok(area.width > 300, `the alert canvas keeps room to work in: ${JSON.stringify(area)}`);
   assert.deepEqual(app.problems, []);
 }

@@ -16,6 +16,8 @@ import type { ElementType } from "./overlayTypes";
 import { LayersPanel, NO_GROUP_DRAG, NO_LIST_DRAG, PropertiesPanel } from "./panels";
 
 const noop = () => {};
+// As in the overlay editor: narrower side panels in a small window leave the canvas room.
+const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
 
 /**
  * One editor per template. Creating a template moves the same editor to the stored
@@ -106,6 +108,7 @@ function AlertEditorPage() {
       <div className="flex min-h-0 flex-1">
         <LayersPanel
           {...view}
+          className={SIDE_PANEL_WIDTH}
           expandedGroups={editor.expandedGroups}
           listDragState={NO_LIST_DRAG}
           groupDragState={NO_GROUP_DRAG}
@@ -165,6 +168,7 @@ function AlertEditorPage() {
         {editing ? (
           <PropertiesPanel
             {...view}
+            className={SIDE_PANEL_WIDTH}
             assetsData={assets.data ? { data: { assets: assets.data } } : undefined}
             uploadMutation={actions.upload}
             fileInputRef={actions.fileInputRef}
@@ -176,7 +180,7 @@ function AlertEditorPage() {
             onFileChange={actions.onFileChange}
           />
         ) : (
-          <AlertSettingsCard fields={fields} assets={assets.data} onChange={editor.setFields} />
+          <AlertSettingsCard className={SIDE_PANEL_WIDTH} fields={fields} assets={assets.data} onChange={editor.setFields} />
         )}
       </div>
     </div>

@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import type { Asset } from "../../audio/assetLoader";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { Label } from "../../components/ui/label";
+import { mergeClasses } from "../../components/ui/mergeClasses";
 import { NumberStepper } from "../../components/ui/number-stepper";
 import { Slider } from "../../components/ui/slider";
 import { NativeSelect } from "../../components/ui/native-select";
@@ -22,13 +23,18 @@ export interface AlertSettingsCardProps {
   fields: AlertFields;
   assets: readonly Asset[] | undefined;
   onChange: (changes: Partial<AlertFields>) => void;
+  /** Merged into the card's classes (its width). */
+  className?: string;
 }
 
 /** The template's own settings, shown while no element is selected. */
-export function AlertSettingsCard({ fields, assets, onChange }: AlertSettingsCardProps) {
+export function AlertSettingsCard({ fields, assets, onChange, className }: AlertSettingsCardProps) {
   const sounds = (assets ?? []).filter((a) => a.type === "AUDIO");
   return (
-    <Card className="h-full w-72 shrink-0 gap-3 overflow-y-auto rounded-none border-l border-border ring-0" data-testid="alert-settings">
+    <Card
+      className={mergeClasses("h-full w-72 shrink-0 gap-3 overflow-y-auto rounded-none border-l border-border ring-0", className)}
+      data-testid="alert-settings"
+    >
       <CardHeader className="border-b border-border">
         <CardTitle className="text-sm font-semibold">Alert Settings</CardTitle>
       </CardHeader>
