@@ -1,5 +1,6 @@
 #include "server/web.hpp"
 
+#include "platform/os_error.hpp"
 #include "server/web_connection.hpp"
 
 #include <boost/beast/core/string.hpp>
@@ -20,7 +21,7 @@ std::string_view trim_ows(std::string_view s) {
 }
 
 std::string os_error_text(const boost::system::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+  return brevalon::os_error_text(ec.message(), ec.value());
 }
 
 // --- responses and CORS --------------------------------------------------------

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <new>
 #include <csignal>
 #include <random>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +48,14 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<long> delay_us(0, 4 * save_us + 2000);
   int saw_new = 0;
-  constexpr int kRounds = 120;
+  // More rounds on demand, for figures.
+  const char* rounds_env = std::getenv("BREVALON_CRASH_ROUNDS");
+  const int kRounds = rounds_env ? std::max(1, std::atoi(rounds_env)) : 120;
+  // Saves the children completed, counted across the kills.
+  auto* completed = static_cast<std::atomic<long>*>(
+      ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(completed, MAP_FAILED);
+  new (completed) std::atomic<long>(0);
   for (int round = 0; round < kRounds; ++round) {
     // Each round starts from what the previous round left (maybe no file yet).
     const nlohmann::json old_content =
@@ -58,6 +71,7 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
       for (auto& [k, v] : next.items()) (*store)->set(k, v);
       for (;;) {
         if (!(*store)->save()) ::_exit(4);
+        completed->fetch_add(1);
       }
     }
     ::usleep(static_cast<useconds_t>(delay_us(rng)));
@@ -82,10 +96,28 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
   // Some kills came late enough for a save to complete.
   EXPECT_GT(saw_new, 0) << "one save takes about " << save_us << " us here";
   // Killed saves may leave their temporary files behind, never a partial store.
-  for (const auto& entry : std::filesystem::directory_iterator(dirs.data_dir())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "audio.dat" || name.rfind(".audio.dat.", 0) == 0) << name;
+  auto temporaries = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dirs.data_dir())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "audio.dat" || name.rfind(".audio.dat.", 0) == 0) << name;
+      if (name != "audio.dat") found.push_back(entry.path());
+    }
+    return found;
+  };
+  const auto left = temporaries();
+  // The next start, a minute later, removes them.
+  for (const auto& p : left)
+    std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  {
+    FileSettingsStore stores("com.brevalon.desktop");
+    ASSERT_TRUE(stores.open("audio.dat"));
   }
+  const auto after = temporaries();
+  EXPECT_TRUE(after.empty()) << after.size() << " temporaries stay";
+  std::cout << "[ figures  ] " << kRounds << " kill -9 rounds, " << completed->load() << " completed saves, 0 torn files, "
+            << left.size() << " temporaries left by killed saves, " << after.size() << " after the next start\n";
+  ::munmap(completed, sizeof(std::atomic<long>));
 }
 
 }  // namespace

@@ -1,24 +1,16 @@
 #include "shell/services/file_settings_store.hpp"
 
+#include "platform/atomic_file.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/paths.hpp"
 #include "platform/utf8.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brevalon::shell {
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 std::string render_store_file(const nlohmann::json& object) {
   // Two-space indent, "key": value per line, "{}" when empty, no final newline.
@@ -31,53 +23,6 @@ bool is_plain_store_name(std::string_view name) {
   for (char c : name)
     if (c == '/' || c == '\0') return false;
   return true;
-}
-
-Status write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-  const std::filesystem::path dir = path.parent_path();
-  // Directories on the way are private to the user.
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return make_error(os_error_text(ec.value()));
-  ::chmod(dir.c_str(), 0700);
-
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return make_error(os_error_text(errno));
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return make_error(os_error_text(err));
-  };
-  if (::fchmod(fd, 0600) != 0) return fail(errno);
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  // The new content is on disk before it replaces the old one.
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return make_error(os_error_text(err));
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return make_error(os_error_text(err));
-  }
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return {};
 }
 
 namespace {
@@ -142,9 +87,10 @@ class FileStore : public Store {
 
  private:
   Status save_locked() {
-    Status s = write_file_atomically(path_, render_store_file(data_));
-    if (s) unsaved_ = file_differs_ = false;
-    return s;
+    auto written = files::write_atomically(path_, render_store_file(data_));
+    if (!written) return make_error(written.error().text());
+    unsaved_ = file_differs_ = false;
+    return {};
   }
 
   static std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -157,6 +103,8 @@ class FileStore : public Store {
   }
 
   void load() {
+    // Saves of an earlier run that was killed may have left their temporary files.
+    files::sweep_stale_temporaries(path_);
     // Until a save, the file does not hold this store unless it loads cleanly.
     file_differs_ = true;
     loaded_text_ = read_file(path_);

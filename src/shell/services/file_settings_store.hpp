@@ -10,14 +10,10 @@
 
 namespace brevalon::shell {
 
-// "<strerror text> (os error N)"
-std::string os_error_text(int err);
 // The on-disk form of a store: two-space indent, "{}" when empty, no final newline.
 std::string render_store_file(const nlohmann::json& object);
 // A single file name: no separator, not "." or "..".
 bool is_plain_store_name(std::string_view name);
-// Writes through a temporary file, fsync and rename; directory 0700, file 0600.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 class FileSettingsStore : public SettingsStore {
  public:

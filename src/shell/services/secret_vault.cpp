@@ -1,23 +1,18 @@
 #include "shell/services/secret_vault.hpp"
 
+#include "platform/atomic_file.hpp"
 #include "platform/paths.hpp"
 
 #include <sodium.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brevalon::shell {
 namespace {
 
 constexpr std::string_view kMagic = "BRVAULT1";
-
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 bool plain_file_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -241,32 +236,9 @@ Status SecretVault::save_vault(const std::string& path, const Vault& vault) {
 
   auto dir = paths::data_home();
   if (!dir) return make_error(dir.error());
-  const auto folder = *dir / identifier_;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return make_error(os_error(ec.value()));
   // Through a temporary file and a rename, so a crash leaves the old snapshot.
-  std::string tmp = (folder / ("." + path + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return make_error(os_error(errno));
-  auto fail = [&](int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(tmp.c_str());
-    return make_error(os_error(err));
-  };
-  if (::fchmod(fd, 0600) != 0) return fail(errno, true);
-  const char* p = sealed.data();
-  std::size_t left = sealed.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno, true);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno, true);
-  if (::close(fd) != 0) return fail(errno, false);
-  if (::rename(tmp.c_str(), (folder / path).c_str()) != 0) return fail(errno, false);
+  auto written = files::write_atomically(*dir / identifier_ / path, sealed);
+  if (!written) return make_error(written.error().text());
   return {};
 }
 

@@ -1,6 +1,8 @@
 #include "shell/services/updater.hpp"
 
+#include "platform/atomic_file.hpp"
 #include "platform/log.hpp"
+#include "platform/os_error.hpp"
 #include "shell/resources.hpp"
 #include "shell/shell_core.hpp"
 #include "shell/url_scope.hpp"
@@ -24,8 +26,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "brevalon_desktop_lib::updater";
 constexpr std::size_t kManifestLimit = 1 << 20;
-
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 // ---------------------------------------------------------------------------
 // Versions
@@ -313,49 +313,29 @@ int compare_semver(const SemVer& a, const SemVer& b) {
 
 Status replace_program_file(const std::filesystem::path& target, std::span<const std::uint8_t> data) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return make_error("cannot install the update: " + target.string() + ": " + os_error(errno));
+  if (::stat(target.c_str(), &st) != 0)
+    return make_error("cannot install the update: " + target.string() + ": " + os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return make_error("cannot install the update: " + target.string() + " is not a regular file");
-  const std::filesystem::path dir = target.parent_path();
-  std::string tmp = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    const int err = errno;
-    return make_error("cannot install the update: the folder " + dir.string() + " is not writable: " + os_error(err));
+  // The running program keeps its old file open; the name then leads to the new one.
+  files::AtomicWrite how;
+  how.mode = st.st_mode & 07777;
+  how.private_folder = false;
+  how.temp_tag = ".update-";
+  auto written = files::write_atomically(
+      target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), how);
+  if (written) return {};
+  const std::string reason = written.error().text();
+  switch (written.error().step) {
+    case files::WriteStep::Folder:
+    case files::WriteStep::Create:
+      return make_error("cannot install the update: the folder " + target.parent_path().string() +
+                        " is not writable: " + reason);
+    case files::WriteStep::Write: break;
+    case files::WriteStep::Mode: return make_error("cannot install the update: setting the program file's mode failed: " + reason);
+    case files::WriteStep::Replace:
+      return make_error("cannot install the update: replacing " + target.string() + " failed: " + reason);
   }
-  auto fail = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return make_error("cannot install the update: " + what + ": " + os_error(err));
-  };
-  const std::uint8_t* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("writing the new program file failed", errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("setting the program file's mode failed", errno);
-  if (::fsync(fd) != 0) return fail("writing the new program file failed", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return make_error("cannot install the update: writing the new program file failed: " + os_error(err));
-  }
-  // The running program keeps its old file open; the name now leads to the new one.
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return make_error("cannot install the update: replacing " + target.string() + " failed: " + os_error(err));
-  }
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return {};
+  return make_error("cannot install the update: writing the new program file failed: " + reason);
 }
 
 void exec_program(const std::filesystem::path& path) {
@@ -375,7 +355,7 @@ void exec_program(const std::filesystem::path& path) {
   std::string p = path.string();
   char* argv[] = {p.data(), nullptr};
   ::execv(p.c_str(), argv);
-  log::error(kLogTarget, "restart after the update failed: " + os_error(errno));
+  log::error(kLogTarget, "restart after the update failed: " + os_error_text(errno));
 }
 
 std::string channel_event(std::uint64_t channel_id) { return "__channel__:" + std::to_string(channel_id); }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -165,6 +170,46 @@ TEST(FileSettingsStore, ConcurrentWritersLoseNothing) {
   auto parsed = nlohmann::json::parse(UserDirs::read(dirs.data_dir() / "audio.dat"));
   ASSERT_EQ(parsed.size(), 8u);
   for (int t = 0; t < 8; ++t) EXPECT_EQ(parsed["k" + std::to_string(t)], 19);
+}
+
+TEST(FileSettingsStore, StaleTemporariesOfKilledSavesAreRemovedOthersKept) {
+  UserDirs dirs;
+  const auto dir = dirs.data_dir();
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  auto temp = [&](const std::string& name, bool stale) {
+    UserDirs::write(dir / name, "partial");
+    if (stale) std::filesystem::last_write_time(dir / name, old);
+    return dir / name;
+  };
+  const auto stale = temp(".audio.dat.Ab3xY9", true);
+  const auto fresh = temp(".audio.dat.Zz81Qa", false);  // a save in progress elsewhere
+  const auto held = temp(".audio.dat.Held01", true);    // a save that is slow, not dead
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  std::vector<std::filesystem::path> unrelated = {
+      temp(".audio.dat.bak", true),      // not named as a temporary of ours
+      temp(".config.bin.Ab3xY9", true),  // another file's, swept when that file is opened
+      temp("audio.dat.Ab3xY9", true),
+  };
+  std::filesystem::create_symlink(dir / "audio.dat", dir / ".audio.dat.Link01");
+  unrelated.push_back(dir / ".audio.dat.Link01");
+
+  FileSettingsStore stores(kId);
+  auto store = stores.open("audio.dat");
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  for (const auto& p : unrelated) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(p))) << p;
+  ::close(holder);
+
+  // A save leaves no temporary of its own behind.
+  (*store)->set("k", 1);
+  ASSERT_TRUE((*store)->save());
+  int temporaries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".audio.dat.", 0) == 0) ++temporaries;
+  EXPECT_EQ(temporaries, 4);  // the fresh, the held, the .bak and the link: the ones already there
 }
 
 }  // namespace
