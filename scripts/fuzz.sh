@@ -22,7 +22,7 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 common=(src/platform/utf8.cpp)
 
 declare -A sources=(
-  [json_reader]="tests/fuzz/json_reader_fuzz.cpp src/platform/json_reader.cpp"
+  [json_reader]="tests/fuzz/json_reader_fuzz.cpp src/platform/json_reader.cpp src/platform/json_text_reader.cpp"
   [deep_link_url]="tests/fuzz/deep_link_url_fuzz.cpp src/platform/url.cpp src/platform/form_urlencoded.cpp"
 )
 declare -A seeds=(

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <future>
+#include <type_traits>
 #include <cstdlib>
 #include <iostream>
 
@@ -46,6 +47,24 @@ Result<Menu> Menu::create(std::vector<MenuItemSpec> items) {
 }
 
 namespace {
+
+// Runs fn on the main thread and waits for its result: at once when called
+// there, else for at most five seconds. The fallback answers when the main
+// thread does not answer in time or its loop ended and dropped the job.
+template <class F, class T = std::invoke_result_t<F&>>
+T call_on_main(Backend& backend, F fn, T fallback) {
+  if (backend.on_main_thread()) return fn();
+  auto promise = std::make_shared<std::promise<T>>();
+  auto future = promise->get_future();
+  // The job alone holds the promise: dropped unrun, it breaks it at once.
+  backend.post([fn = std::move(fn), promise = std::move(promise)]() mutable { promise->set_value(fn()); });
+  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return fallback;
+  try {
+    return future.get();
+  } catch (const std::future_error&) {  // dropped unrun: the promise broke
+    return fallback;
+  }
+}
 
 std::string random_hex(size_t bytes) {
   if (sodium_init() < 0) fatal_stop("libsodium could not be initialised");
@@ -348,14 +367,9 @@ Status ShellCore::window_op(std::string_view label, std::function<Status(NativeW
 
 Result<bool> ShellCore::window_visible(std::string_view label) {
   if (!backend_->on_main_thread()) {
-    // Answered on the main thread; wait for it.
-    auto promise = std::make_shared<std::promise<Result<bool>>>();
-    auto future = promise->get_future();
-    backend_->post([self = shared_from_this(), label = std::string(label), promise] {
-      promise->set_value(self->window_visible(label));
-    });
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return make_error("main thread busy");
-    return future.get();
+    return call_on_main(*backend_, [self = shared_from_this(), label = std::string(label)] {
+      return self->window_visible(label);
+    }, Result<bool>(make_error("main thread busy")));
   }
   NativeWindow* w = nullptr;
   {
@@ -385,15 +399,8 @@ Status ShellCore::tray_set_menu(std::string_view id, const Menu& menu) {
 
 bool ShellCore::tray_embedded(std::string_view id) {
   if (!backend_->on_main_thread()) {
-    auto promise = std::make_shared<std::promise<bool>>();
-    auto future = promise->get_future();
-    backend_->post([self = shared_from_this(), id = std::string(id), promise] { promise->set_value(self->tray_embedded(id)); });
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
-    try {
-      return future.get();
-    } catch (const std::future_error&) {  // the loop ended before answering
-      return false;
-    }
+    return call_on_main(*backend_, [self = shared_from_this(), id = std::string(id)] { return self->tray_embedded(id); },
+                        false);
   }
   NativeTray* tray = nullptr;
   {
@@ -482,12 +489,7 @@ nlohmann::json ShellCore::window_states() {
     }
     return out;
   };
-  if (backend_->on_main_thread()) return collect();
-  auto promise = std::make_shared<std::promise<nlohmann::json>>();
-  auto future = promise->get_future();
-  backend_->post([collect, promise] { promise->set_value(collect()); });
-  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return nlohmann::json::array();
-  return future.get();
+  return call_on_main(*backend_, collect, nlohmann::json::array());
 }
 
 ListenerId ShellCore::add_event_sink(EventSink sink) {
