@@ -1,11 +1,15 @@
 #include "shell/services/opener.hpp"
 
+#include "platform/os_error.hpp"
+
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,8 +19,6 @@ extern char** environ;
 
 namespace brevalon::shell {
 namespace {
-
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 struct SpawnActions {
   posix_spawn_file_actions_t fa;
@@ -30,11 +32,67 @@ struct SpawnActions {
   ~SpawnActions() { posix_spawn_file_actions_destroy(&fa); }
 };
 
+// Collects launchers that were still running when their caller stopped
+// waiting, so none is left behind as a zombie. One thread, started with the
+// first such launcher, looks for ended ones a few times a second.
+class Reaper {
+ public:
+  static Reaper& instance() {
+    static Reaper reaper;
+    return reaper;
+  }
+  void adopt(pid_t pid) {
+    std::lock_guard lock(m_);
+    pids_.push_back(pid);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    cv_.notify_all();
+  }
+  ~Reaper() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m_);
+    while (!stop_) {
+      std::erase_if(pids_, [](pid_t pid) {
+        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+      });
+      if (pids_.empty())
+        cv_.wait(lock, [this] { return stop_ || !pids_.empty(); });
+      else
+        cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; });
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<pid_t> pids_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 bool opener_allows(std::string_view url) {
-  static const std::regex pattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
-  return std::regex_search(url.begin(), url.end(), pattern);
+  // ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+ without a regex engine (whose
+  // backtracking recurses once per character): a prefix, one word character,
+  // then at least one character that is not a line break.
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+    if (!url.starts_with(prefix)) continue;
+    const std::string_view rest = url.substr(prefix.size());
+    return rest.size() >= 2 && word(rest[0]) && rest[1] != '\n' && rest[1] != '\r';
+  }
+  return false;
 }
 
 Status launch_opener(std::string_view url, const OpenerOptions& options) {
@@ -50,15 +108,19 @@ Status launch_opener(std::string_view url, const OpenerOptions& options) {
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions.fa, nullptr, argv.data(), environ);
     if (rc == ENOENT) continue;  // not installed: try the next
-    if (rc != 0) return make_error("failed to start " + launcher[0] + ": " + os_error(rc));
+    if (rc != 0) return make_error("failed to start " + launcher[0] + ": " + os_error_text(rc));
 
     const auto deadline = std::chrono::steady_clock::now() + options.wait;
     int status = 0;
     for (;;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
-      if (done < 0 && errno != EINTR) return make_error("failed to wait for " + launcher[0] + ": " + os_error(errno));
-      if (std::chrono::steady_clock::now() >= deadline) return {};  // still busy: it has started
+      if (done < 0 && errno != EINTR) return make_error("failed to wait for " + launcher[0] + ": " + os_error_text(errno));
+      if (std::chrono::steady_clock::now() >= deadline) {
+        // Still busy: it has started. It is collected once it ends.
+        Reaper::instance().adopt(pid);
+        return {};
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -27,8 +29,17 @@ TEST(OpenerPattern, AdmitsOnlyMailTelAndWebAddresses) {
                         Case{" https://example.com", false}, Case{"file:///etc/passwd", false},
                         Case{"javascript:alert(1)", false}, Case{"ftp://example.com", false},
                         Case{"mailto:", false}, Case{"tel:+49", false}, Case{"brevlon://auth/callback", false},
-                        Case{"", false}})
+                        Case{"https://a\nb", false}, Case{"https://a\rb", false}, Case{"https://ab\nc", true},
+                        Case{"http://_\t", true}, Case{"https://\xc3\xa4" "b.example", false}, Case{"", false}})
     EXPECT_EQ(shell::opener_allows(c.url), c.allowed) << c.url;
+}
+
+TEST(OpenerPattern, AMegabyteAddressIsCheckedWithoutRunningOutOfStack) {
+  // The check also runs on the GTK main thread for every new-window link.
+  const std::string path(1 << 20, 'a');
+  EXPECT_TRUE(shell::opener_allows("https://example.com/" + path));
+  EXPECT_FALSE(shell::opener_allows("https://" + std::string(1 << 20, '.')));
+  EXPECT_FALSE(shell::opener_allows("file:///" + path));
 }
 
 class OpenerTest : public ::testing::Test {
@@ -89,6 +100,39 @@ TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) 
   shell::OpenerOptions none;
   none.launchers = {{"brevalon-no-such-launcher"}};
   EXPECT_EQ(shell::launch_opener("https://example.com", none).error(), "no program to open addresses was found");
+}
+
+// The state letter of a process in /proc ('Z' for a zombie); none once it is gone.
+std::optional<char> process_state(pid_t pid) {
+  const std::string stat = UserDirs::read("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return std::nullopt;
+  return stat[paren + 2];
+}
+
+TEST(OpenerLauncher, ALauncherStillRunningAfterTheWaitIsReapedWhenItEnds) {
+  UserDirs dirs;
+  const auto pid_file = dirs.root() / "launcher.pid";
+  const auto script = dirs.root() / "slow-launcher.sh";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pid_file.string() << "'\nsleep 0.5\n";
+  ::chmod(script.c_str(), 0755);
+  shell::OpenerOptions slow;
+  slow.launchers = {{script.string()}};
+  slow.wait = std::chrono::milliseconds(100);
+  ASSERT_TRUE(shell::launch_opener("https://example.com", slow));
+
+  pid_t pid = 0;
+  for (int i = 0; i < 100 && pid == 0; ++i) {
+    pid = std::atoi(UserDirs::read(pid_file).c_str());
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(pid, 0);
+  std::optional<char> state = process_state(pid);
+  for (int i = 0; i < 300 && state; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state = process_state(pid);
+  }
+  EXPECT_EQ(state, std::nullopt) << "the launcher is still there, state " << *state;
 }
 
 }  // namespace
