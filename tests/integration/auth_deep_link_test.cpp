@@ -230,7 +230,8 @@ TEST(DeepLink, StartUpUrlReachesTheHandler) {
 TEST(DeepLink, OnlyASingleArgumentOfTheSchemeIsTakenUp) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"https://x.example/auth/callback?token=t"},
-        std::vector<std::string>{"brevlon:/auth/callback?token=t", "extra"}}) {
+        std::vector<std::string>{"brevlon:/auth/callback?token=t", "extra"},
+        std::vector<std::string>{"brevlon:/auth/callback?token=t\xff&twitch_username=\xc3"}}) {
     UserDirs dirs;
     RunningProgram app(ProgramOptions::with_args(args));
     app.backend().flush();
