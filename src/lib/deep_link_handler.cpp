@@ -83,13 +83,10 @@ void handle_deep_link(const std::string& payload_json, const shell::AppHandle& a
     debug_native(std::string("token found: ") + (token ? "true" : "false"));
     if (!token) continue;
 
-    if (auto store = open_store(app, kAuthFile)) {
-      // Without a storage key the token is not written in the clear.
-      if (set_protected_token(**store, *token)) {
-        (void)(*store)->save();
-        debug_native("Token saved to store");
-      }
-    }
+    if (Status stored = store_login_token(app, *token))
+      debug_native("Token saved to store");
+    else
+      debug_native("Token not saved: " + stored.error());
 
     auto main = app.get_window("main");
     if (!main) continue;

@@ -28,11 +28,20 @@ Result<AuthCallbackQuery> read_auth_callback_query(std::string_view query) {
   return AuthCallbackQuery{std::move(*token), std::move(user)};
 }
 
-Status store_login_token(const shell::AppHandle& app, const std::string& token) {
-  auto store = open_store(app, kAuthFile);
-  if (!store) return make_error(store.error());
-  if (Status s = set_protected_token(**store, token); !s) return s;
-  return (*store)->save();
+std::string login_failure_page(std::string_view reason) {
+  std::string escaped;
+  for (const char c : reason) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  return "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login fehlgeschlagen</h1>"
+         "<p>Die Anmeldung konnte nicht gespeichert werden: " +
+         escaped + "</p><p>Bitte versuche es erneut.</p></body></html>";
 }
 
 rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& req) {
@@ -40,13 +49,19 @@ rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& re
   if (!query) co_return web::query_rejection(query.error());
   const AuthCallbackQuery& q = query.value();
 
-  (void)store_login_token(state.app_handle, q.token);
+  const Status stored = store_login_token(state.app_handle, q.token);
   if (auto main = state.app_handle.get_window("main")) {
     (void)main->show();
     (void)main->set_focus();
     std::string payload = "{\"token\":" + json::quote(q.token) +
                           ",\"twitch_username\":" + (q.twitch_username ? json::quote(*q.twitch_username) : "null") + "}";
     (void)main->emit("oauth-callback", std::move(payload));
+  }
+  // A token that was not kept is no successful login.
+  if (!stored) {
+    web::Response failed = web::html_response(login_failure_page(stored.error()));
+    failed.status = 500;
+    co_return failed;
   }
   co_return web::html_response(std::string(kLoginSuccessPage));
 }

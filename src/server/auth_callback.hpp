@@ -20,10 +20,10 @@ struct AuthCallbackQuery {
 // is the reason ("missing field `token`", "duplicate field `token`").
 Result<AuthCallbackQuery> read_auth_callback_query(std::string_view query);
 
-// Writes the token's protected form to "auth.dat" and saves the file.
-Status store_login_token(const shell::AppHandle& app, const std::string& token);
-
 // The fixed page the callback answers with (199 bytes).
 extern const std::string_view kLoginSuccessPage;
+
+// The page for a token that could not be stored, with the reason.
+std::string login_failure_page(std::string_view reason);
 
 }  // namespace brevalon::server

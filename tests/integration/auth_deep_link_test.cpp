@@ -135,6 +135,18 @@ TEST(DeepLink, LoginCallbackStoresShowsAndAnnounces) {
   EXPECT_EQ(app.text("get_token"), R"("a+b c")");
 }
 
+TEST(DeepLink, ATokenThatCannotBeSavedIsNotReportedAsSaved) {
+  UserDirs dirs;
+  UserDirs::write(dirs.root() / "blocker", "x");
+  dirs.env().set("XDG_DATA_HOME", (dirs.root() / "blocker" / "data").string());
+  RunningProgram app;
+  auto r = deep_link(app, urls({"brevlon:/auth/callback?token=unsaved"}));
+  EXPECT_EQ(r.out.find("Token saved to store"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[DEBUG NATIVE] Token not saved: Not a directory (os error 20)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("unsaved"), std::string::npos) << r.out;
+  EXPECT_EQ(app.text("get_token"), "null") << "a login that was not kept is not kept in memory either";
+}
+
 TEST(DeepLink, WhichUrlsAreLoginCallbacks) {
   UserDirs dirs;
   RunningProgram app;

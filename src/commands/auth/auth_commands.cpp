@@ -13,6 +13,14 @@ Status set_protected_token(shell::Store& auth_store, std::string_view token) {
   return {};
 }
 
+Status store_login_token(const shell::AppHandle& app, std::string_view token) {
+  auto store = open_store(app, kAuthFile);
+  if (!store) return make_error(store.error());
+  auto sealed = secrets::protect(token, secrets::Purpose::LoginToken);
+  if (!sealed) return make_error(sealed.error());
+  return (*store)->set_and_save(kTokenKey, std::move(sealed.value()));
+}
+
 rt::Task<CommandReply> cmd_get_token(const CommandArgs& args) {
   AppState& state = args.state();
   auto store = open_store(state.app_handle, kAuthFile);

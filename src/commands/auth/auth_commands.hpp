@@ -16,6 +16,11 @@ inline constexpr const char* kTokenKey = "token";
 // then not written at all.
 Status set_protected_token(shell::Store& auth_store, std::string_view token);
 
+// A token captured from a login (deep link, local callback): written
+// protected to "auth.dat" and saved. On any failure the stored token stays
+// as it was, in memory and in the file; the error text carries no secret.
+Status store_login_token(const shell::AppHandle& app, std::string_view token);
+
 rt::Task<CommandReply> cmd_get_token(const CommandArgs& args);
 rt::Task<CommandReply> cmd_store_token(const CommandArgs& args);
 rt::Task<CommandReply> cmd_clear_token(const CommandArgs& args);

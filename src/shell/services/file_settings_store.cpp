@@ -75,6 +75,24 @@ class FileStore : public Store {
     std::lock_guard lock(m_);
     return save_locked();
   }
+  Status set_and_save(std::string_view key, nlohmann::json value) override {
+    std::lock_guard lock(m_);
+    const std::string name(key);
+    std::optional<nlohmann::json> earlier;
+    if (auto it = data_.find(name); it != data_.end()) earlier = std::move(*it);
+    const bool was_unsaved = unsaved_;
+    data_[name] = std::move(value);
+    unsaved_ = true;
+    Status s = save_locked();
+    if (!s) {
+      if (earlier)
+        data_[name] = std::move(*earlier);
+      else
+        data_.erase(name);
+      unsaved_ = was_unsaved;
+    }
+    return s;
+  }
 
   // The save when the application exits. A file that holds what this run last
   // read or wrote is left alone: another instance (one started for a login

@@ -30,6 +30,9 @@ class Store {
   // Writes the whole store to its file; the error text is the OS text
   // followed by " (os error N)".
   virtual Status save() = 0;
+  // Sets the key and saves, as one step: when the save fails, the key holds
+  // its earlier value again (or is absent again), in memory as in the file.
+  virtual Status set_and_save(std::string_view key, nlohmann::json value) = 0;
 };
 
 class SettingsStore : public Plugin {

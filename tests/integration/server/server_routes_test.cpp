@@ -14,6 +14,7 @@ namespace brevalon::server_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const char* const kJson = "Content-Type: application/json";
@@ -384,13 +385,30 @@ TEST_F(AuthCallback, RefusedQueryLeavesTheStoredTokenAlone) {
   EXPECT_EQ(events().size(), 1u);
 }
 
-TEST_F(AuthCallback, PageIsServedWhenTheStoreCannotBeWritten) {
-  // The data directory is a file: "auth.dat" can be neither read nor saved.
-  UserDirs::write(dirs_.data_dir(), "not a directory");
-  HttpReply r = get("/auth/callback?token=abc&twitch_username=me");
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.body.size(), 199u);
-  EXPECT_EQ(events(), std::vector<std::string>{R"({"token":"abc","twitch_username":"me"})"});
+TEST_F(AuthCallback, AnUnwritableStoreIsAFailurePageAndTheStoredTokenStays) {
+  ASSERT_EQ(get("/auth/callback?token=first").status, 200);
+  const auto first = stored_token();
+  ASSERT_TRUE(first);
+  // The data directory becomes a file: "auth.dat" cannot be saved.
+  const auto data = dirs_.data_dir();
+  std::filesystem::rename(data, dirs_.root() / "data-away");
+  UserDirs::write(data, "not a directory");
+
+  HttpReply r = get("/auth/callback?token=second&twitch_username=me");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
+  EXPECT_THAT(r.body, HasSubstr("<h1>Login fehlgeschlagen</h1>"));
+  EXPECT_THAT(r.body, HasSubstr("Not a directory (os error 20)"));
+  EXPECT_THAT(r.body, Not(HasSubstr("erfolgreich")));
+  EXPECT_THAT(r.body, Not(HasSubstr("second")));
+  expect_cors(r);
+  // Neither the open store nor, after the exit save, the file took the token.
+  EXPECT_EQ(app_->text("get_token"), R"("first")");
+  std::filesystem::remove(data);
+  std::filesystem::rename(dirs_.root() / "data-away", data);
+  app_->app().runtime().block_on(server::stop_local_server());
+  app_.reset();  // the program ends: the exit save runs
+  EXPECT_EQ(stored_token(), first);
 }
 
 TEST_F(AuthCallback, WithoutAMainWindowTheTokenIsStoredButNotAnnounced) {

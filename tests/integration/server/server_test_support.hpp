@@ -47,6 +47,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_NE(port_, 0);
   }
   void TearDown() override {
+    if (!app_) return;  // a test that ended the program itself
     app_->app().runtime().block_on(server::stop_local_server());
     app_.reset();
   }
