@@ -13,6 +13,7 @@ import { dirname, join } from "node:path";
 import { Readable } from "node:stream";
 import { fileURLToPath } from "node:url";
 import { Server as SocketServer } from "socket.io";
+import { movedReleaseRoutes } from "./moved-release.mjs";
 import { loginDonePage, loginPage, viewerPage } from "./pages.mjs";
 import { newId, now, Store, waveformOf } from "./store.mjs";
 
@@ -141,6 +142,7 @@ export function createApp(store, { testControl = false, webDist, releasesDir = j
     if (!/^[\w.-]+$/.test(name) || !existsSync(join(releases, name))) return next(notFound("Release file"));
     res.sendFile(join(releases, name));
   });
+  app.use(movedReleaseRoutes());
 
   // ---- viewer pages and files, reachable without a token (OBS browser sources, <img>) ----
   const overlayViewer = (live) => (req, res, next) => {

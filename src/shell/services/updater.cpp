@@ -126,9 +126,12 @@ http::TransferId collect(http::Client& client, http::Request req, std::size_t li
   return id;
 }
 
+// The release check and the download alike: redirects are followed, over
+// https only and for a bounded number of hops (the engine's rules).
 http::Request plain_get(const std::string& url, const char* accept) {
   http::Request req;
   req.url = url;
+  req.follow_redirects = true;
   req.headers.push_back({"Accept", accept});
   req.connect_timeout = std::chrono::seconds(30);
   req.low_speed_bytes = 1;
@@ -463,7 +466,6 @@ void Updater::handle(PluginCall& call) {
   if (!signature) return fail(signature.error());
 
   http::Request req = plain_get(url, "application/octet-stream");
-  req.follow_redirects = true;  // the engine follows https redirects only
   auto progress = std::make_shared<Progress>(inv.app, channel);
   const http::TransferId id = collect(
       *st->options.client, std::move(req), st->options.max_download,

@@ -85,10 +85,13 @@ class UpdaterTest : public ::testing::Test {
   std::string manifest_;
   std::string file_;
   int manifest_status_ = 200;
+  std::string redirect_to_;  // latest.json answers with a redirect there
   std::vector<std::filesystem::path> restarted_;
   test::HttpsTestServer server_{[this](const test::SeenRequest& r) -> TestResponse {
     std::lock_guard lock(m_);
-    if (r.target == "/api/desktop/latest.json") return {manifest_status_, {{"Content-Type", "application/json"}}, manifest_};
+    if (r.target == "/api/desktop/latest.json" && !redirect_to_.empty()) return {302, {{"Location", redirect_to_}}, ""};
+    if (r.target == "/api/desktop/latest.json" || r.target == "/api/desktop/current.json")
+      return {manifest_status_, {{"Content-Type", "application/json"}}, manifest_};
     if (r.target == "/download/app") return {200, {{"Content-Type", "application/octet-stream"}}, file_};
     return {404, {}, "missing"};
   }};
@@ -213,6 +216,32 @@ TEST_F(UpdaterTest, UnusableManifestsFailTheCheck) {
     manifest_status_ = 404;
   }
   EXPECT_EQ(shell_->call("plugin:updater|check").error, "the release endpoint answered with status 404");
+}
+
+TEST_F(UpdaterTest, TheCheckFollowsRedirectsOverHttpsOnlyAndNotForever) {
+  start();
+  serve(release("0.0.3", test::base64(key_.sign_file("new program", true))));
+  struct Case {
+    std::string location;
+    std::string error;  // "" = the release is offered
+  };
+  const std::string insecure = "http://localhost:" + std::to_string(server_.port()) + "/api/desktop/current.json";
+  for (const Case& c : {Case{server_.base() + "/api/desktop/current.json", ""},
+                        Case{insecure, "the release check failed: "},
+                        Case{server_.base() + "/api/desktop/latest.json", "the release check failed: "}}) {
+    {
+      std::lock_guard lock(m_);
+      redirect_to_ = c.location;
+    }
+    Reply r = shell_->call("plugin:updater|check");
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.value()["version"], "0.0.3");
+    } else {
+      EXPECT_FALSE(r.ok) << c.location;
+      EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    }
+  }
 }
 
 TEST_F(UpdaterTest, OnlyAVerifiedReleaseIsInstalled) {
