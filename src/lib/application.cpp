@@ -8,6 +8,7 @@
 #include "lib/tray.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
+#include "platform/descriptors.hpp"
 #include "shell/services/argv_deep_link.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/http_fetch.hpp"
@@ -70,6 +71,8 @@ void run_application() {
 }
 
 void run_application_with(shell::ShellBuilder builder, SetupOptions options) {
+  // Before anything opens descriptors: the local server's connections need them.
+  process::raise_descriptor_limit();
   builder.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password))
       .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
       .plugin(std::make_shared<shell::ShellOpener>())

@@ -162,6 +162,8 @@ struct Limits {
   std::size_t header_limit = 16 * 1024;
   // Open connections, WebSocket sessions included; further peers wait in the
   // listen backlog. Also kept below the process's file descriptor limit.
+  // Sessions take at most 7/8 of them (a further handshake is answered 503),
+  // so that plain requests always find a slot.
   std::size_t max_connections = 16384;
 };
 

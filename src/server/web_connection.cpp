@@ -189,10 +189,23 @@ rt::Task<void> Connection::run() {
     }
 
     if (res.status == 101 && upgrade_) {
-      leave.registered = false;
-      core_->remove(self);
-      co_await run_websocket(std::move(res.headers));
-      co_return;
+      auto sessions = core_->sessions;
+      if (sessions->fetch_add(1) < core_->max_sessions) {
+        struct Session {
+          std::shared_ptr<std::atomic<std::size_t>> count;
+          ~Session() { count->fetch_sub(1); }
+        } session{std::move(sessions)};
+        leave.registered = false;
+        core_->remove(self);
+        co_await run_websocket(std::move(res.headers));
+        co_return;
+      }
+      // Full: the connection goes too, so that its slot serves plain requests.
+      sessions->fetch_sub(1);
+      upgrade_ = nullptr;
+      res = text_response(503, "Too many WebSocket sessions are open");
+      add_cors_headers(res);
+      keep_alive_ = false;
     }
 
     const bool body_done = body_ ? body_->is_done() : head_->is_done();

@@ -35,13 +35,7 @@ std::string_view trim_ows(std::string_view s);
 class Connection;
 
 struct Server::Core : std::enable_shared_from_this<Server::Core> {
-  Core(Listener l, Router r, Limits lim)
-      : pool(l.acceptor.get_executor()),
-        strand(asio::make_strand(pool)),
-        connection_executor(std::move(l.connection_executor)),
-        listener(std::move(l.acceptor)),
-        router(std::move(r)),
-        limits(lim) {}
+  Core(Listener l, Router r, Limits lim);
 
   asio::any_io_executor pool;
   asio::any_io_executor strand;  // the listener's: accepting and shutting down
@@ -49,11 +43,17 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
   tcp::acceptor listener;
   Router router;
   Limits limits;
+  // Open connections at most (within the descriptor limit), and of them
+  // WebSocket sessions at most: the rest is kept for plain requests.
+  std::size_t max_open;
+  std::size_t max_sessions;
   std::atomic<bool> stopping{false};
   std::mutex m;
   std::unordered_set<std::shared_ptr<Connection>> http_connections;  // guarded by m
-  // Open sockets, WebSocket sessions included; outlives the core.
+  // Open sockets, WebSocket sessions included, and the sessions alone; both
+  // outlive the core.
   std::shared_ptr<std::atomic<std::size_t>> open = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<std::atomic<std::size_t>> sessions = std::make_shared<std::atomic<std::size_t>>(0);
   rt::CancellationToken drained;
 
   void add(const std::shared_ptr<Connection>& c) {

@@ -1,16 +1,19 @@
 #include "server/web_connection.hpp"
 
+#include "platform/descriptors.hpp"
+
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace brevalon::server::web {
 
@@ -18,26 +21,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Descriptors the connections may take: room is left for the rest of the
+// program (files, the web view, OBS…).
 std::size_t fd_budget(std::size_t wanted) {
-  // Leave room for the rest of the program (files, the web view, OBS…).
-  rlimit lim{};
-  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return wanted;
-  const std::size_t cur = static_cast<std::size_t>(lim.rlim_cur);
+  const std::size_t cur = process::descriptor_limit();
+  if (cur == SIZE_MAX) return wanted;
   return cur > 512 ? std::min(wanted, cur - 256) : std::min(wanted, cur / 2);
 }
 
-void raise_fd_limit_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    rlimit lim{};
-    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
-    const rlim_t want = lim.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(lim.rlim_max, 65536);
-    if (lim.rlim_cur < want) {
-      lim.rlim_cur = want;
-      setrlimit(RLIMIT_NOFILE, &lim);
-    }
-  });
-}
+// The share of the connections that WebSocket sessions, which stay open for
+// as long as their peers like, may not take: plain requests are always answered.
+std::size_t http_reserve(std::size_t max_open) { return std::max<std::size_t>(16, max_open / 8); }
 
 }  // namespace
 
@@ -67,6 +61,16 @@ Result<Listener> bind_listener(const asio::any_io_executor& ex, ConnectionExecut
 
 // --- accepting -----------------------------------------------------------------------
 
+Server::Core::Core(Listener l, Router r, Limits lim)
+    : pool(l.acceptor.get_executor()),
+      strand(asio::make_strand(pool)),
+      connection_executor(std::move(l.connection_executor)),
+      listener(std::move(l.acceptor)),
+      router(std::move(r)),
+      limits(lim),
+      max_open(fd_budget(lim.max_connections)),
+      max_sessions(max_open > http_reserve(max_open) ? max_open - http_reserve(max_open) : 0) {}
+
 void Server::Core::start_connection(int fd) {
   tcp::socket socket(connection_executor());
   boost::system::error_code ec;
@@ -83,7 +87,6 @@ void Server::Core::start_connection(int fd) {
 }
 
 rt::Task<std::string> Server::Core::accept_loop() {
-  const std::size_t max_open = fd_budget(limits.max_connections);
   for (;;) {
     if (stopping.load()) co_return std::string();
     if (open->load() >= max_open) {
@@ -148,7 +151,7 @@ rt::Task<void> Server::Core::sweep(std::weak_ptr<Core> weak) {
 }
 
 Server::Server(Listener listener, Router router, Limits limits) {
-  raise_fd_limit_once();
+  process::raise_descriptor_limit();
   boost::system::error_code ec;
   port_ = listener.acceptor.local_endpoint(ec).port();
   core_ = std::make_shared<Core>(std::move(listener), std::move(router), limits);

@@ -7,6 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
 namespace brevalon::server_test {
 namespace {
 
@@ -24,7 +29,8 @@ class ShortLimitServer {
     web::Router router;
     router.route("/health", web::http::verb::get, [](web::Request&) { return server::handle_health(); })
         .route("/command", web::http::verb::post,
-               [state](web::Request& req) { return server::handle_command(state, req); });
+               [state](web::Request& req) { return server::handle_command(state, req); })
+        .route("/ws", web::http::verb::get, [](web::Request& req) { return server::handle_ws_upgrade(req); });
     server_ = std::make_shared<web::Server>(std::move(listener.value()), std::move(router), limits);
     port_ = server_->local_port();
     runtime_.spawn([](std::shared_ptr<web::Server> s) -> rt::Task<void> { co_await s->serve(); }(server_));
@@ -108,6 +114,73 @@ TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
   held.pop_back();
   EXPECT_EQ(waiting.get().status, 200);
   for (int fd : held) ::close(fd);
+}
+
+// One WebSocket handshake; the status of the answer, 0 when none came in time.
+int open_session(int fd) {
+  send_all(fd,
+           "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  std::string head;
+  char c;
+  while (head.find("\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head += c;
+  return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : 0;
+}
+
+TEST(ServerRobustness, IdleWebSocketSessionsLeaveRoomForRequestsUnderADescriptorLimit) {
+  // The server runs in a process of its own whose descriptor limit is 1024
+  // and cannot be raised.
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(::pipe(to_parent), 0);
+  ASSERT_EQ(::pipe(to_child), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(to_parent[0]);
+    ::close(to_child[1]);
+    const rlimit lim{1024, 1024};
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(2);
+    {
+      ShortLimitServer s{server::web::Limits{}};
+      const std::uint16_t port = s.port();
+      if (::write(to_parent[1], &port, sizeof port) != sizeof port) ::_exit(3);
+      char done;
+      (void)!::read(to_child[0], &done, 1);  // until the test is over
+    }
+    ::_exit(0);
+  }
+  ::close(to_parent[1]);
+  ::close(to_child[0]);
+  std::uint16_t port = 0;
+  ASSERT_EQ(::read(to_parent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+
+  // More sessions than the server has descriptors for.
+  std::vector<int> fds;
+  int opened = 0, refused = 0, unanswered = 0;
+  for (int i = 0; i < 900 && unanswered == 0; ++i) {
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    fds.push_back(fd);
+    switch (open_session(fd)) {
+      case 101: ++opened; break;
+      case 503: ++refused; break;
+      default: ++unanswered;
+    }
+  }
+  EXPECT_EQ(unanswered, 0) << "after " << opened << " sessions, a handshake got no answer";
+  EXPECT_GE(opened, 600);
+  EXPECT_GT(refused, 0);
+  const HttpReply health = curl_request("GET", base_url(port) + "/health", {}, nullptr, 5000);
+  EXPECT_EQ(health.status, 200) << "with " << opened << " idle sessions: " << health.error;
+
+  for (int fd : fds) ::close(fd);
+  ::close(to_child[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::close(to_parent[0]);
 }
 
 }  // namespace
