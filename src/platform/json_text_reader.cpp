@@ -3,6 +3,7 @@
 #include "platform/json_reader.hpp"
 
 #include "platform/json_refusals.hpp"
+#include "platform/utf8.hpp"
 
 #include <charconv>
 #include <clocale>
@@ -158,6 +159,15 @@ class TextReader {
         continue;
       }
       if (c < 0x20) fail(Code::ControlChar);
+      if (c >= 0x80) {
+        // Text is read as bytes: a string holds well-formed UTF-8 only, as
+        // an escape can only name a valid code point.
+        const std::size_t n = utf8::sequence_length(s_, pos_ - 1);
+        if (n == 0) fail(Code::InvalidUnicode);
+        out.append(s_.substr(pos_ - 1, n));
+        pos_ += n - 1;
+        continue;
+      }
       out += static_cast<char>(c);
     }
   }

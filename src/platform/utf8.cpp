@@ -38,6 +38,11 @@ std::size_t sequence(std::string_view s, std::size_t i, std::size_t& bad) {
 
 }  // namespace
 
+std::size_t sequence_length(std::string_view s, std::size_t i) {
+  std::size_t bad = 0;
+  return i < s.size() ? sequence(s, i, bad) : 0;
+}
+
 bool is_valid(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     std::size_t bad = 0;

@@ -199,6 +199,10 @@ TEST_F(ServerRoutes, CommandBodyRejections) {
       {kJson, R"({"command":"alert:trigger"} x)", 400, parse, "trailing characters"},
       {kJson, R"(["alert:trigger",null,1])", 400, parse, "trailing characters"},
       {kJson, R"({"command":'x'})", 400, parse, "expected value"},
+      // Invalid UTF-8 is refused raw as it is escaped, never replaced.
+      {kJson, "{\"command\":\"overlay:activate\",\"data\":{\"overlayId\":\"a\xff\"}}", 400, parse,
+       "invalid unicode code point"},
+      {kJson, R"({"command":"overlay:activate","data":{"overlayId":"a\uDC00"}})", 400, parse, "surrogate"},
       {kJson, R"({})", 422, shape, "missing field `command`"},
       {kJson, R"({"data":1})", 422, shape, "missing field `command`"},
       {kJson, R"({"command":"a","command":"b"})", 422, shape, "duplicate field `command`"},

@@ -219,6 +219,14 @@ TEST(JsonReaderText, RefusalTextsWithPositions) {
       {R"({"x":"\uDC00"})", "lone leading surrogate in hex escape at line 1 column 12"},
       {R"({"x":"\uD800x"})", "unexpected end of hex escape at line 1 column 13"},
       {R"({"x":"\uD800\u0041"})", "lone leading surrogate in hex escape at line 1 column 18"},
+      // text is read as bytes: a string holds well-formed UTF-8 only, raw or escaped
+      {"{\"x\":\"a\xff\"}", "invalid unicode code point at line 1 column 8"},
+      {"{\"x\":\"a\x80\"}", "invalid unicode code point at line 1 column 8"},
+      {"{\"x\":\"a\xc0\x80\"}", "invalid unicode code point at line 1 column 8"},     // overlong
+      {"{\"x\":\"a\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 8"},  // a surrogate
+      {"{\"x\":\"a\xf4\x90\x80\x80\"}", "invalid unicode code point at line 1 column 8"},  // over U+10FFFF
+      {"{\"x\":\"a\xe2\x82\"}", "invalid unicode code point at line 1 column 8"},    // cut short
+      {"{\"x\xff\":1}", "invalid unicode code point at line 1 column 4"},
       // the first element of a record's array is read as its field, not any value
       {std::string(200, '['), "invalid type: sequence, expected a string at line 1 column 1"},
       {"{\"x\":" + std::string(200, '['), "recursion limit exceeded at line 1 column 132"},
@@ -259,6 +267,10 @@ TEST(JsonReaderText, ParseText) {
   // Nesting is bounded, so no input can exhaust the stack.
   EXPECT_EQ(json::parse_text(std::string(100000, '[')).error().display(), "recursion limit exceeded at line 1 column 128");
   EXPECT_TRUE(json::parse_text(std::string(127, '[') + std::string(127, ']')));
+  // Well-formed UTF-8 is taken as it is, in values and in keys.
+  auto text = json::parse_text("{\"\xc3\xa4\":\"\xe2\x82\xac \xf0\x9f\x98\x80\"}");
+  ASSERT_TRUE(text) << text.error().display();
+  EXPECT_EQ((*text)["\xc3\xa4"], "\xe2\x82\xac \xf0\x9f\x98\x80");
 }
 
 // --- writing ------------------------------------------------------------------------
