@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 x11-utils imagemagick xdotool openbox trayer
+  xvfb xauth dbus dbus-x11 x11-utils imagemagick xdotool openbox trayer gnome-keyring
   libgl1-mesa-dri libegl-mesa0 xdg-utils desktop-file-utils libglib2.0-bin
   chromium
   # node (the machine may already have a newer one from elsewhere)

@@ -1,5 +1,7 @@
 #include "platform/secrets.hpp"
 
+#include "platform/atomic_file.hpp"
+#include "platform/glib_ptr.hpp"
 #include "platform/paths.hpp"
 #include "platform/utf8.hpp"
 
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -27,9 +30,10 @@ using Key = std::array<unsigned char, crypto_aead_xchacha20poly1305_ietf_KEYBYTE
 
 constexpr const char* kFolder = "com.brevalon.desktop";  // the application identifier
 constexpr const char* kKeyFile = "storage.key";
+// Present while the key lives in the Secret Service.
+constexpr const char* kKeyringMarker = "storage.keyring";
 constexpr auto kKeyringDeadline = std::chrono::seconds(3);
-
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+constexpr const char* kCannotKeep = "cannot keep the storage key: ";
 
 const char* associated_data(Purpose p) {
   switch (p) {
@@ -55,6 +59,11 @@ const SecretSchema* key_schema() {
   return &schema;
 }
 
+void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+using ItemList = glib::Owned<GList, free_items>;
+using Attributes = glib::Owned<GHashTable, g_hash_table_unref>;
+using SecretText = glib::Owned<SecretValue, secret_value_unref>;
+
 // The session bus address without autolaunching a bus.
 std::optional<std::string> session_bus_address() {
   if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return std::string(a);
@@ -74,95 +83,145 @@ bool decode_key(const char* b64, Key& out) {
          len == out.size();
 }
 
-// Looks the key up in the keyring, creating it there when it has none.
-// Everything runs under one cancellable that a watchdog cancels at the
-// deadline, so a silent or prompting keyring cannot hold the caller.
-std::optional<Key> keyring_key(const std::string& address) {
-  GCancellable* cancel = g_cancellable_new();
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(m);
-    if (!cv.wait_for(lock, kKeyringDeadline, [&] { return done; })) g_cancellable_cancel(cancel);
-  });
+// What the keyring said about the key.
+struct KeyringAnswer {
+  enum class Kind {
+    Found,      // key holds the key
+    NoService,  // no Secret Service on the bus (none running, none to start)
+    NotMade,    // the keyring has no key and could not keep a new one
+    Unusable,   // no answer in time, locked, or an error: a key may be there
+  } kind;
+  Key key{};
+  std::string problem;  // NotMade, Unusable
+};
 
-  std::optional<Key> result;
-  [&] {
-    GError* err = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancel, &err);
-    if (!bus) {
-      g_clear_error(&err);
-      return;
+// Asks the keyring for the key and, when it definitely has none, has it keep a
+// new one. Everything runs under one cancellable that a watchdog cancels at
+// the deadline, so a silent or prompting keyring cannot hold the caller.
+class KeyringSession {
+ public:
+  KeyringSession() : cancel_(g_cancellable_new()), watchdog_([this] { watch(); }) {}
+  ~KeyringSession() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
     }
-    auto ask = [&](const char* method, GVariant* args) -> GVariant* {
-      return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                         method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, cancel, nullptr);
-    };
-    bool present = false;
-    if (GVariant* r = ask("NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"))) {
-      gboolean owned = FALSE;
-      g_variant_get(r, "(b)", &owned);
-      present = owned;
-      g_variant_unref(r);
-    }
-    if (!present) {
-      if (GVariant* r = ask("ListActivatableNames", nullptr)) {
-        GVariantIter* it = nullptr;
-        const gchar* name = nullptr;
-        g_variant_get(r, "(as)", &it);
-        while (g_variant_iter_loop(it, "&s", &name))
-          if (std::strcmp(name, "org.freedesktop.secrets") == 0) present = true;
-        g_variant_iter_free(it);
-        g_variant_unref(r);
-      }
-    }
-    g_object_unref(bus);
-    if (!present) return;
+    cv_.notify_all();
+    watchdog_.join();
+  }
 
-    auto lookup = [&]() -> std::optional<Key> {
-      GError* e = nullptr;
-      gchar* found = secret_password_lookup_sync(key_schema(), cancel, &e, "purpose", "storage-key", nullptr);
-      g_clear_error(&e);
-      if (!found) return std::nullopt;
-      Key k{};
-      const bool ok = decode_key(found, k);
-      secret_password_free(found);
-      if (!ok) return std::nullopt;
-      return k;
-    };
-    if (auto k = lookup()) {
-      result = k;
-      return;
-    }
-    if (g_cancellable_is_cancelled(cancel)) return;
+  KeyringAnswer ask(const std::string& address) {
+    if (auto present = service_present(address); !present) return present.error();
+    glib::ErrorSlot error;
+    auto service = glib::adopt(secret_service_get_sync(SECRET_SERVICE_NONE, cancel_.get(), error.out()));
+    if (!service) return unusable(error);
+    const Attributes attributes(secret_attributes_build(key_schema(), "purpose", "storage-key", nullptr));
+
+    // Locked items are listed too (and no prompt comes up): one that cannot
+    // be opened is still a key that must not be replaced.
+    auto found = find(service.get(), attributes.get());
+    if (found.kind != KeyringAnswer::Kind::NotMade) return found;
+
     Key fresh{};
     randombytes_buf(fresh.data(), fresh.size());
     char b64[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_ORIGINAL)];
     sodium_bin2base64(b64, sizeof b64, fresh.data(), fresh.size(), sodium_base64_VARIANT_ORIGINAL);
-    GError* e = nullptr;
-    const gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT,
-                                                       "Brevalon Desktop storage key", b64, cancel, &e, "purpose",
-                                                       "storage-key", nullptr);
-    g_clear_error(&e);
+    const SecretText value(secret_value_new(b64, -1, "text/plain"));
     sodium_memzero(b64, sizeof b64);
+    sodium_memzero(fresh.data(), fresh.size());
+    if (!secret_service_store_sync(service.get(), key_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                   "Brevalon Desktop storage key", value.get(), cancel_.get(), error.out())) {
+      // Cancelled at the deadline the item may still have been made; then it
+      // is found next time, and nothing was sealed with it yet.
+      return KeyringAnswer{KeyringAnswer::Kind::NotMade, {}, describe(error)};
+    }
     // Another process may have stored its key at the same moment: use what is there.
-    if (stored) result = lookup();
-  }();
-
-  {
-    std::lock_guard lock(m);
-    done = true;
+    return find(service.get(), attributes.get());
   }
-  cv.notify_all();
-  watchdog.join();
-  g_object_unref(cancel);
-  return result;
-}
+
+ private:
+  void watch() {
+    std::unique_lock lock(m_);
+    if (!cv_.wait_for(lock, kKeyringDeadline, [&] { return done_; })) g_cancellable_cancel(cancel_.get());
+  }
+
+  std::string describe(const glib::ErrorSlot& error) const {
+    if (g_cancellable_is_cancelled(cancel_.get())) return "the keyring did not answer in time";
+    return "the keyring failed: " + error.message("unknown error");
+  }
+  KeyringAnswer unusable(const glib::ErrorSlot& error) const {
+    return KeyringAnswer{KeyringAnswer::Kind::Unusable, {}, describe(error)};
+  }
+
+  // Whether org.freedesktop.secrets is on the bus or can be started there.
+  Result<std::monostate, KeyringAnswer> service_present(const std::string& address) {
+    glib::ErrorSlot error;
+    auto bus = glib::adopt(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancel_.get(), error.out()));
+    if (!bus) {
+      if (g_cancellable_is_cancelled(cancel_.get())) return unusable(error);
+      return KeyringAnswer{KeyringAnswer::Kind::NoService, {}, {}};
+    }
+    const auto ask_bus = [&](const char* method, GVariant* args) {
+      return glib::Variant(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", method, args, nullptr,
+                                                       G_DBUS_CALL_FLAGS_NONE, 1000, cancel_.get(), error.out()));
+    };
+    if (auto r = ask_bus("NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"))) {
+      gboolean owned = FALSE;
+      g_variant_get(r.get(), "(b)", &owned);
+      if (owned) return std::monostate{};
+    } else {
+      return unusable(error);
+    }
+    if (auto r = ask_bus("ListActivatableNames", nullptr)) {
+      GVariantIter* raw_iter = nullptr;
+      const gchar* name = nullptr;
+      g_variant_get(r.get(), "(as)", &raw_iter);
+      const glib::VariantIter names(raw_iter);
+      while (g_variant_iter_loop(names.get(), "&s", &name))
+        if (std::strcmp(name, "org.freedesktop.secrets") == 0) return std::monostate{};
+    } else {
+      return unusable(error);
+    }
+    return KeyringAnswer{KeyringAnswer::Kind::NoService, {}, {}};
+  }
+
+  // The stored key; NotMade when the keyring holds none (or only a damaged one).
+  KeyringAnswer find(SecretService* service, GHashTable* attributes) {
+    glib::ErrorSlot error;
+    const ItemList items(
+        secret_service_search_sync(service, key_schema(), attributes, SECRET_SEARCH_ALL, cancel_.get(), error.out()));
+    if (error) return unusable(error);
+    if (!items) return KeyringAnswer{KeyringAnswer::Kind::NotMade, {}, "the keyring holds no key"};
+    auto* item = static_cast<SecretItem*>(items.get()->data);
+    if (secret_item_get_locked(item)) {
+      GList one{item, nullptr, nullptr};
+      const gint unlocked = secret_service_unlock_sync(service, &one, cancel_.get(), nullptr, error.out());
+      if (unlocked < 1 || secret_item_get_locked(item)) {
+        if (error) return unusable(error);
+        return KeyringAnswer{KeyringAnswer::Kind::Unusable, {}, "the keyring is locked"};
+      }
+    }
+    if (!secret_item_load_secret_sync(item, cancel_.get(), error.out())) return unusable(error);
+    const SecretText value(secret_item_get_secret(item));
+    const gchar* text = value ? secret_value_get_text(value.get()) : nullptr;
+    if (!value) return KeyringAnswer{KeyringAnswer::Kind::Unusable, {}, "the keyring is locked"};
+    KeyringAnswer answer{KeyringAnswer::Kind::Found, {}, {}};
+    // A damaged item sealed nothing that can still be opened: replaced like a damaged file.
+    if (!text || !decode_key(text, answer.key)) return KeyringAnswer{KeyringAnswer::Kind::NotMade, {}, "damaged key"};
+    return answer;
+  }
+
+  glib::Object<GCancellable> cancel_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watchdog_;
+};
 
 // --- key file -----------------------------------------------------------------------
 
@@ -187,61 +246,113 @@ std::optional<Key> read_key_file(const std::filesystem::path& path) {
 // Writes a new key file; when `replace` is false and another process made
 // one first, that one wins.
 Result<Key> create_key_file(const std::filesystem::path& path, bool replace) {
-  const auto dir = path.parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return make_error(os_error(ec.value()));
-  ::chmod(dir.c_str(), 0700);
-  std::string tmp = (dir / ".storage.key.XXXXXX").string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return make_error(os_error(errno));
   Key k{};
   randombytes_buf(k.data(), k.size());
-  const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, k.data(), k.size()) == static_cast<ssize_t>(k.size()) &&
-                       ::fsync(fd) == 0;
-  const int write_err = errno;
-  ::close(fd);
+  files::AtomicWrite how;
+  how.replace = replace;
+  auto written =
+      files::write_atomically(path, std::string_view(reinterpret_cast<const char*>(k.data()), k.size()), how);
+  sodium_memzero(k.data(), k.size());
   if (!written) {
-    ::unlink(tmp.c_str());
-    return make_error(os_error(write_err));
-  }
-  int rc = replace ? ::rename(tmp.c_str(), path.c_str()) : ::link(tmp.c_str(), path.c_str());
-  const int err = errno;
-  if (!replace) ::unlink(tmp.c_str());
-  if (rc != 0) {
-    if (replace) ::unlink(tmp.c_str());
-    if (!replace && err == EEXIST) {
+    if (!replace && written.error().code == EEXIST) {
       if (auto other = read_key_file(path)) return *other;
     }
-    return make_error(os_error(err));
+    return make_error(written.error().text());
   }
-  return k;
+  if (auto kept = read_key_file(path)) return *kept;
+  return make_error("the key file cannot be read back");
+}
+
+// Holds the key folder's lock, so that processes of the user settle where the
+// key lives one at a time. Best effort: without the folder, nobody is locked out.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    ::chmod(dir.c_str(), 0700);
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // Another process holds it for at most its keyring deadline.
+    for (int i = 0; i < 300 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The key, or why there is none for this run.
+struct KeyState {
+  std::optional<Key> key;
+  std::string problem;
+};
+
+KeyState from_file(const std::filesystem::path& path, bool replace) {
+  auto made = create_key_file(path, replace);
+  if (!made) return KeyState{std::nullopt, made.error()};
+  return KeyState{*made, {}};
+}
+
+// Where the key lives is settled once and kept: the key file, once there, is
+// used from then on; a key in the keyring leaves a marker beside it, so that a
+// keyring that is slow, locked or not running makes the key unavailable for a
+// while instead of making a second key. A new key is made only where no key
+// can exist: no keyring and no marker, or a keyring that answered it has none.
+KeyState resolve_key(const std::filesystem::path& path) {
+  const std::filesystem::path marker = path.parent_path() / kKeyringMarker;
+  FolderLock lock(path.parent_path());
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    // A damaged file: what it sealed is lost anyway.
+    if (auto key = read_key_file(path)) return KeyState{key, {}};
+    return from_file(path, true);
+  }
+  const bool marked = std::filesystem::exists(marker, ec);
+  const auto address = session_bus_address();
+  KeyringAnswer answer{KeyringAnswer::Kind::NoService, {}, {}};
+  if (address) answer = KeyringSession().ask(*address);
+  switch (answer.kind) {
+    case KeyringAnswer::Kind::Found:
+      if (!marked) {
+        files::AtomicWrite how;
+        (void)files::write_atomically(marker, "The storage key is kept in the Secret Service.\n", how);
+      }
+      return KeyState{answer.key, {}};
+    case KeyringAnswer::Kind::NoService:
+      if (marked) return KeyState{std::nullopt, "it is kept in a Secret Service keyring, and none is running"};
+      return from_file(path, false);
+    case KeyringAnswer::Kind::NotMade: {
+      // The keyring has no key: nothing sealed so far can be opened, and the
+      // file takes over.
+      KeyState state = from_file(path, false);
+      if (state.key) std::filesystem::remove(marker, ec);
+      return state;
+    }
+    case KeyringAnswer::Kind::Unusable: break;
+  }
+  return KeyState{std::nullopt, answer.problem};
 }
 
 std::mutex g_key_mutex;
-std::map<std::string, Key> g_keys;  // by key-file path, so a changed config home gets its own key
+// By key-file path, so a changed config home gets its own key. A key that
+// was unavailable stays so for the run: readers see no value, writers fail.
+std::map<std::string, KeyState> g_keys;
 
 Result<Key> current_key() {
   if (!sodium_ready()) return make_error("the cryptography library failed to start");
   auto path = key_path();
   if (!path) return make_error(path.error());
   std::lock_guard lock(g_key_mutex);
-  if (auto it = g_keys.find(path->string()); it != g_keys.end()) return it->second;
-  std::optional<Key> key;
-  bool replace = false;
-  if (std::filesystem::exists(*path)) {
-    key = read_key_file(*path);
-    replace = !key;  // damaged: values made with it are lost anyway
-  } else if (auto address = session_bus_address()) {
-    key = keyring_key(*address);
-  }
-  if (!key) {
-    auto made = create_key_file(*path, replace);
-    if (!made) return make_error("cannot keep the storage key: " + made.error());
-    key = *made;
-  }
-  g_keys[path->string()] = *key;
-  return *key;
+  auto it = g_keys.find(path->string());
+  if (it == g_keys.end()) it = g_keys.emplace(path->string(), resolve_key(*path)).first;
+  if (!it->second.key) return make_error(kCannotKeep + it->second.problem);
+  return *it->second.key;
 }
 
 }  // namespace
@@ -290,6 +401,15 @@ std::optional<std::string> unprotect(std::string_view stored, Purpose purpose) {
   plain.resize(plen);
   if (!utf8::is_valid(plain)) return std::nullopt;
   return plain;
+}
+
+Status check_key_not_withheld() {
+  auto path = key_path();
+  if (!path) return {};
+  std::lock_guard lock(g_key_mutex);
+  if (auto it = g_keys.find(path->string()); it != g_keys.end() && !it->second.key)
+    return make_error(kCannotKeep + it->second.problem);
+  return {};
 }
 
 Result<std::string> key_file_path() {

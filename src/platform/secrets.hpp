@@ -12,10 +12,14 @@
 // absent; the next write replaces it.
 //
 // The 32-byte key is per user and lives outside the store files: in the
-// Secret Service (libsecret) when a keyring answers on the session bus within
-// a few seconds, else in "storage.key" (0600, folder 0700) under
-// $XDG_CONFIG_HOME/com.brevalon.desktop. Once that file exists it is used
-// from then on, so every process of the user agrees on one key.
+// Secret Service (libsecret), with a marker file "storage.keyring" saying so,
+// or in "storage.key" (0600, folder 0700) under
+// $XDG_CONFIG_HOME/com.brevalon.desktop when no keyring is there. Where it
+// lives is settled once: the key file, once there, is used from then on, and
+// a key in the keyring is never replaced by a second one while it may still
+// exist. A keyring that does not answer in time, is locked or is not running
+// makes the key unavailable for the rest of the run: protected values then
+// read as absent, and writers fail, so that nothing stored is replaced.
 #pragma once
 
 #include "platform/result.hpp"
@@ -39,6 +43,11 @@ Result<std::string> protect(std::string_view plain, Purpose purpose);
 // The plain text of a stored value: a plain value as it is, a protected one
 // opened; none when a protected value cannot be opened.
 std::optional<std::string> unprotect(std::string_view stored, Purpose purpose);
+
+// Fails, with the text protect() would give, when this run found the key
+// unavailable: a writer of a value that is normally protected (even an empty
+// one) must not replace what is stored then.
+Status check_key_not_withheld();
 
 // The key file's path (for tests and diagnostics).
 Result<std::string> key_file_path();

@@ -51,6 +51,8 @@ rt::Task<CommandReply> cmd_set_config(const CommandArgs& args) {
   auto store = open_store(state.app_handle, kConfigFile);
   if (!store) co_return make_error(store.error());
   DesktopConfig at_rest = *guard;
+  // A stored password that could not be read this run must not be replaced.
+  if (Status usable = secrets::check_key_not_withheld(); !usable) co_return make_error(usable.error());
   if (!at_rest.obs_password.empty()) {
     auto sealed = secrets::protect(at_rest.obs_password, secrets::Purpose::ObsPassword);
     if (!sealed) co_return make_error(sealed.error());
