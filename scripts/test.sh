@@ -10,6 +10,9 @@ npm run --silent lint:web
 
 ./scripts/build.sh dev
 
+echo "== clang-tidy on the changed C++ files"
+./scripts/tidy.sh
+
 export NO_AT_BRIDGE=1
 echo "== native unit and integration tests"
 ctest --test-dir build/dev -L 'unit|integration' --output-on-failure -j"$(nproc)"

@@ -79,8 +79,9 @@ class Request {
 template <class T>
 class Extracted {
  public:
-  Extracted(T value) : v_(std::in_place_index<0>, std::move(value)) {}          // NOLINT
-  Extracted(Response rejection) : v_(std::in_place_index<1>, std::move(rejection)) {}  // NOLINT
+  Extracted(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Extracted(Response rejection)                                         // NOLINT(google-explicit-constructor)
+      : v_(std::in_place_index<1>, std::move(rejection)) {}
   bool ok() const { return v_.index() == 0; }
   T& value() { return std::get<0>(v_); }
   Response& rejection() { return std::get<1>(v_); }

@@ -34,7 +34,9 @@ struct SeenRequest {
 };
 
 struct TestResponse {
-  TestResponse(int status = 200, std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
+  // Not explicit: handlers answer with a plain {status, headers, body}.
+  TestResponse(int status = 200,  // NOLINT(google-explicit-constructor)
+               std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
       : status(status), headers(std::move(headers)), body(std::move(body)) {}
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
