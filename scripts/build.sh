@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds a build tree. usage: build.sh <dev|release> [ninja targets…]
-#   dev:     test host on, backend = the local development backend, dev CA trusted
+#   dev:     test host on, backend = the local development backend, dev CA trusted,
+#            warnings are errors
 #   release: what ships
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ shift || true
 case "$kind" in
   dev)
     dir=build/dev
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALON_TEST_HOST=ON
+    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALON_TEST_HOST=ON -DBREVALON_WERROR=ON
           -DBREVALON_BACKEND_URL="${BREVALON_DEV_BACKEND_URL:-https://localhost:8443}"
           -DBREVALON_EXTRA_CA_FILE="$PWD/devbackend/certs/ca.pem"
           -DBREVALON_DEV_TLS_CERT="$PWD/devbackend/certs/server.pem")
