@@ -149,7 +149,10 @@ class Session {
           std::fprintf(stderr, "--- %s\n%s\n", f.path().filename().c_str(), text.str().c_str());
         }
     }
-    fs::remove_all(root_);
+    // The web view's helper processes may still write their caches for a
+    // moment after the program has ended.
+    std::error_code ec;
+    for (int i = 0; i < 50 && (fs::remove_all(root_, ec), fs::exists(root_)); ++i) std::this_thread::sleep_for(100ms);
   }
 
   const fs::path& root() const { return root_; }
