@@ -116,14 +116,14 @@ describe("AlertEditor", () => {
   it("a template that did not load cannot be saved over; it can be tried again", async () => {
     api.alertsApi.getAlertTemplate.mockRejectedValue(new Error("Network Error"));
     show("/alerts/a1/edit");
-    await screen.findByText("The alert template could not be loaded.");
+    await screen.findByText("templateLoadFailed");
     expect(screen.queryByTestId("alert-canvas")).toBeNull();
     expect(save().disabled).toBe(true);
     fireEvent.click(save());
     expect(api.alertsApi.updateAlertTemplate).not.toHaveBeenCalled();
 
     api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: stored } });
-    fireEvent.click(screen.getByText("Try again"));
+    fireEvent.click(screen.getByRole("button", { name: "common:retry" }));
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     expect(save().disabled).toBe(false);
     expect(screen.getByTestId("alert-canvas")).toBeTruthy();

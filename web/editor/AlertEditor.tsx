@@ -139,9 +139,9 @@ function AlertEditorPage() {
           <div className="flex min-w-0 flex-1 flex-col items-center justify-center gap-3 text-muted-foreground" data-testid="alert-load-notice">
             {template.isError ? (
               <>
-                <p>The alert template could not be loaded.</p>
+                <p>{t("templateLoadFailed")}</p>
                 <Button variant="outline" size="sm" onClick={() => void template.refetch()}>
-                  Try again
+                  {t("common:retry")}
                 </Button>
               </>
             ) : (
