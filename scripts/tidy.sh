@@ -44,6 +44,8 @@ set +e
 run-clang-tidy -p "$db" -quiet -j "$(nproc)" "${patterns[@]}" >"$log" 2>&1
 rc=$?
 set -e
-# Warnings of headers outside the project are counted, not shown: leave those lines out.
-grep -v -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' -e '^Use -header-filter' "$log" || true
+# Leave out the command line of each file and the counts of warnings in
+# headers outside the project (counted, not shown).
+grep -v -e '^clang-tidy-[0-9]* ' -e '^clang-tidy ' -e '[0-9]* warnings\? generated\.' \
+  -e '^Suppressed [0-9]* warnings' -e '^Use -header-filter' "$log" || true
 exit $rc
