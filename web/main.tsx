@@ -3,16 +3,17 @@ import { CSPProvider } from "@base-ui/react/csp-provider";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { Toaster } from "react-hot-toast";
 import { I18nextProvider } from "react-i18next";
-import { createHashRouter, RouterProvider } from "react-router";
+import { UNSAFE_createHashHistory } from "react-router";
 import { App } from "./App";
 import { restorePageToken } from "./auth/pageToken";
-import { SessionExpiredDialog } from "./auth/SessionExpiredDialog";
+import { SessionExpiredGate } from "./auth/SessionExpiredGate";
+import { ToastHost } from "./components/toasts";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
-import { TooltipProvider } from "./components/ui/tooltip";
+import { TooltipProvider } from "./components/ui/tooltip-provider";
 import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";
+import { AppRouter, createGuardedHistory } from "./routing/guardedHistory";
 import "./styles.css";
 
 async function startWebUi() {
@@ -22,32 +23,22 @@ async function startWebUi() {
   const root = document.getElementById("root");
   if (!root) return;
   const nonce = pageStyleNonce();
-  // A data router, so that a screen can hold a navigation back (the editor's unsaved changes).
-  const router = createHashRouter([
-    {
-      path: "*",
-      element: (
-        <>
-          <TooltipProvider>
-            <App />
-          </TooltipProvider>
-          <SessionExpiredDialog />
-        </>
-      ),
-    },
-  ]);
+  // A history that a screen can hold back (the editor's unsaved changes).
+  const history = createGuardedHistory(UNSAFE_createHashHistory({ v5Compat: true }));
 
   createRoot(root).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <I18nextProvider i18n={i18n}>
           <CSPProvider nonce={nonce}>
-            <RouterProvider router={router} />
+            <AppRouter history={history}>
+              <TooltipProvider>
+                <App />
+              </TooltipProvider>
+              <SessionExpiredGate />
+            </AppRouter>
             <ConfirmDialogHost />
-            <Toaster
-              position="top-right"
-              toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }}
-            />
+            <ToastHost />
           </CSPProvider>
         </I18nextProvider>
       </QueryClientProvider>

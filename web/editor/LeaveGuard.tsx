@@ -1,7 +1,7 @@
-import { useContext, useEffect, useEffectEvent } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { UNSAFE_DataRouterContext, useBlocker } from "react-router";
 import { confirmDialog } from "../components/ui/confirm-dialog";
+import { useLeaveBlocker } from "../routing/guardedHistory";
 
 /**
  * Asks before unsaved changes are left behind: in the app's own dialog when the
@@ -19,14 +19,9 @@ export function LeaveGuard({ dirty }: { dirty: boolean }) {
     window.addEventListener("beforeunload", onBeforeUnload);
     return () => window.removeEventListener("beforeunload", onBeforeUnload);
   }, [dirty]);
-  // Blocking in-app navigation needs the app's data router; a plain router (some tests) goes without.
-  const dataRouter = useContext(UNSAFE_DataRouterContext);
-  return dataRouter ? <InAppLeaveGuard dirty={dirty} /> : null;
-}
-
-function InAppLeaveGuard({ dirty }: { dirty: boolean }) {
   const { t } = useTranslation("common");
-  const blocker = useBlocker(
+  // Held by the app's guarded history; under a plain router (some tests) nothing is held.
+  const blocker = useLeaveBlocker(
     ({ currentLocation, nextLocation }) =>
       dirty && (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search),
   );

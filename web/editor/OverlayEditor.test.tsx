@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { createMemoryRouter, RouterProvider } from "react-router";
+import { Route, Routes, UNSAFE_createMemoryHistory } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
@@ -41,6 +41,7 @@ vi.mock("socket.io-client", () => ({
 
 import { writePageToken } from "../auth/pageToken";
 import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
+import { AppRouter, createGuardedHistory } from "../routing/guardedHistory";
 import { defaultTextStyle } from "./overlayModel";
 import { OverlayEditor } from "./OverlayEditor";
 
@@ -48,17 +49,16 @@ let client: QueryClient;
 
 function open(path: string) {
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const router = createMemoryRouter(
-    [
-      { path: "/overlay/new", element: <OverlayEditor /> },
-      { path: "/overlay/:id/edit", element: <OverlayEditor /> },
-      { path: "/projects/:id", element: <p>Project page</p> },
-    ],
-    { initialEntries: [path] },
-  );
+  const history = createGuardedHistory(UNSAFE_createMemoryHistory({ initialEntries: [path], v5Compat: true }));
   return render(
     <QueryClientProvider client={client}>
-      <RouterProvider router={router} />
+      <AppRouter history={history}>
+        <Routes>
+          <Route path="/overlay/new" element={<OverlayEditor />} />
+          <Route path="/overlay/:id/edit" element={<OverlayEditor />} />
+          <Route path="/projects/:id" element={<p>Project page</p>} />
+        </Routes>
+      </AppRouter>
       <ConfirmDialogHost />
     </QueryClientProvider>,
   );
