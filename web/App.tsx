@@ -3,7 +3,6 @@ import { useLocation, useNavigate } from "react-router";
 import { AppRoutes } from "./AppRoutes";
 import { writePageToken } from "./auth/pageToken";
 import { getToken } from "./desktop/commands";
-import { runStartupUpdateCheck } from "./desktop/updateFlow";
 import { splashFirstRender } from "./splash/splashFade";
 
 /** Fragments from which a start with a stored token goes on to the projects. */
@@ -32,8 +31,12 @@ export function App() {
     );
   }, [pathname, navigate]);
 
+  // The check's code is not needed to draw the first screen.
   useEffect(() => {
-    void runStartupUpdateCheck();
+    import("./desktop/updateFlow").then(
+      ({ runStartupUpdateCheck }) => runStartupUpdateCheck(),
+      (error: unknown) => console.error("Startup update check failed:", error),
+    );
   }, []);
 
   // After the children's effects: a screen still loading its code has registered by now.

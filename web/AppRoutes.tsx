@@ -1,17 +1,17 @@
 import { Navigate, Route, Routes } from "react-router";
-import { AuthCallback } from "./auth/AuthCallback";
 import { ProtectedRoute } from "./auth/ProtectedRoute";
 import { HeaderProvider } from "./layout/HeaderProvider";
 import { Layout } from "./layout/Layout";
-import { DashboardPage } from "./pages/DashboardPage";
 import { LoginPage } from "./pages/LoginPage";
 import { ProjectsPage } from "./pages/ProjectsPage";
 import { lazyScreen } from "./routing/lazyScreen";
 import { useUserLanguageSync } from "./useUserLanguageSync";
 import { ConnectionWatchdog } from "./watchdog/ConnectionWatchdog";
 
-// The start needs only the login, the frame, the dashboard (the start route)
-// and the projects; every other screen comes from its own chunk when first opened.
+// The start needs only the login, the frame and the projects (where a start with a
+// stored login goes); every other screen comes from its own chunk when first opened.
+const DashboardPage = lazyScreen(() => import("./pages/DashboardPage"), "DashboardPage");
+const AuthCallback = lazyScreen(() => import("./auth/AuthCallback"), "AuthCallback");
 const ProjectPage = lazyScreen(() => import("./pages/ProjectPage"), "ProjectPage");
 const OverlayEditor = lazyScreen(() => import("./editor/OverlayEditor"), "OverlayEditor");
 const TemplatesPage = lazyScreen(() => import("./pages/TemplatesPage"), "TemplatesPage");

@@ -4,6 +4,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { copyFileSync, cpSync, existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
+import { pickCompiledTexts } from "./i18n/compiledTexts";
 
 const webRoot = import.meta.dirname;
 const outDir = process.env.BREVALON_WEB_OUT_DIR ?? resolve(webRoot, "dist");
@@ -67,14 +68,43 @@ function plainLogo() {
   };
 }
 
+// React Router ships its production build beside the one its package names, and
+// marks neither its forwardRef, memo and createContext calls as pure nor guards its
+// displayName writes: as published, every component of it stays in the bundle
+// whether used or not (Form, Scripts, NavLink, the framework-mode links...).
+function productionReactRouter() {
+  const production = resolve(webRoot, "../node_modules/react-router/dist/production/index.mjs");
+  return {
+    name: "brevalon-production-react-router",
+    apply: "build" as const,
+    enforce: "pre" as const,
+    resolveId(source: string) {
+      return source === "react-router" ? production : null;
+    },
+    transform(code: string, id: string) {
+      if (!id.includes("/node_modules/react-router/dist/production/")) return null;
+      const lean = code
+        .replace(/^[\w$]+\.displayName = "[^"\n]*";$/gm, "")
+        .replace(/\b(React\d*)\.(forwardRef|memo|createContext)\(/g, "/* @__PURE__ */ $1.$2(");
+      // Lines stay where they were.
+      return { code: lean, map: null };
+    },
+  };
+}
+
 export default defineConfig({
   root: webRoot,
   base: "/",
   publicDir: false,
-  plugins: [react(), tailwindcss(), waitingScreen(), plainLogo(), copyLocales()],
+  plugins: [react(), tailwindcss(), productionReactRouter(), waitingScreen(), plainLogo(), copyLocales()],
   define: {
     __BREVALON_BACKEND_URL__: JSON.stringify(process.env.BREVALON_BACKEND_URL ?? "https://api.brevalon.app"),
     __BREVALON_VERSION__: JSON.stringify(process.env.BREVALON_VERSION ?? "0.0.2"),
+    __BREVALON_COMPILED_TEXTS__: JSON.stringify(
+      pickCompiledTexts((language, namespace) =>
+        JSON.parse(readFileSync(resolve(webRoot, "locales", language, `${namespace}.json`), "utf8")),
+      ),
+    ),
   },
   build: {
     outDir,
@@ -82,7 +112,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     // The whole interface has a budget of 743 KB of JavaScript.
     chunkSizeWarningLimit: 743,
-    modulePreload: { polyfill: false },
+    // A chunk's own imports follow it from the embedded assets at once; Vite's preload
+    // helper would cost the start-up chunk more than it saves.
+    modulePreload: false,
     rollupOptions: {
       input: {
         index: resolve(webRoot, "index.html"),

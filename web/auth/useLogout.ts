@@ -1,7 +1,7 @@
 import { useCallback } from "react";
-import toast from "react-hot-toast";
 import { useNavigate } from "react-router";
 import { apiClient } from "../api/client";
+import { toast } from "../components/toasts";
 import { clearToken } from "../desktop/commands";
 import { isDesktop } from "../desktop/core";
 import { clearLoginKeys } from "./session";

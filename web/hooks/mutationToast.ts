@@ -1,5 +1,5 @@
-import toast from "react-hot-toast";
 import { backendErrorMessage } from "../api/client";
+import { toast } from "../components/toasts";
 
 /** Error toast of a data hook: the backend's own message when it sent one, else the fixed text. */
 export function toastFailure(error: unknown, fallback: string): void {

@@ -1,6 +1,6 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import toast from "react-hot-toast";
 import { overlaysApi, projectsApi, templatesApi } from "../api/endpoints";
+import { toast } from "../components/toasts";
 import type { OverlayData } from "../editor/overlayTypes";
 import { toastFailure } from "./mutationToast";
 

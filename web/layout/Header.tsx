@@ -1,42 +1,27 @@
-import { Bell, CircleArrowUp, LogOut, Search, User } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { Bell, LogOut, Search, User } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { useNavigate } from "react-router";
 import { PLACEHOLDER_EMAIL } from "../auth/session";
 import { useCurrentUser } from "../auth/useCurrentUser";
 import { useLogout } from "../auth/useLogout";
 import { Button } from "../components/ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown-menu";
-import { Input } from "../components/ui/input";
+import { Input } from "../components/ui/deferred-input";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/deferred-menu";
 import { NativeSelect } from "../components/ui/native-select";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
-import { isDesktop } from "../desktop/core";
-import { useDesktopSettings } from "../desktop/useDesktopSettings";
+import { deferredModule } from "../routing/deferredModule";
+import { afterFirstScreen } from "../splash/splashFade";
 import { useHeaderContext } from "./HeaderProvider";
 
-const BUBBLE_MS = 6000;
+// The bell, its tooltip and the header's update check are not needed to draw the
+// first screen (the check takes longer than that anyway): they arrive right after it.
+const updateBell = deferredModule(() => import("./UpdateBell"));
+afterFirstScreen(updateBell.load);
 
 export function Header() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const { config, searchTerm, setSearchTerm, filter, setFilter } = useHeaderContext();
   const { data: user } = useCurrentUser();
   const logout = useLogout();
-  const { updateStatus, updateVersion } = useDesktopSettings();
-
-  const showBell = isDesktop() && updateStatus === "available";
-  const [bubble, setBubble] = useState(false);
-  const bubbleShown = useRef(false);
-  useEffect(() => {
-    if (!showBell || bubbleShown.current) return;
-    bubbleShown.current = true;
-    setBubble(true);
-    const timer = setTimeout(() => setBubble(false), BUBBLE_MS);
-    return () => {
-      clearTimeout(timer);
-      setBubble(false);
-    };
-  }, [showBell]);
+  const bell = updateBell.useLoaded();
 
   const email = user?.email || PLACEHOLDER_EMAIL;
   const displayName = user?.twitchUsername || user?.email?.split("@")[0] || t("user");
@@ -71,36 +56,7 @@ export function Header() {
       </div>
 
       <div className="flex shrink-0 items-center gap-2">
-        {showBell && (
-          <div className="relative">
-            <Tooltip>
-              <TooltipTrigger
-                render={
-                  <Button
-                    variant="ghost"
-                    size="icon"
-                    className="relative text-primary"
-                    aria-label={t("updateAvailableTitle", { version: updateVersion })}
-                    onClick={() => navigate("/settings?tab=about")}
-                  />
-                }
-              >
-                <CircleArrowUp className="size-5" />
-                <span className="absolute top-1 right-1 flex size-2">
-                  <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500 opacity-75" />
-                  <span className="relative inline-flex size-2 rounded-full bg-red-500" />
-                </span>
-              </TooltipTrigger>
-              <TooltipContent side="bottom">{t("updateAvailableTitle", { version: updateVersion })}</TooltipContent>
-            </Tooltip>
-            {bubble && (
-              <div className="absolute top-full right-0 z-30 mt-2 rounded-lg bg-primary px-3 py-2 text-xs font-medium whitespace-nowrap text-primary-foreground shadow-lg">
-                <span className="absolute -top-1 right-3 size-2 rotate-45 bg-primary" />
-                {t("updateAvailableBubble", { version: updateVersion })}
-              </div>
-            )}
-          </div>
-        )}
+        {bell && <bell.UpdateBell />}
 
         <DropdownMenu>
           <DropdownMenuTrigger render={<Button variant="ghost" size="icon" aria-label={t("noNotifications")} />}>

@@ -6,7 +6,7 @@ import { QueryErrorState } from "../components/QueryErrorState";
 import { Button, buttonVariants } from "../components/ui/button";
 import { Card, CardContent } from "../components/ui/card";
 import { confirmDialog } from "../components/ui/confirm-dialog";
-import { Input } from "../components/ui/input";
+import { Input } from "../components/ui/deferred-input";
 import { useDateFormat } from "../i18n/dates";
 import { useCreateProject, useDeleteProject, useProjects, useUpdateProject, type Project } from "../hooks/projects";
 import { PageContainer } from "../layout/PageContainer";

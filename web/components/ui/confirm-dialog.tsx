@@ -1,9 +1,6 @@
-import { Dialog as BaseDialog } from "@base-ui/react/dialog";
-import { useEffect, useRef } from "react";
-import { useTranslation } from "react-i18next";
+import { lazy, Suspense, useEffect } from "react";
 import { create } from "zustand";
-import { Button } from "./button";
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "./dialog";
+import { afterFirstScreen } from "../../splash/splashFade";
 
 export interface ConfirmOptions {
   /** The question, e.g. "Are you sure you want to delete this project?". */
@@ -18,7 +15,7 @@ export interface ConfirmOptions {
   destructive?: boolean;
 }
 
-interface Request {
+export interface ConfirmRequest {
   id: number;
   options: ConfirmOptions;
   resolve: (answer: boolean) => void;
@@ -26,7 +23,7 @@ interface Request {
 }
 
 interface ConfirmState {
-  queue: Request[];
+  queue: ConfirmRequest[];
   hosts: number;
 }
 
@@ -48,7 +45,7 @@ export function confirmDialog(options: ConfirmOptions): Promise<boolean> {
   });
 }
 
-function answer(request: Request, value: boolean) {
+function answer(request: ConfirmRequest, value: boolean) {
   if (request.answered) return;
   request.resolve(value);
   useConfirmStore.setState((s) => ({ queue: s.queue.map((r) => (r === request ? { ...r, answered: true } : r)) }));
@@ -68,50 +65,18 @@ function register() {
   };
 }
 
+// The dialog's code is not needed to draw the first screen: it arrives right after it.
+const loadView = () => import("./confirm-dialog-view");
+const ConfirmDialogView = lazy(async () => ({ default: (await loadView()).ConfirmDialogView }));
+afterFirstScreen(loadView);
+
 /** Shows the questions of `confirmDialog`; mounted once beside the toast host. */
 export function ConfirmDialogHost() {
   const request = useConfirmStore((s) => s.queue[0]);
   useEffect(register, []);
-  return request ? <ConfirmDialogView key={request.id} request={request} /> : null;
-}
-
-function ConfirmDialogView({ request }: { request: Request }) {
-  const { t } = useTranslation("common");
-  const cancelRef = useRef<HTMLButtonElement>(null);
-  const { message, title, confirmLabel, cancelLabel, destructive = false } = request.options;
-  return (
-    <Dialog
-      open={!request.answered}
-      onOpenChange={(open) => {
-        if (!open) answer(request, false);
-      }}
-      onOpenChangeComplete={(open) => {
-        if (!open) dropAnswered();
-      }}
-    >
-      <DialogContent
-        showCloseButton={false}
-        role="alertdialog"
-        data-testid="confirm-dialog"
-        initialFocus={destructive ? cancelRef : true}
-      >
-        <DialogHeader>
-          <DialogTitle>{title ?? t("confirmTitle")}</DialogTitle>
-          <BaseDialog.Description className="text-muted-foreground">{message}</BaseDialog.Description>
-        </DialogHeader>
-        <DialogFooter>
-          <Button variant="outline" ref={cancelRef} onClick={() => answer(request, false)}>
-            {cancelLabel ?? t("cancel")}
-          </Button>
-          <Button
-            variant={destructive ? "destructive" : "default"}
-            className={destructive ? "bg-destructive text-destructive-foreground hover:bg-destructive/90" : undefined}
-            onClick={() => answer(request, true)}
-          >
-            {confirmLabel ?? (destructive ? t("delete") : t("confirm"))}
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
-  );
+  return request ? (
+    <Suspense fallback={null}>
+      <ConfirmDialogView key={request.id} request={request} onAnswer={answer} onClosed={dropAnswered} />
+    </Suspense>
+  ) : null;
 }

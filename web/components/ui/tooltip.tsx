@@ -1,9 +1,7 @@
 import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { mergeClasses } from "./mergeClasses";
 
-export function TooltipProvider({ delay = 0, ...props }: BaseTooltip.Provider.Props) {
-  return <BaseTooltip.Provider data-slot="tooltip-provider" delay={delay} {...props} />;
-}
+export { TooltipProvider } from "./tooltip-provider";
 
 export function Tooltip(props: BaseTooltip.Root.Props) {
   return <BaseTooltip.Root data-slot="tooltip" {...props} />;
