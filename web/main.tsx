@@ -10,7 +10,6 @@ import { restorePageToken } from "./auth/pageToken";
 import { SessionExpiredGate } from "./auth/SessionExpiredGate";
 import { ToastHost } from "./components/toasts";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
-import { TooltipProvider } from "./components/ui/tooltip-provider";
 import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";
 import { AppRouter, createGuardedHistory } from "./routing/guardedHistory";
@@ -32,9 +31,7 @@ async function startWebUi() {
         <I18nextProvider i18n={i18n}>
           <CSPProvider nonce={nonce}>
             <AppRouter history={history}>
-              <TooltipProvider>
-                <App />
-              </TooltipProvider>
+              <App />
               <SessionExpiredGate />
             </AppRouter>
             <ConfirmDialogHost />

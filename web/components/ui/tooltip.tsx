@@ -1,14 +1,18 @@
 import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { mergeClasses } from "./mergeClasses";
 
-export { TooltipProvider } from "./tooltip-provider";
+export function TooltipProvider({ delay = 0, ...props }: BaseTooltip.Provider.Props) {
+  return <BaseTooltip.Provider data-slot="tooltip-provider" delay={delay} {...props} />;
+}
 
 export function Tooltip(props: BaseTooltip.Root.Props) {
   return <BaseTooltip.Root data-slot="tooltip" {...props} />;
 }
 
-export function TooltipTrigger({ render, ...props }: BaseTooltip.Trigger.Props) {
-  return <BaseTooltip.Trigger data-slot="tooltip-trigger" render={render ?? <span />} {...props} />;
+// Tooltips open at once. Each trigger says so itself: the app mounts no provider, whose
+// delay group would put its code into the start-up bundle.
+export function TooltipTrigger({ render, delay = 0, ...props }: BaseTooltip.Trigger.Props) {
+  return <BaseTooltip.Trigger data-slot="tooltip-trigger" render={render ?? <span />} delay={delay} {...props} />;
 }
 
 export function TooltipContent({
