@@ -388,6 +388,12 @@ describe("OverlayEditor, new overlay without a project", () => {
     fireEvent.click(saveButton());
     const project = await screen.findByRole("button", { name: /Alpha/ });
     expect(project.textContent).toContain("No description");
+    // Keys pressed in the dialog leave the selected shape behind it alone.
+    const shape = () => document.querySelectorAll<HTMLElement>("[data-element-id]");
+    const left = shape()[0].style.left;
+    fireEvent.keyDown(project, { key: "ArrowRight", shiftKey: true });
+    fireEvent.keyDown(project, { key: "z", ctrlKey: true });
+    expect([shape().length, shape()[0].style.left]).toEqual([1, left]);
     fireEvent.click(project);
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay saved!"));
     expect(api.overlaysApi.createOverlay.mock.calls[0][0]).toBe("pA");

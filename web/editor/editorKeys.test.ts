@@ -8,6 +8,12 @@ function field(tag: string, attrs: Record<string, string> = {}): HTMLElement {
   return el;
 }
 
+/** A button inside a block with the given role. */
+function inside(role: string): HTMLElement {
+  const holder = field("div", { role });
+  return holder.appendChild(document.createElement("button"));
+}
+
 const press = (key: string, mods: { ctrl?: boolean; shift?: boolean; meta?: boolean } = {}, target: EventTarget | null = document.body) => ({
   key,
   ctrlKey: !!mods.ctrl,
@@ -30,6 +36,8 @@ describe("keyCommand", () => {
     ["an arrow in a textarea moves the caret", press("ArrowLeft", {}, field("textarea")), null],
     ["Ctrl+Z in an editable block is the block's", press("z", { ctrl: true }, field("div", { contenteditable: "true" })), null],
     ["the in-place editor (plain-text editable) keeps its arrows", press("ArrowDown", {}, field("div", { contenteditable: "plaintext-only" })), null],
+    ["an arrow on a button of a dialog is the dialog's", press("ArrowDown", {}, inside("dialog")), null],
+    ["Ctrl+Z in a confirmation is the confirmation's", press("z", { ctrl: true }, inside("alertdialog")), null],
     ["a block that is not editable does not", press("ArrowDown", {}, field("div", { contenteditable: "false" })), { kind: "nudge", dx: 0, dy: 1 }],
   ])("%s", (_label, e, expected) => {
     expect(keyCommand(e)).toEqual(expected);

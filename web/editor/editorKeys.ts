@@ -25,6 +25,12 @@ export function isTextEntry(target: EventTarget | null): boolean {
   return editable !== null && editable.toLowerCase() !== "false";
 }
 
+/** Inside a dialog over the editor: its keys work the dialog, never the document behind it. */
+function inDialog(target: EventTarget | null): boolean {
+  const el = target as Element | null;
+  return typeof el?.closest === "function" && el.closest('[role="dialog"], [role="alertdialog"]') !== null;
+}
+
 const ARROWS: Record<string, [number, number]> = {
   ArrowLeft: [-1, 0],
   ArrowRight: [1, 0],
@@ -37,7 +43,7 @@ const ARROWS: Record<string, [number, number]> = {
  * Only Ctrl counts for undo and redo (Meta does not), letters in either case.
  */
 export function keyCommand(e: KeyLike): KeyCommand | null {
-  if (e.defaultPrevented || isTextEntry(e.target)) return null;
+  if (e.defaultPrevented || isTextEntry(e.target) || inDialog(e.target)) return null;
   const arrow = ARROWS[e.key];
   if (arrow) {
     const step = e.shiftKey ? 10 : 1;
