@@ -1,7 +1,18 @@
+import type { Asset } from "../audio/assetLoader";
+import type { GroupAsset } from "../editor/groupAssets/groupAssets";
+import type { OverlayData } from "../editor/overlayTypes";
+import type { AlertTemplate } from "../hooks/alerts";
+import type { OverlaySummary, Project, Template } from "../hooks/projects";
 import { apiClient, getApiBaseUrl, seg } from "./client";
 
-// Records are typed by the screens that use them; the envelopes here name the reply fields.
+// Replies are typed by the records the screens define; what is sent stays a plain record.
 type Rec = Record<string, unknown>;
+
+/** An overlay as the backend stores it. */
+export interface StoredOverlay extends OverlaySummary {
+  projectId?: string;
+  data?: Partial<OverlayData>;
+}
 
 export interface BackendUser {
   id: string;
@@ -27,19 +38,19 @@ export const twitchApi = {
 };
 
 export const projectsApi = {
-  getProjects: <T = Rec>() => apiClient.get<{ projects: T[] }>("/api/projects"),
-  getProject: <T = Rec>(id: string) => apiClient.get<{ project: T }>(`/api/projects/${seg(id)}`),
+  getProjects: () => apiClient.get<{ projects: Project[] }>("/api/projects"),
+  getProject: (id: string) => apiClient.get<{ project: Project }>(`/api/projects/${seg(id)}`),
   createProject: (project: Rec) => apiClient.post("/api/projects", project),
   updateProject: (id: string, changes: Rec) => apiClient.put(`/api/projects/${seg(id)}`, changes),
   deleteProject: (id: string) => apiClient.delete(`/api/projects/${seg(id)}`),
 };
 
 export const overlaysApi = {
-  getProjectOverlays: <T = Rec>(projectId: string) =>
-    apiClient.get<{ overlays: T[] }>(`/api/overlays/project/${seg(projectId)}`),
-  getOverlay: <T = Rec>(id: string) => apiClient.get<{ overlay: T }>(`/api/overlays/${seg(id)}`),
-  createOverlay: <T extends Rec = Rec & { id: string }>(projectId: string, overlay: Rec) =>
-    apiClient.post<{ overlay: T }>(`/api/overlays/project/${seg(projectId)}`, overlay),
+  getProjectOverlays: (projectId: string) =>
+    apiClient.get<{ overlays: OverlaySummary[] }>(`/api/overlays/project/${seg(projectId)}`),
+  getOverlay: (id: string) => apiClient.get<{ overlay: StoredOverlay }>(`/api/overlays/${seg(id)}`),
+  createOverlay: (projectId: string, overlay: Rec) =>
+    apiClient.post<{ overlay: StoredOverlay }>(`/api/overlays/project/${seg(projectId)}`, overlay),
   updateOverlay: (id: string, overlay: Rec) => apiClient.put(`/api/overlays/${seg(id)}`, overlay),
   deleteOverlay: (id: string) => apiClient.delete(`/api/overlays/${seg(id)}`),
   getOverlayRender: (id: string) =>
@@ -47,9 +58,9 @@ export const overlaysApi = {
 };
 
 export const templatesApi = {
-  getTemplates: <T = Rec>(includePublic?: boolean) =>
-    apiClient.get<{ templates: T[] }>("/api/templates", { params: { includePublic } }),
-  getTemplate: <T = Rec>(id: string) => apiClient.get<{ template: T }>(`/api/templates/${seg(id)}`),
+  getTemplates: (includePublic?: boolean) =>
+    apiClient.get<{ templates: Template[] }>("/api/templates", { params: { includePublic } }),
+  getTemplate: (id: string) => apiClient.get<{ template: Template }>(`/api/templates/${seg(id)}`),
   createTemplate: (template: Rec) => apiClient.post("/api/templates", template),
   updateTemplate: (id: string, template: Rec) => apiClient.put(`/api/templates/${seg(id)}`, template),
   deleteTemplate: (id: string) => apiClient.delete(`/api/templates/${seg(id)}`),
@@ -63,11 +74,11 @@ function fileForm(file: Blob): FormData {
 }
 
 export const assetsApi = {
-  getAssets: <T = Rec>(type?: string) => apiClient.get<{ assets: T[] }>("/api/assets", { params: { type } }),
-  getAsset: <T = Rec>(id: string) => apiClient.get<{ asset: T }>(`/api/assets/${seg(id)}`),
+  getAssets: (type?: string) => apiClient.get<{ assets: Asset[] }>("/api/assets", { params: { type } }),
+  getAsset: (id: string) => apiClient.get<{ asset: Asset }>(`/api/assets/${seg(id)}`),
   getAssetWaveform: (id: string) => apiClient.get(`/api/assets/${seg(id)}/waveform`),
-  uploadAsset: <T extends Rec = Rec & { id: string }>(file: Blob) =>
-    apiClient.post<{ asset: T }>("/api/assets/upload", fileForm(file)),
+  uploadAsset: (file: Blob) =>
+    apiClient.post<{ asset: Asset }>("/api/assets/upload", fileForm(file)),
   deleteAsset: (id: string) => apiClient.delete(`/api/assets/${seg(id)}`),
   uploadCover: (id: string, file: Blob) => apiClient.post(`/api/assets/${seg(id)}/cover`, fileForm(file)),
   getAssetFile: (id: string) => `${getApiBaseUrl()}/api/assets/${seg(id)}/file`,
@@ -88,19 +99,19 @@ export const playlistsApi = {
 };
 
 export const groupAssetsApi = {
-  getGroupAssets: <T = Rec>() => apiClient.get<{ groupAssets: T[] }>("/api/group-assets"),
-  getGroupAsset: <T = Rec>(id: string) => apiClient.get<{ groupAsset: T }>(`/api/group-assets/${seg(id)}`),
+  getGroupAssets: () => apiClient.get<{ groupAssets: GroupAsset[] }>("/api/group-assets"),
+  getGroupAsset: (id: string) => apiClient.get<{ groupAsset: GroupAsset }>(`/api/group-assets/${seg(id)}`),
   createGroupAsset: (groupAsset: Rec) => apiClient.post("/api/group-assets", groupAsset),
   updateGroupAsset: (id: string, groupAsset: Rec) => apiClient.put(`/api/group-assets/${seg(id)}`, groupAsset),
   deleteGroupAsset: (id: string) => apiClient.delete(`/api/group-assets/${seg(id)}`),
 };
 
 export const alertsApi = {
-  getAlertTemplates: <T = Rec>(eventType?: string) =>
-    apiClient.get<{ alertTemplates: T[] }>("/api/alerts", { params: { eventType } }),
-  getAlertTemplate: <T = Rec>(id: string) => apiClient.get<{ alertTemplate: T }>(`/api/alerts/${seg(id)}`),
-  createAlertTemplate: <T extends Rec = Rec & { id: string }>(template: Rec) =>
-    apiClient.post<{ alertTemplate: T }>("/api/alerts", template),
+  getAlertTemplates: (eventType?: string) =>
+    apiClient.get<{ alertTemplates: AlertTemplate[] }>("/api/alerts", { params: { eventType } }),
+  getAlertTemplate: (id: string) => apiClient.get<{ alertTemplate: AlertTemplate }>(`/api/alerts/${seg(id)}`),
+  createAlertTemplate: (template: Rec) =>
+    apiClient.post<{ alertTemplate: AlertTemplate }>("/api/alerts", template),
   updateAlertTemplate: (id: string, template: Rec) => apiClient.put(`/api/alerts/${seg(id)}`, template),
   deleteAlertTemplate: (id: string) => apiClient.delete(`/api/alerts/${seg(id)}`),
   triggerAlertTemplate: (id: string, eventData: unknown) =>

@@ -21,7 +21,7 @@ export function warmUpIds(assets: readonly Asset[]): string[] {
 export function useAssets(type?: string) {
   const query = useQuery({
     queryKey: ["assets", type],
-    queryFn: async () => (await assetsApi.getAssets<Asset>(type)).data.assets,
+    queryFn: async () => (await assetsApi.getAssets(type)).data.assets,
     refetchInterval: (q) => assetRefetchInterval(q.state.data),
   });
   useEffect(() => {

@@ -3,7 +3,6 @@ import { useEffect } from "react";
 import { overlaysApi, templatesApi } from "../api/endpoints";
 import { receiveDocument, type EditorStore } from "./editorStore";
 import { readOverlayData } from "./overlayModel";
-import type { OverlayData } from "./overlayTypes";
 
 export interface EditorMode {
   routeId: string;
@@ -13,12 +12,6 @@ export interface EditorMode {
   existingMode: boolean;
   /** A template's content is edited. */
   templateMode: boolean;
-}
-
-interface StoredDocument {
-  name?: string;
-  projectId?: string;
-  data?: Partial<OverlayData>;
 }
 
 export type LoadStatus = "none" | "loading" | "failed" | "loaded";
@@ -31,13 +24,13 @@ export function useEditorLoad(mode: EditorMode, store: EditorStore) {
   // gcTime 0: every visit loads the stored document afresh instead of showing an old copy.
   const overlayQuery = useQuery({
     queryKey: ["overlay", mode.routeId],
-    queryFn: async () => (await overlaysApi.getOverlay<StoredDocument>(mode.routeId)).data.overlay,
+    queryFn: async () => (await overlaysApi.getOverlay(mode.routeId)).data.overlay,
     enabled: mode.existingMode,
     gcTime: 0,
   });
   const templateQuery = useQuery({
     queryKey: ["template", mode.templateId],
-    queryFn: async () => (await templatesApi.getTemplate<StoredDocument>(mode.templateId)).data.template,
+    queryFn: async () => (await templatesApi.getTemplate(mode.templateId)).data.template,
     enabled: mode.templateMode,
     gcTime: 0,
   });

@@ -26,7 +26,7 @@ export function useEditorSave(mode: EditorMode, store: EditorStore) {
 
   const createOverlay = useMutation({
     mutationFn: ({ projectId, record }: { projectId: string; record: OverlayRecord }) =>
-      overlaysApi.createOverlay<{ id: string }>(projectId, { ...record }),
+      overlaysApi.createOverlay(projectId, { ...record }),
   });
   const updateOverlay = useMutation({
     mutationFn: ({ id, record }: { id: string; record: OverlayRecord }) => overlaysApi.updateOverlay(id, { ...record }),

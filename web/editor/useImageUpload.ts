@@ -9,7 +9,7 @@ import type { OverlayElement } from "./overlayTypes";
 /** The properties panel's picture upload: the picture goes to the image selected when it is stored. */
 export function useImageUpload(store: EditorStore, onUpdateElement: (id: string, changes: Partial<OverlayElement>) => void) {
   const upload = useMutation({
-    mutationFn: (file: File) => assetsApi.uploadAsset<{ id: string }>(file),
+    mutationFn: (file: File) => assetsApi.uploadAsset(file),
   });
   const onFileChange = (e: ChangeEvent<HTMLInputElement>) => {
     const file = e.target.files?.[0];

@@ -26,14 +26,14 @@ export type AlertTemplateRecord = Omit<AlertTemplate, "id">;
 export function useAlertTemplates(eventType?: string) {
   return useQuery({
     queryKey: ["alertTemplates", eventType],
-    queryFn: async () => (await alertsApi.getAlertTemplates<AlertTemplate>(eventType)).data.alertTemplates,
+    queryFn: async () => (await alertsApi.getAlertTemplates(eventType)).data.alertTemplates,
   });
 }
 
 export function useAlertTemplate(id: string) {
   return useQuery({
     queryKey: ["alertTemplate", id],
-    queryFn: async () => (await alertsApi.getAlertTemplate<AlertTemplate>(id)).data.alertTemplate,
+    queryFn: async () => (await alertsApi.getAlertTemplate(id)).data.alertTemplate,
     enabled: id !== "",
   });
 }
@@ -42,7 +42,7 @@ export function useCreateAlertTemplate() {
   const qc = useQueryClient();
   return useMutation({
     mutationFn: async (record: AlertTemplateRecord) =>
-      (await alertsApi.createAlertTemplate<AlertTemplate & Record<string, unknown>>({ ...record })).data,
+      (await alertsApi.createAlertTemplate({ ...record })).data,
     onSuccess: () => {
       void qc.invalidateQueries({ queryKey: ["alertTemplates"] });
       toast.success("Alert template created successfully!");

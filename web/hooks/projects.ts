@@ -38,14 +38,14 @@ type Rec = Record<string, unknown>;
 export function useProjects() {
   return useQuery({
     queryKey: ["projects"],
-    queryFn: async () => (await projectsApi.getProjects<Project>()).data.projects,
+    queryFn: async () => (await projectsApi.getProjects()).data.projects,
   });
 }
 
 export function useProject(id: string) {
   return useQuery({
     queryKey: ["project", id],
-    queryFn: async () => (await projectsApi.getProject<Project>(id)).data.project,
+    queryFn: async () => (await projectsApi.getProject(id)).data.project,
     enabled: id !== "",
   });
 }
@@ -90,7 +90,7 @@ export function useDeleteProject() {
 export function useTemplates() {
   return useQuery({
     queryKey: ["templates"],
-    queryFn: async () => (await templatesApi.getTemplates<Template>()).data.templates,
+    queryFn: async () => (await templatesApi.getTemplates()).data.templates,
   });
 }
 

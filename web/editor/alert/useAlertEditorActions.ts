@@ -66,7 +66,7 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
   };
 
   const upload = useMutation({
-    mutationFn: async (file: File) => (await assetsApi.uploadAsset<{ id: string }>(file)).data.asset,
+    mutationFn: async (file: File) => (await assetsApi.uploadAsset(file)).data.asset,
   });
 
   const onFileChange = (e: ChangeEvent<HTMLInputElement>) => {

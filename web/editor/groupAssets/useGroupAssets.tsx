@@ -6,14 +6,14 @@ import { editWith, select, type EditorStore } from "../editorStore";
 import type { OverlayCommandManager } from "../OverlayCommandManager";
 import { selectGroup } from "../selection";
 import { InsertGroupAssetDialog, SaveGroupAssetDialog } from "./GroupAssetDialogs";
-import { groupAssetRecord, insertGroupAsset, saveDialogStart, type GroupAsset, type GroupAssetRecord } from "./groupAssets";
+import { groupAssetRecord, insertGroupAsset, saveDialogStart, type GroupAssetRecord } from "./groupAssets";
 
 export const GROUP_ASSETS_KEY = ["groupAssets"] as const;
 
 export function useGroupAssetList() {
   return useQuery({
     queryKey: GROUP_ASSETS_KEY,
-    queryFn: async () => (await groupAssetsApi.getGroupAssets<GroupAsset>()).data.groupAssets,
+    queryFn: async () => (await groupAssetsApi.getGroupAssets()).data.groupAssets,
   });
 }
 
