@@ -33,6 +33,11 @@ export default tseslint.config(
           selector: "Literal[value=/backdrop-(blur|filter)/], TemplateElement[value.raw=/backdrop-(blur|filter)/]",
           message: "The desktop web view draws backdrop filters in software, so every frame under one is slow.",
         },
+        {
+          selector:
+            "JSXAttribute[name.name='aria-label'] > Literal, JSXAttribute[name.name='aria-label'] > JSXExpressionContainer > :matches(Literal, TemplateLiteral), JSXOpeningElement[name.name=/^[a-z]/] > JSXAttribute[name.name='title'] > Literal",
+          message: "Labels and titles come from the translation files (t(...)), so they follow the interface's language.",
+        },
       ],
     },
   },

@@ -1,5 +1,6 @@
 import { ClipboardCopy, RotateCw, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
 import { API_LOG_KEY, EDITOR_LOG_KEY, LOGIN_LOG_KEY, readRing } from "../api/logRing";
 import { TOKEN_MARKER } from "../auth/session";
 import { readPageToken } from "../auth/pageToken";
@@ -21,6 +22,7 @@ export function buildCopyAllText(oauth: string[], api: string[], editor: string[
 }
 
 function LogLine({ line }: { line: string }) {
+  const { t } = useTranslation("common");
   return (
     <div className="group flex items-start gap-2">
       <span className="flex-1 break-all">{line}</span>
@@ -29,7 +31,7 @@ function LogLine({ line }: { line: string }) {
           render={
             <button
               type="button"
-              aria-label="Copy"
+              aria-label={t("copy")}
               className="shrink-0 cursor-pointer text-muted-foreground opacity-0 group-hover:opacity-100 hover:text-foreground"
               onClick={() => copy(line)}
             />
@@ -37,7 +39,7 @@ function LogLine({ line }: { line: string }) {
         >
           <ClipboardCopy className="size-3" />
         </TooltipTrigger>
-        <TooltipContent>Copy</TooltipContent>
+        <TooltipContent>{t("copy")}</TooltipContent>
       </Tooltip>
     </div>
   );
