@@ -128,14 +128,15 @@ export function AddToProjectDialog({ template, projects, busy, onChoose, onClose
           {list.length === 0 ? (
             <p className="text-muted-foreground">{t("noProjectsFound")}</p>
           ) : (
-            <div className="flex max-h-60 flex-col gap-2 overflow-y-auto">
+            // The inner padding keeps a focused entry's ring inside the scrolling list.
+            <div className="-m-1 flex max-h-60 flex-col gap-2 overflow-y-auto p-1">
               {list.map((p) => (
                 <button
                   key={p.id}
                   type="button"
                   disabled={busy}
                   onClick={() => onChoose(p.id)}
-                  className="w-full cursor-pointer rounded-lg border border-border p-3 text-left transition-colors hover:bg-muted disabled:cursor-default disabled:opacity-50"
+                  className="w-full cursor-pointer rounded-lg border border-border p-3 text-left outline-none transition-colors hover:bg-muted focus-visible:border-ring focus-visible:ring-3 focus-visible:ring-ring/50 disabled:cursor-default disabled:opacity-50"
                 >
                   <span className="block font-medium">{p.name}</span>
                   <span className="block text-xs text-muted-foreground">{p.description || t("noDescription")}</span>
