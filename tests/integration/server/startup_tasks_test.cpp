@@ -131,6 +131,8 @@ TEST(LaunchLocalServer, OnPort8990ReportsAndRecords) {
   handle.runtime().block_on(launch_local_server(handle));
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
+  // Another test of the suite may hold the port for a moment only.
+  if (!we_hold && err.empty()) GTEST_SKIP() << "port 8990 was held by another program and let go meanwhile";
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "[DEBUG NATIVE] Failed to start local server: Address already in use (os error 98)\n");
   EXPECT_EQ(app.call("get_server_status").json, R"({"running":false,"port":8990})");
