@@ -52,6 +52,14 @@ describe("loadPlayerSettings", () => {
     ["a failing native store: the browser copy", true, async () => Promise.reject("x"), JSON.stringify(browserCopy), browserCopy],
     ["nothing stored: the defaults", true, async () => null, null, defaultPlayerSettings],
     ["a broken browser copy: the defaults", false, async () => null, "{not json", defaultPlayerSettings],
+    [
+      "flags of the wrong kind take their defaults",
+      false,
+      async () => null,
+      JSON.stringify({ resumePlaybackOnStartup: "no", autoPlayOnResume: true, restoreQueueOnStartup: null }),
+      { ...defaultPlayerSettings, autoPlayOnResume: true },
+    ],
+    ["a browser copy that is not an object: the defaults", false, async () => null, "[false]", defaultPlayerSettings],
     ["outside the desktop: the browser copy", false, async () => PAYLOAD, JSON.stringify(browserCopy), browserCopy],
   ])("%s", async (_what, inDesktop, native, stored, expected) => {
     if (inDesktop) desktop();

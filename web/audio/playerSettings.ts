@@ -16,6 +16,17 @@ export const defaultPlayerSettings: PlayerSettings = {
 
 export const PLAYER_SETTINGS_KEY = "brevalon_player_settings";
 
+/** Settings from stored JSON: each flag that is not a boolean takes its default. */
+export function readPlayerSettings(value: unknown): PlayerSettings {
+  const v = typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
+  const flag = (key: keyof PlayerSettings) => (typeof v[key] === "boolean" ? (v[key] as boolean) : defaultPlayerSettings[key]);
+  return {
+    resumePlaybackOnStartup: flag("resumePlaybackOnStartup"),
+    autoPlayOnResume: flag("autoPlayOnResume"),
+    restoreQueueOnStartup: flag("restoreQueueOnStartup"),
+  };
+}
+
 const toPayload = (s: PlayerSettings): PlayerSettingsPayload => ({
   resume_playback_on_startup: s.resumePlaybackOnStartup,
   auto_play_on_resume: s.autoPlayOnResume,
@@ -55,7 +66,7 @@ export async function loadPlayerSettings(): Promise<PlayerSettings> {
   }
   try {
     const text = localStorage.getItem(PLAYER_SETTINGS_KEY);
-    if (text) return JSON.parse(text) as PlayerSettings;
+    if (text) return readPlayerSettings(JSON.parse(text));
   } catch (error) {
     console.warn(`Failed to load ${PLAYER_SETTINGS_KEY} from localStorage:`, error);
   }
