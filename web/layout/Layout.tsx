@@ -1,4 +1,5 @@
 import { Outlet } from "react-router";
+import { PlayerBar } from "../audio/PlayerBar";
 import { Header } from "./Header";
 import { Sidebar } from "./Sidebar";
 
@@ -11,8 +12,8 @@ export function Layout() {
         <main className="min-h-0 flex-1 overflow-hidden">
           <Outlet />
         </main>
-        {/* room for the player bar, which sits over this strip */}
-        <div className="h-16 shrink-0" />
+        {/* the player bar keeps its 64 px strip under every screen */}
+        <PlayerBar />
       </div>
     </div>
   );

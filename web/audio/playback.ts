@@ -1,0 +1,41 @@
+// Direct control of the player bar's audio element, for every screen that plays.
+import { audioElementRef, useAudioPlayerStore } from "./playerStore";
+
+/** Why a play() was not started: a new source replacing the old one is no refusal. */
+function isAbort(error: unknown): boolean {
+  return error instanceof DOMException ? error.name === "AbortError" : (error as { name?: string } | null)?.name === "AbortError";
+}
+
+/**
+ * Asks the element to play. A refusal (the web view's autoplay rule, a file it
+ * cannot play) leaves the track paused; a play cut short because the source
+ * changed leaves the playing state alone, since the new source plays on.
+ */
+export function playElement(el: HTMLMediaElement): void {
+  let started: Promise<void> | undefined;
+  try {
+    started = el.play();
+  } catch (error) {
+    if (!isAbort(error)) useAudioPlayerStore.getState().setIsPlayingState(false);
+    return;
+  }
+  started?.catch((error: unknown) => {
+    if (!isAbort(error)) useAudioPlayerStore.getState().setIsPlayingState(false);
+  });
+}
+
+/** Pauses the loaded track when it plays, else asks it to play; the element's events update the store. */
+export function toggleLoadedPlayback(): void {
+  const el = audioElementRef.current;
+  if (!el) return;
+  if (el.paused) playElement(el);
+  else el.pause();
+}
+
+/** Moves the loaded track `id` to `fraction` of its learned duration; nothing without one. */
+export function seekLoaded(id: string, fraction: number, duration = useAudioPlayerStore.getState().audioDuration[id]): void {
+  const el = audioElementRef.current;
+  if (!el || !duration) return;
+  el.currentTime = duration * fraction;
+  useAudioPlayerStore.getState().setAudioCurrentTime(duration * fraction);
+}

@@ -1,0 +1,211 @@
+import { act, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("react-hot-toast", () => ({ default: { error: vi.fn(), success: vi.fn() } }));
+// Files load at once unless a test holds one back.
+const slow = vi.hoisted(() => new Map<string, () => void>());
+vi.mock("./assetProxy", () => ({
+  getAssetUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
+  loadAssetUrl: (id: string) =>
+    slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(`blob:${id}`))) : Promise.resolve(`blob:${id}`),
+  retainAssetUrl: () => () => undefined,
+}));
+
+import type { Asset } from "./assetLoader";
+import { useAudioPlayerStore } from "./playerStore";
+import { usePlayerEngine } from "./usePlayerEngine";
+
+const store = useAudioPlayerStore;
+const initial = store.getState();
+
+/** An audio element whose media side the test plays. */
+interface FakeMedia {
+  el: HTMLAudioElement;
+  time: number;
+  paused: boolean;
+  plays: number;
+  loads: string[];
+  /** What the next play() does: start, or reject with this error name. */
+  nextPlay: "start" | string;
+}
+
+function fakeMedia(el: HTMLAudioElement): FakeMedia {
+  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], nextPlay: "start" };
+  Object.defineProperty(el, "currentTime", { get: () => m.time, set: (t: number) => (m.time = t) });
+  Object.defineProperty(el, "duration", { get: () => 100 });
+  Object.defineProperty(el, "paused", { get: () => m.paused });
+  let src = "";
+  Object.defineProperty(el, "src", {
+    get: () => src,
+    set: (v: string) => {
+      src = v;
+      m.loads.push(v);
+      m.time = 0;
+      el.setAttribute("src", v);
+    },
+  });
+  el.play = () => {
+    m.plays++;
+    if (m.nextPlay !== "start") return Promise.reject(new DOMException("no", m.nextPlay));
+    m.paused = false;
+    el.dispatchEvent(new Event("play"));
+    return Promise.resolve();
+  };
+  el.pause = () => {
+    m.paused = true;
+    el.dispatchEvent(new Event("pause"));
+  };
+  el.load = () => undefined;
+  return m;
+}
+
+const asset = (id: string): Asset => ({ id, type: "AUDIO", originalName: id, size: 1, createdAt: "", processingStatus: "READY" });
+const ASSETS = ["x", "y", "z"].map(asset);
+
+let media: FakeMedia;
+function Harness({ assets }: { assets?: Asset[] }) {
+  const engine = usePlayerEngine(assets);
+  return (
+    <audio
+      ref={(el) => {
+        engine.audioRef.current = el;
+        if (el && !media) media = fakeMedia(el);
+      }}
+      {...engine.elementEvents}
+    />
+  );
+}
+
+let invoke: ReturnType<typeof vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>>;
+const nativeSaves = () => invoke.mock.calls.filter(([cmd]) => cmd === "store_audio_session");
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  slow.clear();
+  localStorage.clear();
+  store.setState(initial, true);
+  media = undefined as unknown as FakeMedia;
+  invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>(async () => null);
+  window.__BREVALON__ = { invoke, listen: vi.fn(), metadata: { windowLabel: "main" } };
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__BREVALON__;
+  vi.restoreAllMocks();
+});
+
+const canPlay = () => act(() => void media.el.dispatchEvent(new Event("canplay")));
+const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+async function playing(id: string) {
+  act(() => store.getState().playAsset(id));
+  await wait(0);
+  await canPlay();
+}
+
+describe("player engine", () => {
+  it("saves nothing before the stored session was restored, then saves", async () => {
+    let answerSession: (v: unknown) => void = () => undefined;
+    invoke.mockImplementation((cmd) =>
+      cmd === "load_audio_session" ? new Promise((ok) => (answerSession = ok)) : Promise.resolve(null),
+    );
+    const { rerender } = render(<Harness />);
+    act(() => store.getState().setVolume(0.5));
+    await wait(10_000);
+    rerender(<Harness assets={ASSETS} />);
+    await wait(10_000);
+    expect(nativeSaves()).toEqual([]);
+    expect(localStorage.getItem("brevalon_audio_session")).toBeNull();
+
+    answerSession({
+      playing_id: "y",
+      audio_current_time: 42.5,
+      queue: ["x", "y"],
+      queue_index: 1,
+      volume: 0.3,
+      is_muted: false,
+      is_playing_state: true,
+      repeat_mode: "all",
+      shuffle: false,
+      timestamp: 1,
+    });
+    await wait(0);
+    expect(store.getState()).toMatchObject({ playingId: "y", queue: ["x", "y"], volume: 0.3, isPlayingState: false });
+    await canPlay();
+    expect(media.time).toBe(42.5);
+    expect(media.plays).toBe(0);
+    await wait(2000);
+    expect(nativeSaves()).toHaveLength(1);
+    expect(nativeSaves()[0][1]).toMatchObject({ payload: { playing_id: "y", audio_current_time: 42.5, volume: 0.3 } });
+  });
+
+  it("a new track starts from its own start, never where the old one stood while it loads", async () => {
+    render(<Harness assets={ASSETS} />);
+    await playing("x");
+    media.time = 30;
+    await wait(100);
+    expect(store.getState().audioCurrentTime).toBe(30);
+
+    slow.set("y", () => undefined);
+    act(() => store.getState().playAsset("y"));
+    // The old file plays on while the new one is fetched.
+    media.time = 31;
+    await wait(300);
+    expect(store.getState().audioCurrentTime).toBe(0);
+    act(() => slow.get("y")!());
+    await wait(0);
+    expect(media.loads).toEqual(["blob:x", "blob:y"]);
+    await canPlay();
+    expect(media.time).toBe(0);
+    expect(store.getState().isPlayingState).toBe(true);
+  });
+
+  it("a request for the track the element holds seeks and plays it without reloading", async () => {
+    render(<Harness assets={ASSETS} />);
+    await playing("x");
+    media.time = 50;
+    const plays = media.plays;
+    act(() => store.getState().playAsset("x", 5));
+    await wait(0);
+    expect(media.loads).toEqual(["blob:x"]);
+    expect(media.time).toBe(5);
+    expect(media.plays).toBe(plays + 1);
+  });
+
+  it.each<[string, string, boolean]>([
+    ["a play cut short by a new source leaves playback on", "AbortError", true],
+    ["a refused play leaves the track paused", "NotAllowedError", false],
+  ])("%s", async (_label, error, stillPlaying) => {
+    render(<Harness assets={ASSETS} />);
+    media.nextPlay = error;
+    act(() => store.getState().playAsset("x"));
+    await wait(0);
+    await canPlay();
+    await wait(0);
+    expect(store.getState().isPlayingState).toBe(stillPlaying);
+  });
+
+  it("samples the position and learns the duration while playing; the end plays the next entry", async () => {
+    render(<Harness assets={ASSETS} />);
+    act(() => store.getState().playPlaylist(["x", "y"]));
+    await wait(0);
+    await canPlay();
+    media.time = 12.5;
+    await wait(100);
+    expect(store.getState()).toMatchObject({ audioCurrentTime: 12.5, audioDuration: { x: 100 } });
+    act(() => void media.el.dispatchEvent(new Event("ended")));
+    await wait(0);
+    expect(store.getState()).toMatchObject({ playingId: "y", queueIndex: 1 });
+    expect(media.loads).toEqual(["blob:x", "blob:y"]);
+  });
+
+  it("a track that cannot be played stops with a message", async () => {
+    const toast = (await import("react-hot-toast")).default;
+    render(<Harness assets={ASSETS} />);
+    await playing("x");
+    act(() => void media.el.dispatchEvent(new Event("error")));
+    expect(store.getState().isPlayingState).toBe(false);
+    expect(toast.error).toHaveBeenCalledWith("Failed to play audio");
+  });
+});

@@ -1,0 +1,245 @@
+// The player bar's engine: makes the one audio element follow the store, feeds the
+// position back, restores the saved session once and saves it while playing.
+import { useCallback, useEffect, useRef, useState } from "react";
+import toast from "react-hot-toast";
+import type { Asset } from "./assetLoader";
+import { loadAssetUrl, retainAssetUrl } from "./assetProxy";
+import { saveAudioSession, saveAudioSessionLocal } from "./audioSession";
+import { playElement } from "./playback";
+import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
+
+export const SAMPLE_MS = 100;
+export const THROTTLED_SAVE_MS = 5000;
+export const DEBOUNCED_SAVE_MS = 2000;
+
+const store = useAudioPlayerStore;
+
+interface Resolved {
+  id: string;
+  url: string;
+}
+
+export function usePlayerEngine(assets: readonly Asset[] | undefined) {
+  const audioRef = useRef<HTMLAudioElement>(null);
+  const playingId = store((s) => s.playingId);
+  const src = store((s) => s.src);
+  const isPlaying = store((s) => s.isPlayingState);
+  const volume = store((s) => s.volume);
+  const isMuted = store((s) => s.isMuted);
+  const playRequest = store((s) => s.playRequest);
+  const queue = store((s) => s.queue);
+  const queueIndex = store((s) => s.queueIndex);
+  const repeatMode = store((s) => s.repeatMode);
+  const shuffle = store((s) => s.shuffle);
+
+  const [resolved, setResolved] = useState<Resolved | null>(null);
+  // Saves wait for the restore: before it they would overwrite the stored session.
+  const [restored, setRestored] = useState(false);
+  const restoreStarted = useRef(false);
+  // The asset whose file the element holds, and whether that file is still loading.
+  const loadedId = useRef<string | null>(null);
+  const switching = useRef(false);
+  const elementHold = useRef<(() => void) | null>(null);
+  const pendingCanPlay = useRef<(() => void) | null>(null);
+
+  useEffect(() => {
+    audioElementRef.current = audioRef.current;
+  });
+  useEffect(() => {
+    const el = audioRef.current;
+    return () => {
+      audioElementRef.current = null;
+      if (pendingCanPlay.current) el?.removeEventListener("canplay", pendingCanPlay.current);
+      elementHold.current?.();
+      elementHold.current = null;
+    };
+  }, []);
+
+  // The restore: once per mounting, when the full asset list is there.
+  useEffect(() => {
+    if (!assets || restoreStarted.current) return;
+    restoreStarted.current = true;
+    store
+      .getState()
+      .loadSession(new Set(assets.map((a) => a.id)))
+      .catch((error: unknown) => console.warn("Failed to restore audio session:", error))
+      .finally(() => setRestored(true));
+  }, [assets]);
+
+  // The source: the loaded file of the chosen asset, held from before its load.
+  useEffect(() => {
+    if (!playingId || !src) return;
+    let current = true;
+    const release = retainAssetUrl(playingId);
+    loadAssetUrl(playingId).then(
+      (url) => current && setResolved({ id: playingId, url: url || src }),
+      () => current && setResolved({ id: playingId, url: src }),
+    );
+    return () => {
+      current = false;
+      release();
+    };
+  }, [playingId, src]);
+
+  // Until the new file is resolved the element keeps the one it has.
+  const active = playingId && src ? resolved : null;
+
+  // Loading the element. The start time is the play request's, so a position the
+  // old track reached while the new file was loading never carries over.
+  useEffect(() => {
+    const el = audioRef.current;
+    if (!el) return;
+    if (!active) {
+      if (el.getAttribute("src")) {
+        el.removeAttribute("src");
+        el.load();
+      }
+      loadedId.current = null;
+      switching.current = false;
+      if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+      pendingCanPlay.current = null;
+      elementHold.current?.();
+      elementHold.current = null;
+      return;
+    }
+    if (el.src === active.url) return;
+    const { playRequest: request, audioCurrentTime } = store.getState();
+    const start = request && request.id === active.id ? request.startTime : audioCurrentTime;
+    const previousHold = elementHold.current;
+    elementHold.current = retainAssetUrl(active.id);
+    previousHold?.();
+    if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+    loadedId.current = active.id;
+    switching.current = true;
+    const onCanPlay = () => {
+      pendingCanPlay.current = null;
+      switching.current = false;
+      if (start > 0) el.currentTime = start;
+      if (store.getState().isPlayingState) playElement(el);
+    };
+    pendingCanPlay.current = onCanPlay;
+    el.addEventListener("canplay", onCanPlay, { once: true });
+    el.src = active.url;
+  }, [active]);
+
+  useEffect(() => {
+    if (audioRef.current) audioRef.current.volume = isMuted ? 0 : volume;
+  }, [isMuted, volume]);
+
+  // A new request for the asset the element already holds: play it again from its start.
+  useEffect(() => {
+    const el = audioRef.current;
+    if (!el || !playRequest || switching.current || loadedId.current !== playRequest.id) return;
+    el.currentTime = playRequest.startTime;
+    playElement(el);
+  }, [playRequest]);
+
+  // Sampling and the throttled save, while playing.
+  useEffect(() => {
+    if (!isPlaying) return;
+    const sample = setInterval(() => {
+      const el = audioRef.current;
+      const s = store.getState();
+      if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+      s.setAudioCurrentTime(el.currentTime);
+      const d = el.duration;
+      if (Number.isFinite(d) && d > 0 && s.audioDuration[s.playingId] !== d) {
+        const id = s.playingId;
+        s.setAudioDuration((m) => ({ ...m, [id]: d }));
+      }
+    }, SAMPLE_MS);
+    const save = restored
+      ? setInterval(() => {
+          saveAudioSession(sessionOf(store.getState())).catch((error: unknown) =>
+            console.warn("Throttled session save failed:", error),
+          );
+        }, THROTTLED_SAVE_MS)
+      : undefined;
+    return () => {
+      clearInterval(sample);
+      clearInterval(save);
+    };
+  }, [isPlaying, playingId, restored]);
+
+  // The debounced save after a change of what is played or how.
+  useEffect(() => {
+    if (!restored) return;
+    const timer = setTimeout(() => {
+      store
+        .getState()
+        .saveSession()
+        .catch((error: unknown) => console.warn("Debounced session save failed:", error));
+    }, DEBOUNCED_SAVE_MS);
+    return () => clearTimeout(timer);
+  }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle]);
+
+  useEffect(() => {
+    if (!restored) return;
+    const onUnload = () => saveAudioSessionLocal(sessionOf(store.getState()));
+    window.addEventListener("beforeunload", onUnload);
+    return () => window.removeEventListener("beforeunload", onUnload);
+  }, [restored]);
+
+  const elementEvents = {
+    onPlay: () => store.getState().setIsPlayingState(true),
+    onPause: () => {
+      // Replacing the source pauses the element; the new track plays on.
+      if (!switching.current) store.getState().setIsPlayingState(false);
+    },
+    onEnded: () => store.getState().nextTrack(),
+    onError: () => {
+      const el = audioRef.current;
+      if (!el?.getAttribute("src")) return;
+      switching.current = false;
+      if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+      pendingCanPlay.current = null;
+      store.getState().setIsPlayingState(false);
+      console.warn("Audio playback failed:", el.error?.message ?? el.error?.code);
+      toast.error("Failed to play audio");
+    },
+  };
+
+  const togglePlay = useCallback(() => {
+    const el = audioRef.current;
+    const s = store.getState();
+    if (!el || !s.playingId) return;
+    if (switching.current) {
+      // The file is still loading (the element is paused meanwhile): the wish decides.
+      if (s.isPlayingState) el.pause();
+      s.setIsPlayingState(!s.isPlayingState);
+      return;
+    }
+    if (el.paused) {
+      playElement(el);
+      store.getState().setIsPlayingState(true);
+    } else {
+      el.pause();
+      store.getState().setIsPlayingState(false);
+    }
+  }, []);
+
+  const seek = useCallback((fraction: number) => {
+    const el = audioRef.current;
+    const s = store.getState();
+    const d = s.playingId ? s.audioDuration[s.playingId] : undefined;
+    if (!el || !d) return;
+    el.currentTime = d * fraction;
+    s.setAudioCurrentTime(d * fraction);
+  }, []);
+
+  const changeVolume = useCallback((v: number) => {
+    store.getState().setVolume(v);
+    store.getState().setIsMuted(false);
+    if (audioRef.current) audioRef.current.volume = v;
+  }, []);
+
+  const toggleMute = useCallback(() => {
+    const el = audioRef.current;
+    if (!el) return;
+    const s = store.getState();
+    s.setIsMuted(!s.isMuted);
+    el.volume = !s.isMuted ? 0 : s.volume;
+  }, []);
+
+  return { audioRef, elementEvents, togglePlay, seek, changeVolume, toggleMute };
+}
