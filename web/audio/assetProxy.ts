@@ -17,7 +17,7 @@ const loader = createAssetLoader({
   warn: (...args) => console.warn(...args),
 });
 
-export const { directAssetFileUrl, loadAssetUrl, getAssetUrl, prefetchAssets, retainAssetUrl } = loader;
+export const { directAssetFileUrl, loadAssetUrl, getAssetUrl, prefetchAssets, retainAssetUrl, cachedAssetUrl } = loader;
 
 /**
  * The address of an asset's file for an element that shows it (a cover, a

@@ -39,3 +39,22 @@ export function seekLoaded(id: string, fraction: number, duration = useAudioPlay
   el.currentTime = duration * fraction;
   useAudioPlayerStore.getState().setAudioCurrentTime(duration * fraction);
 }
+
+/** Plays an asset, or pauses and resumes it when it is the loaded one. */
+export function togglePlayAsset(id: string): void {
+  if (useAudioPlayerStore.getState().playingId === id) toggleLoadedPlayback();
+  else useAudioPlayerStore.getState().playAsset(id);
+}
+
+/**
+ * A seek on an asset's waveform: within the loaded track, or else the asset
+ * starts, at the clicked point when its duration is already known (from 0
+ * otherwise). The start travels with the play request, so it never lands on the
+ * track that played before while the new file loads.
+ */
+export function seekOrStart(id: string, fraction: number, start: (startTime: number) => void): void {
+  const { playingId, audioDuration } = useAudioPlayerStore.getState();
+  const duration = audioDuration[id];
+  if (playingId === id) seekLoaded(id, fraction, duration);
+  else start(duration ? duration * fraction : 0);
+}

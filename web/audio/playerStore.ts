@@ -60,7 +60,7 @@ export interface PlayerState {
   /** Plays the queue's entry at `index` and keeps that position (the queue may hold an id twice). */
   playQueueEntry(index: number): void;
   /** Plays an asset from `src` without touching the queue (the assets page). */
-  playOutsideQueue(id: string, src: string): void;
+  playOutsideQueue(id: string, src: string, startTime?: number): void;
   playPlaylist(ids: string[], start?: number): void;
   setRepeatMode(mode: RepeatMode): void;
   toggleRepeat(): void;
@@ -202,7 +202,7 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
       startTrack(id, getAssetUrl(id), startTime, true);
     },
     playQueueEntry: (index) => playAt(index),
-    playOutsideQueue: (id, src) => startTrack(id, src, 0, true),
+    playOutsideQueue: (id, src, startTime = 0) => startTrack(id, src, startTime, true),
     playPlaylist: (ids, start = 0) => {
       if (ids.length === 0) return;
       set({ queue: [...ids] });

@@ -8,6 +8,12 @@ export interface QueuePosition {
   queueIndex: number;
 }
 
+/** A queue after an edit. */
+export interface EditedQueue {
+  queue: string[];
+  queueIndex: number;
+}
+
 /** Where a step lands: a position to play, the end of playback, or nowhere. */
 export type Step = { play: number } | { stop: true } | null;
 
@@ -53,7 +59,7 @@ export function previousStep(q: QueuePosition, repeat: RepeatMode, shuffle: bool
  * the occurrences before it, and onto the entry that moves into the current
  * one's place when that goes too. Null when the id is not queued.
  */
-export function removeFromQueue(q: QueuePosition, id: string): QueuePosition | null {
+export function removeFromQueue(q: QueuePosition, id: string): EditedQueue | null {
   if (!q.queue.includes(id)) return null;
   const queue = q.queue.filter((x) => x !== id);
   const before = q.queue.slice(0, q.queueIndex).filter((x) => x === id).length;
@@ -63,7 +69,7 @@ export function removeFromQueue(q: QueuePosition, id: string): QueuePosition | n
 }
 
 /** Moves the entry at `from` to `to` (a position after the removal); the index follows its track. */
-export function moveQueueItem(q: QueuePosition, from: number, to: number): QueuePosition | null {
+export function moveQueueItem(q: QueuePosition, from: number, to: number): EditedQueue | null {
   const n = q.queue.length;
   const inside = (i: number) => Number.isInteger(i) && i >= 0 && i < n;
   if (!inside(from) || !inside(to) || from === to) return null;
@@ -79,7 +85,7 @@ export function moveQueueItem(q: QueuePosition, from: number, to: number): Queue
 }
 
 /** The queue kept to available ids; null when nothing had to go. */
-export function filterQueue(q: QueuePosition, available: ReadonlySet<string>): QueuePosition | null {
+export function filterQueue(q: QueuePosition, available: ReadonlySet<string>): EditedQueue | null {
   const queue = q.queue.filter((id) => available.has(id));
   if (queue.length === q.queue.length) return null;
   const current = q.queue[q.queueIndex];
