@@ -5,6 +5,7 @@
 #include "build_config.hpp"
 #include "platform/glib_ptr.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/gtk/gtk_downloads.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 #include "shell/services/opener.hpp"
 
@@ -518,6 +519,7 @@ WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
   context_ = glib::adopt(webkit_web_context_new_with_website_data_manager(mgr.get()));
   webkit_web_context_register_uri_scheme(context_.get(), init.app_scheme.c_str(), &GtkBackend::on_scheme_request, this,
                                          nullptr);
+  handle_downloads(context_.get());
   on_context_created(context_.get());
   return context_.get();
 }

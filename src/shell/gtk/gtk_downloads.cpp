@@ -1,0 +1,84 @@
+#include "shell/gtk/gtk_downloads.hpp"
+
+#include "shell/downloads.hpp"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace brevalon::shell {
+namespace {
+
+constexpr const char* kNameKey = "brevalon-download-name";
+constexpr const char* kFailedKey = "brevalon-download-failed";
+
+std::filesystem::path downloads_folder() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (dir && *dir) return dir;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+// The page learns the outcome through a DOM event; the texts travel as arguments.
+void tell_page(WebKitDownload* download, bool ok, const std::string& error) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kNameKey));
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "ok", "b", ok);
+  g_variant_dict_insert(&args, "name", "s", name ? name : "");
+  g_variant_dict_insert(&args, "error", "s", error.c_str());
+  static constexpr const char* kBody =
+      "window.dispatchEvent(new CustomEvent('brevalon:download', {detail: {ok, name, error}}));";
+  webkit_web_view_call_async_javascript_function(view, kBody, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  const std::filesystem::path folder = downloads_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string name = safe_download_name(suggested ? suggested : "");
+  g_object_set_data_full(G_OBJECT(download), kNameKey, g_strdup(name.c_str()), g_free);
+  auto path = free_download_path(folder, name, [](const std::filesystem::path& p) {
+    std::error_code e;
+    return std::filesystem::exists(std::filesystem::symlink_status(p, e));
+  });
+  if (!path) {
+    g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+    tell_page(download, false, path.error());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  g_object_set_data_full(G_OBJECT(download), kNameKey, g_strdup(path->filename().c_str()), g_free);
+  // A file that appears there meanwhile fails the download rather than being replaced.
+  webkit_download_set_allow_overwrite(download, FALSE);
+  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  if (g_object_get_data(G_OBJECT(download), kFailedKey)) return;
+  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+  tell_page(download, false, error && error->message ? error->message : "download failed");
+}
+
+void on_finished(WebKitDownload* download, gpointer) {
+  if (!g_object_get_data(G_OBJECT(download), kFailedKey)) tell_page(download, true, "");
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+}
+
+}  // namespace
+
+void handle_downloads(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+}  // namespace brevalon::shell
