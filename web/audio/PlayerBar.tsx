@@ -14,7 +14,7 @@ import {
   Volume2,
   VolumeX,
 } from "lucide-react";
-import { useMemo } from "react";
+import { useMemo, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../components/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown-menu";
@@ -180,7 +180,8 @@ export function PlayerBar() {
           value={isMuted ? 0 : volume}
           aria-label={t("volume")}
           data-testid="player-volume"
-          className="w-20 accent-lime"
+          className="volume-range w-20"
+          style={{ "--fill": `${(isMuted ? 0 : volume) * 100}%` } as CSSProperties}
           onChange={(e) => engine.changeVolume(Number(e.target.value))}
         />
       </div>

@@ -9,6 +9,7 @@ vi.mock("./assetProxy", () => ({
   loadAssetUrl: (id: string) =>
     slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(`blob:${id}`))) : Promise.resolve(`blob:${id}`),
   retainAssetUrl: () => () => undefined,
+  directAssetFileUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
 }));
 
 import type { Asset } from "./assetLoader";
@@ -200,12 +201,26 @@ describe("player engine", () => {
     expect(media.loads).toEqual(["blob:x", "blob:y"]);
   });
 
-  it("a track that cannot be played stops with a message", async () => {
+  it("a file refused from memory plays from its address at the requested start; a second refusal stops with a message", async () => {
     const toast = (await import("react-hot-toast")).default;
     render(<Harness assets={ASSETS} />);
-    await playing("x");
+    act(() => store.getState().playAsset("x", 7));
+    await wait(0);
+    act(() => void media.el.dispatchEvent(new Event("error")));
+    expect(media.loads).toEqual(["blob:x", "https://backend.test/api/assets/x/file"]);
+    expect(store.getState().isPlayingState).toBe(true);
+    await canPlay();
+    expect(media.time).toBe(7);
     act(() => void media.el.dispatchEvent(new Event("error")));
     expect(store.getState().isPlayingState).toBe(false);
     expect(toast.error).toHaveBeenCalledWith("Failed to play audio");
+  });
+
+  it("learns the duration of a paused track as soon as the element knows it", async () => {
+    render(<Harness assets={ASSETS} />);
+    act(() => store.setState({ queue: ["x"], playingId: "x", src: "s", playRequest: { seq: 99, id: "x", startTime: 3 } }));
+    await wait(0);
+    act(() => void media.el.dispatchEvent(new Event("durationchange")));
+    expect(store.getState().audioDuration).toEqual({ x: 100 });
   });
 });

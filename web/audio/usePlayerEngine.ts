@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import type { Asset } from "./assetLoader";
-import { loadAssetUrl, retainAssetUrl } from "./assetProxy";
+import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
 import { saveAudioSession, saveAudioSessionLocal } from "./audioSession";
 import { playElement } from "./playback";
 import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
@@ -41,6 +41,9 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const switching = useRef(false);
   const elementHold = useRef<(() => void) | null>(null);
   const pendingCanPlay = useRef<(() => void) | null>(null);
+  // The web view's media backend sometimes refuses a loaded file's object URL;
+  // the file's own address is tried once before the track counts as unplayable.
+  const fallbackTried = useRef(false);
 
   useEffect(() => {
     audioElementRef.current = audioRef.current;
@@ -81,6 +84,25 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     };
   }, [playingId, src]);
 
+  // Puts a file into the element; on its first "canplay" it goes to the start
+  // time and plays if the store still wants it to.
+  const loadFile = useCallback((el: HTMLAudioElement, id: string, url: string) => {
+    const { playRequest: request, audioCurrentTime } = store.getState();
+    const start = request && request.id === id ? request.startTime : audioCurrentTime;
+    if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+    loadedId.current = id;
+    switching.current = true;
+    const onCanPlay = () => {
+      pendingCanPlay.current = null;
+      switching.current = false;
+      if (start > 0) el.currentTime = start;
+      if (store.getState().isPlayingState) playElement(el);
+    };
+    pendingCanPlay.current = onCanPlay;
+    el.addEventListener("canplay", onCanPlay, { once: true });
+    el.src = url;
+  }, []);
+
   // Until the new file is resolved the element keeps the one it has.
   const active = playingId && src ? resolved : null;
 
@@ -103,24 +125,12 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       return;
     }
     if (el.src === active.url) return;
-    const { playRequest: request, audioCurrentTime } = store.getState();
-    const start = request && request.id === active.id ? request.startTime : audioCurrentTime;
     const previousHold = elementHold.current;
     elementHold.current = retainAssetUrl(active.id);
     previousHold?.();
-    if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
-    loadedId.current = active.id;
-    switching.current = true;
-    const onCanPlay = () => {
-      pendingCanPlay.current = null;
-      switching.current = false;
-      if (start > 0) el.currentTime = start;
-      if (store.getState().isPlayingState) playElement(el);
-    };
-    pendingCanPlay.current = onCanPlay;
-    el.addEventListener("canplay", onCanPlay, { once: true });
-    el.src = active.url;
-  }, [active]);
+    fallbackTried.current = false;
+    loadFile(el, active.id, active.url);
+  }, [active, loadFile]);
 
   useEffect(() => {
     if (audioRef.current) audioRef.current.volume = isMuted ? 0 : volume;
@@ -187,9 +197,24 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       if (!switching.current) store.getState().setIsPlayingState(false);
     },
     onEnded: () => store.getState().nextTrack(),
+    // A paused (restored) track shows its length before it ever plays.
+    onDurationChange: () => {
+      const el = audioRef.current;
+      const id = loadedId.current;
+      const d = el?.duration ?? Number.NaN;
+      if (id && id === store.getState().playingId && Number.isFinite(d) && d > 0 && store.getState().audioDuration[id] !== d)
+        store.getState().setAudioDuration((m) => ({ ...m, [id]: d }));
+    },
     onError: () => {
       const el = audioRef.current;
       if (!el?.getAttribute("src")) return;
+      const id = loadedId.current;
+      if (id && el.src.startsWith("blob:") && !fallbackTried.current) {
+        fallbackTried.current = true;
+        console.warn(`Audio of asset ${id} did not load from memory; trying its file address`);
+        loadFile(el, id, directAssetFileUrl(id));
+        return;
+      }
       switching.current = false;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       pendingCanPlay.current = null;

@@ -86,7 +86,7 @@ export function PlayerPage() {
       />
       <div className="flex min-w-0 flex-1 flex-col">
         <div className="flex items-center gap-2 border-b bg-card p-4">
-          <div className="relative max-w-md flex-1">
+          <div className="relative max-w-md min-w-40 flex-1">
             <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
             <Input
               value={search}
@@ -102,7 +102,7 @@ export function PlayerPage() {
               onChange={(e) => setGenre(e.target.value)}
               aria-label={t("genre")}
               data-testid="genre-filter"
-              className="h-9 rounded-lg border border-input bg-transparent px-2 text-sm"
+              className="h-9 rounded-lg border border-input bg-card px-2 text-sm text-foreground"
             >
               <option value="all" className="bg-popover">
                 {t("allGenres")}

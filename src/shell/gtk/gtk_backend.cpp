@@ -218,13 +218,16 @@ class GtkNativeWindow : public NativeWindow {
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm_.get(), "brevalon", nullptr);
 
+    // The app's own player starts tracks without a fresh click (the next track,
+    // a file that took a while to load, auto-play on resume).
+    auto policies = glib::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     WebKitWebView* related = backend_->first_view();
     if (related) {
-      view_ = WEBKIT_WEB_VIEW(
-          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm_.get(), nullptr));
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                           ucm_.get(), "website-policies", policies.get(), nullptr));
     } else {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
-                                           "user-content-manager", ucm_.get(), nullptr));
+                                           "user-content-manager", ucm_.get(), "website-policies", policies.get(), nullptr));
       backend_->set_first_view(view_);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(view_);

@@ -19,6 +19,24 @@ export interface DownloadDeps {
   fail(message: string): void;
 }
 
+interface DownloadOutcome {
+  ok: boolean;
+  name: string;
+  error: string;
+}
+
+let listening = false;
+// The desktop saves downloads itself and reports each outcome with a DOM event.
+function reportOutcomes() {
+  if (listening) return;
+  listening = true;
+  window.addEventListener("brevalon:download", (e) => {
+    const d = (e as CustomEvent<DownloadOutcome>).detail;
+    if (d?.ok) toast.success(`Saved to Downloads: ${d.name}`);
+    else toast.error(`Download failed: ${d?.error || "unknown error"}`);
+  });
+}
+
 /** Hands the address to the web view as a download named `name`. */
 function clickLink(url: string, name: string) {
   const a = document.createElement("a");
@@ -38,7 +56,10 @@ const defaults: DownloadDeps = {
   token: () => localStorage.getItem("token"),
   createObjectURL: (blob) => URL.createObjectURL(blob),
   revokeObjectURL: (url) => URL.revokeObjectURL(url),
-  save: clickLink,
+  save: (url, name) => {
+    if (isDesktop()) reportOutcomes();
+    clickLink(url, name);
+  },
   later: (fn, ms) => void setTimeout(fn, ms),
   fail: (message) => void toast.error(message),
 };
