@@ -1,5 +1,5 @@
 import { LayoutGrid, List, LoaderCircle, Upload } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import type { Asset } from "../audio/assetLoader";
 import { prefetchAssets } from "../audio/assetProxy";
@@ -35,6 +35,28 @@ function useControlKey(): boolean {
   return held;
 }
 
+/**
+ * The desktop's web view gives a drop no files; it reports the drop point
+ * instead, as the user's action, and answers the file chooser opened from it
+ * with the dropped file. A drop that already brought its file is not taken twice.
+ */
+function useDesktopFileDrop(
+  zone: RefObject<HTMLElement | null>,
+  droppedWithFile: RefObject<number>,
+  input: RefObject<HTMLInputElement | null>,
+) {
+  useEffect(() => {
+    const onFileDrop = (e: Event) => {
+      const { x, y } = (e as CustomEvent<{ x: number; y: number }>).detail ?? {};
+      const hit = typeof x === "number" && typeof y === "number" ? document.elementFromPoint(x, y) : null;
+      if (!hit || !zone.current?.contains(hit) || Date.now() - droppedWithFile.current < 1000) return;
+      input.current?.click();
+    };
+    window.addEventListener("brevalon:file-drop", onFileDrop);
+    return () => window.removeEventListener("brevalon:file-drop", onFileDrop);
+  }, [zone, droppedWithFile, input]);
+}
+
 export function AssetsPage() {
   const { t } = useTranslation("assets");
   const filterOptions = [
@@ -59,6 +81,9 @@ export function AssetsPage() {
   const [coverFor, setCoverFor] = useState<string | null>(null);
   const uploadInput = useRef<HTMLInputElement>(null);
   const coverInput = useRef<HTMLInputElement>(null);
+  const dropZone = useRef<HTMLButtonElement>(null);
+  const droppedWithFile = useRef(0);
+  useDesktopFileDrop(dropZone, droppedWithFile, uploadInput);
 
   const shown = useMemo(() => shownAssets(assets ?? [], searchTerm, filter), [assets, searchTerm, filter]);
   useEffect(() => {
@@ -124,6 +149,7 @@ export function AssetsPage() {
       ) : shown.length === 0 ? (
         <button
           type="button"
+          ref={dropZone}
           data-testid="upload-drop"
           className="group flex flex-col items-center gap-3 rounded-xl border-2 border-dashed py-16 text-center"
           onClick={() => uploadInput.current?.click()}
@@ -131,7 +157,10 @@ export function AssetsPage() {
           onDrop={(e) => {
             e.preventDefault();
             const file = e.dataTransfer.files[0];
-            if (file) uploadFile(file);
+            if (file) {
+              droppedWithFile.current = Date.now();
+              uploadFile(file);
+            }
           }}
         >
           <span className="flex size-20 items-center justify-center rounded-2xl bg-violet/10">

@@ -6,6 +6,7 @@
 #include "platform/glib_ptr.hpp"
 #include "shell/bridge_message.hpp"
 #include "shell/gtk/gtk_downloads.hpp"
+#include "shell/gtk/gtk_file_drops.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 #include "shell/services/opener.hpp"
 
@@ -85,6 +86,12 @@ class GtkResponder : public InvokeResponder {
   ScriptReply reply_;
   glib::Object<JSCContext> ctx_;
 };
+
+bool leads_to_local_file(WebKitPolicyDecision* decision) {
+  auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+  return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
+}
 
 glib::Object<JSCValue> js_property(JSCValue* obj, const char* name) {
   return glib::adopt(jsc_value_object_get_property(obj, name));
@@ -249,6 +256,7 @@ class GtkNativeWindow : public NativeWindow {
     g_signal_connect(view_, "close", G_CALLBACK(&GtkNativeWindow::on_view_close), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkNativeWindow::on_script_dialog), this);
     g_signal_connect(view_, "create", G_CALLBACK(&GtkNativeWindow::on_create), this);
+    handle_file_drops(view_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
@@ -415,6 +423,11 @@ class GtkNativeWindow : public NativeWindow {
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_ptr) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && leads_to_local_file(decision)) {
+      // A file dropped where the page takes no drop would replace the app with the file.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
     // target=_blank: never a new web view; web addresses go to the system browser.
     auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
