@@ -3,6 +3,7 @@
 #include "shell/downloads.hpp"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -11,6 +12,13 @@ namespace {
 
 constexpr const char* kNameKey = "brevalon-download-name";
 constexpr const char* kFailedKey = "brevalon-download-failed";
+constexpr const char* kPathKey = "brevalon-download-path";
+
+// Destinations of downloads still running: taken, although no file is there yet.
+std::set<std::string>& in_flight() {
+  static std::set<std::string> paths;
+  return paths;
+}
 
 std::filesystem::path downloads_folder() {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -25,11 +33,12 @@ void tell_page(WebKitDownload* download, bool ok, const std::string& error) {
   const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kNameKey));
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert(&args, "ok", "b", ok);
+  // Arguments may be texts and numbers only.
+  g_variant_dict_insert(&args, "ok", "i", ok ? 1 : 0);
   g_variant_dict_insert(&args, "name", "s", name ? name : "");
   g_variant_dict_insert(&args, "error", "s", error.c_str());
   static constexpr const char* kBody =
-      "window.dispatchEvent(new CustomEvent('brevalon:download', {detail: {ok, name, error}}));";
+      "window.dispatchEvent(new CustomEvent('brevalon:download', {detail: {ok: ok === 1, name, error}}));";
   webkit_web_view_call_async_javascript_function(view, kBody, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
                                                  nullptr, nullptr);
 }
@@ -42,7 +51,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   g_object_set_data_full(G_OBJECT(download), kNameKey, g_strdup(name.c_str()), g_free);
   auto path = free_download_path(folder, name, [](const std::filesystem::path& p) {
     std::error_code e;
-    return std::filesystem::exists(std::filesystem::symlink_status(p, e));
+    return in_flight().count(p.string()) > 0 || std::filesystem::exists(std::filesystem::symlink_status(p, e));
   });
   if (!path) {
     g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
@@ -51,6 +60,8 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
     return TRUE;
   }
   g_object_set_data_full(G_OBJECT(download), kNameKey, g_strdup(path->filename().c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(download), kPathKey, g_strdup(path->c_str()), g_free);
+  in_flight().insert(path->string());
   // A file that appears there meanwhile fails the download rather than being replaced.
   webkit_download_set_allow_overwrite(download, FALSE);
   gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
@@ -66,6 +77,7 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
+  if (const char* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kPathKey))) in_flight().erase(path);
   if (!g_object_get_data(G_OBJECT(download), kFailedKey)) tell_page(download, true, "");
 }
 
