@@ -12,6 +12,9 @@ APT_PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libssl-dev libsecret-1-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  # audio playback in the web view (WebKitGTK plays media through GStreamer):
+  # containers, WAV/FLAC/MP3 and the audio sinks, then AAC/M4A and the rest
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick xdotool openbox trayer gnome-keyring

@@ -60,7 +60,7 @@ export function PlayerBar() {
   const { data: playlists } = usePlaylists();
   const toggleFavorite = useToggleFavorite();
   const addToPlaylist = useAddToPlaylist();
-  const engine = usePlayerEngine(assets);
+  const { audioRef, elementEvents, togglePlay, seek, changeVolume, toggleMute } = usePlayerEngine(assets);
 
   const playingId = store((s) => s.playingId);
   const isPlaying = store((s) => s.isPlayingState);
@@ -83,7 +83,7 @@ export function PlayerBar() {
 
   return (
     <div data-testid="player-bar" className="relative z-50 flex h-16 shrink-0 items-center gap-3 border-t bg-card px-4">
-      <audio ref={engine.audioRef} preload="auto" {...engine.elementEvents} />
+      <audio ref={audioRef} preload="auto" {...elementEvents} />
 
       <div className="flex w-52 shrink-0 items-center gap-3">
         {cover ? (
@@ -111,7 +111,7 @@ export function PlayerBar() {
           size="icon-lg"
           disabled={!playingId}
           className="rounded-full bg-lime/15 text-lime hover:bg-lime/25 hover:text-lime"
-          onClick={engine.togglePlay}
+          onClick={togglePlay}
         >
           {isPlaying ? <Pause /> : <Play />}
         </TipButton>
@@ -131,7 +131,7 @@ export function PlayerBar() {
       </div>
 
       <div className="min-w-0 flex-1">
-        <PlayerWaveform waveformData={current?.waveformData} onSeek={engine.seek} />
+        <PlayerWaveform waveformData={current?.waveformData} onSeek={seek} />
       </div>
 
       <div className="hidden shrink-0 items-center gap-1 sm:flex">
@@ -169,7 +169,7 @@ export function PlayerBar() {
       </div>
 
       <div className="flex shrink-0 items-center gap-1">
-        <TipButton label={t(isMuted ? "unmute" : "mute")} data-testid="player-mute" onClick={engine.toggleMute}>
+        <TipButton label={t(isMuted ? "unmute" : "mute")} data-testid="player-mute" onClick={toggleMute}>
           {silent ? <VolumeX /> : <Volume2 />}
         </TipButton>
         <input
@@ -182,7 +182,7 @@ export function PlayerBar() {
           data-testid="player-volume"
           className="volume-range w-20"
           style={{ "--fill": `${(isMuted ? 0 : volume) * 100}%` } as CSSProperties}
-          onChange={(e) => engine.changeVolume(Number(e.target.value))}
+          onChange={(e) => changeVolume(Number(e.target.value))}
         />
       </div>
 

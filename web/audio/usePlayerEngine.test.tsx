@@ -65,16 +65,15 @@ const ASSETS = ["x", "y", "z"].map(asset);
 
 let media: FakeMedia;
 function Harness({ assets }: { assets?: Asset[] }) {
-  const engine = usePlayerEngine(assets);
-  return (
-    <audio
-      ref={(el) => {
-        engine.audioRef.current = el;
-        if (el && !media) media = fakeMedia(el);
-      }}
-      {...engine.elementEvents}
-    />
-  );
+  const { audioRef, elementEvents } = usePlayerEngine(assets);
+  return <audio ref={audioRef} {...elementEvents} />;
+}
+
+/** Renders the engine; its element gets the fake media side before anything plays. */
+function show(assets?: Asset[]) {
+  const view = render(<Harness assets={assets} />);
+  media = fakeMedia(document.querySelector("audio")!);
+  return view;
 }
 
 let invoke: ReturnType<typeof vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>>;
@@ -85,7 +84,6 @@ beforeEach(() => {
   slow.clear();
   localStorage.clear();
   store.setState(initial, true);
-  media = undefined as unknown as FakeMedia;
   invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>(async () => null);
   window.__BREVALON__ = { invoke, listen: vi.fn(), metadata: { windowLabel: "main" } };
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
@@ -96,7 +94,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const canPlay = () => act(() => void media.el.dispatchEvent(new Event("canplay")));
+const canPlay = () => act(async () => void media.el.dispatchEvent(new Event("canplay")));
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function playing(id: string) {
@@ -111,7 +109,7 @@ describe("player engine", () => {
     invoke.mockImplementation((cmd) =>
       cmd === "load_audio_session" ? new Promise((ok) => (answerSession = ok)) : Promise.resolve(null),
     );
-    const { rerender } = render(<Harness />);
+    const { rerender } = show();
     act(() => store.getState().setVolume(0.5));
     await wait(10_000);
     rerender(<Harness assets={ASSETS} />);
@@ -142,7 +140,7 @@ describe("player engine", () => {
   });
 
   it("a new track starts from its own start, never where the old one stood while it loads", async () => {
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     await playing("x");
     media.time = 30;
     await wait(100);
@@ -163,7 +161,7 @@ describe("player engine", () => {
   });
 
   it("a request for the track the element holds seeks and plays it without reloading", async () => {
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     await playing("x");
     media.time = 50;
     const plays = media.plays;
@@ -178,7 +176,7 @@ describe("player engine", () => {
     ["a play cut short by a new source leaves playback on", "AbortError", true],
     ["a refused play leaves the track paused", "NotAllowedError", false],
   ])("%s", async (_label, error, stillPlaying) => {
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     media.nextPlay = error;
     act(() => store.getState().playAsset("x"));
     await wait(0);
@@ -188,7 +186,7 @@ describe("player engine", () => {
   });
 
   it("samples the position and learns the duration while playing; the end plays the next entry", async () => {
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     act(() => store.getState().playPlaylist(["x", "y"]));
     await wait(0);
     await canPlay();
@@ -203,7 +201,7 @@ describe("player engine", () => {
 
   it("a file refused from memory plays from its address at the requested start; a second refusal stops with a message", async () => {
     const toast = (await import("react-hot-toast")).default;
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     act(() => store.getState().playAsset("x", 7));
     await wait(0);
     act(() => void media.el.dispatchEvent(new Event("error")));
@@ -217,7 +215,7 @@ describe("player engine", () => {
   });
 
   it("learns the duration of a paused track as soon as the element knows it", async () => {
-    render(<Harness assets={ASSETS} />);
+    show(ASSETS);
     act(() => store.setState({ queue: ["x"], playingId: "x", src: "s", playRequest: { seq: 99, id: "x", startTime: 3 } }));
     await wait(0);
     act(() => void media.el.dispatchEvent(new Event("durationchange")));

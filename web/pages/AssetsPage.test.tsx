@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { useEffect } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -41,9 +42,12 @@ const asset = (id: string, type: string, extra: Partial<Asset> = {}): Asset => (
   id, type, originalName: `${id}.file`, size: 2048, createdAt: new Date().toISOString(), processingStatus: "READY", ...extra,
 });
 
-let header: ReturnType<typeof useHeaderContext>;
+const probe: { header?: ReturnType<typeof useHeaderContext> } = {};
 function HeaderProbe() {
-  header = useHeaderContext();
+  const context = useHeaderContext();
+  useEffect(() => {
+    probe.header = context;
+  });
   return null;
 }
 function show() {
@@ -79,12 +83,12 @@ afterEach(() => vi.restoreAllMocks());
 describe("AssetsPage", () => {
   it("asks for the chosen type and keeps only that type; a search that matches nothing offers the upload area", () => {
     show();
-    expect(header.config?.filterOptions?.map((o) => o.value)).toEqual(["all", "IMAGE", "VIDEO", "AUDIO", "FONT"]);
+    expect(probe.header!.config?.filterOptions?.map((o) => o.value)).toEqual(["all", "IMAGE", "VIDEO", "AUDIO", "FONT"]);
     expect(hooks.requestedTypes.at(-1)).toBeUndefined();
-    act(() => header.setFilter("AUDIO"));
+    act(() => probe.header!.setFilter("AUDIO"));
     expect(hooks.requestedTypes.at(-1)).toBe("AUDIO");
     expect(screen.getAllByTestId("asset-row").map((r) => r.dataset.assetId)).toEqual(["song", "bare"]);
-    act(() => header.setSearchTerm("zzz"));
+    act(() => probe.header!.setSearchTerm("zzz"));
     const drop = screen.getByTestId("upload-drop");
     const file = new File(["x"], "dropped.mp3", { type: "audio/mpeg" });
     fireEvent.drop(drop, { dataTransfer: { files: [file] } });

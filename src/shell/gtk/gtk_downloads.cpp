@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_downloads.hpp"
 
+#include "platform/glib_ptr.hpp"
 #include "shell/downloads.hpp"
 
 #include <filesystem>
@@ -64,9 +65,8 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   in_flight().insert(path->string());
   // A file that appears there meanwhile fails the download rather than being replaced.
   webkit_download_set_allow_overwrite(download, FALSE);
-  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
-  webkit_download_set_destination(download, uri);
-  g_free(uri);
+  const glib::Text uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
+  webkit_download_set_destination(download, uri.get());
   return TRUE;
 }
 

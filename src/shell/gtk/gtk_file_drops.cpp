@@ -1,6 +1,9 @@
 #include "shell/gtk/gtk_file_drops.hpp"
 
+#include "platform/glib_ptr.hpp"
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,8 @@ std::vector<std::string> local_files(GtkSelectionData* data) {
   std::vector<std::string> files;
   gchar** uris = data ? gtk_selection_data_get_uris(data) : nullptr;
   for (gchar** u = uris; u && *u; ++u) {
-    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-    if (path && g_file_test(path, G_FILE_TEST_IS_REGULAR)) files.emplace_back(path);
-    g_free(path);
+    const glib::Text path(g_filename_from_uri(*u, nullptr, nullptr));
+    if (path && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) files.emplace_back(path.get());
   }
   g_strfreev(uris);
   return files;
@@ -36,23 +38,21 @@ void on_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*
 }
 
 struct DropNotice {
-  WebKitWebView* view;
+  glib::Object<WebKitWebView> view;
   gint x, y;
   gsize count;
 };
 
 gboolean tell_page(gpointer data) {
-  auto* notice = static_cast<DropNotice*>(data);
+  const std::unique_ptr<DropNotice> notice(static_cast<DropNotice*>(data));
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "x", "i", notice->x);
   g_variant_dict_insert(&args, "y", "i", notice->y);
   g_variant_dict_insert(&args, "count", "i", static_cast<gint>(notice->count));
   static constexpr const char* kBody = "window.dispatchEvent(new CustomEvent('brevalon:file-drop', {detail: {x, y, count}}));";
-  webkit_web_view_call_async_javascript_function(notice->view, kBody, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
-  g_object_unref(notice->view);
-  delete notice;
+  webkit_web_view_call_async_javascript_function(notice->view.get(), kBody, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;
 }
 
@@ -61,8 +61,8 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext*, gint x, gint y, guint,
   state->dropped = state->offered;
   state->dropped_at = std::chrono::steady_clock::now();
   if (!state->dropped.empty()) {
-    auto* view = WEBKIT_WEB_VIEW(g_object_ref(widget));
-    g_timeout_add(kTellPageAfterMs, tell_page, new DropNotice{view, x, y, state->dropped.size()});
+    g_timeout_add(kTellPageAfterMs, tell_page,
+                  new DropNotice{glib::ref(WEBKIT_WEB_VIEW(widget)), x, y, state->dropped.size()});
   }
   return FALSE;  // the view handles the drop as usual
 }
