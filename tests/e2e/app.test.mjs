@@ -2,6 +2,7 @@
 // to the real native program through the bridge test host, against the development backend.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
+import { toneWav } from "./support/audio.mjs";
 import { startHarness } from "./support/harness.mjs";
 import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 
@@ -172,3 +173,118 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
     assert.deepEqual(app.problems, []);
   });
 });
+
+describe("audio", { timeout: 180_000 }, () => {
+  it("uploads, plays and downloads a file; playlists, favourites and genres; the desktop's web view plays it and restores the session", async () => {
+    const { page } = app;
+    await page.goto(h.appUrl);
+    await loginThroughPoll(app, h);
+    const wav = toneWav(30);
+
+    // Upload: processed, then playable.
+    await page.evaluate(() => (window.location.hash = "#/assets"));
+    await page.getByTestId("upload-input").setInputFiles({ name: "Beep.wav", mimeType: "audio/wav", buffer: wav });
+    await page.getByText("Asset uploaded successfully!").waitFor();
+    const row = page.locator('[data-testid="asset-row"]', { hasText: "Beep.wav" });
+    await row.getByTestId("asset-play").waitFor({ timeout: 20_000 });
+    const id = await row.getAttribute("data-asset-id");
+
+    // Playing it: the bar names it and its position moves.
+    await row.getByTestId("asset-play").click();
+    await page.getByTestId("player-title").getByText("Beep.wav").waitFor();
+    await page.waitForFunction(() => document.querySelector("audio").currentTime > 0.5);
+    assert.match(await page.getByTestId("player-time").textContent(), /^0:0\d \/ 0:30$/);
+
+    // The download is the file itself.
+    await row.getByTestId("asset-menu").click();
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("menuitem", { name: /^(Download|Herunterladen)$/ }).click(),
+    ]);
+    assert.equal(download.suggestedFilename(), "Beep.wav");
+    const chunks = [];
+    for await (const c of await download.createReadStream()) chunks.push(c);
+    assert.ok(Buffer.concat(chunks).equals(wav), "the downloaded bytes are the uploaded file");
+
+    // Into the playlist, reordered, removed again.
+    await page.evaluate(() => (window.location.hash = "#/player"));
+    const card = page.locator(`[data-testid="audio-card"][data-asset-id="${id}"]`);
+    await card.getByTestId("entry-playlist").click();
+    await page.getByTestId("add-to-playlist-dialog").getByRole("button", { name: "Chill" }).click();
+    await page.getByText("Added to playlist").waitFor();
+    await page.getByTestId("playlist-entry").filter({ hasText: "Chill" }).click();
+    const items = page.getByTestId("playlist-item");
+    const names = async () => (await items.allTextContents()).map((t) => t.replace(/^\d+/, "").split(/Test|\s{2}/)[0].trim());
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="playlist-item"]').length === 2);
+    assert.deepEqual(await names(), ["A440 Tone.wav", "Beep.wav"]);
+    await items.first().hover();
+    await items.first().getByTestId("item-down").click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="playlist-item"]')?.textContent.includes("Beep.wav"));
+    const chill = (await h.control("GET", "/requests")).requests.filter((r) => r.path?.endsWith("/reorder"));
+    assert.equal(chill.length, 1);
+    await items.nth(0).hover();
+    await items.nth(0).getByTestId("item-remove").click();
+    await page.getByText("Removed from playlist").waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="playlist-item"]').length === 1);
+    assert.deepEqual(await names(), ["A440 Tone.wav"]);
+
+    // Favourites and the genre filter.
+    await page.getByTestId("playlist-entry").first().waitFor();
+    await page.locator('[data-testid="playlist-sidebar"] nav button').first().click();
+    await card.getByTestId("entry-favorite").click();
+    await card.locator('[data-testid="entry-favorite"][aria-pressed="true"]').waitFor();
+    await page.getByTestId("favorites-filter").click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="audio-card"]').length === 1);
+    await page.getByTestId("favorites-filter").click();
+    await card.hover();
+    await card.getByTestId("entry-menu").click();
+    await page.getByRole("menuitem", { name: /^(Edit genre|Genre bearbeiten)$/ }).click();
+    const field = page.getByTestId("genre-editor").getByRole("textbox");
+    await field.fill("Synthwave");
+    await field.press("Enter");
+    await page.getByText("Genre updated").waitFor();
+    await page.getByTestId("genre-filter").locator('option[value="Synthwave"]').waitFor({ state: "attached" });
+    await page.getByTestId("genre-filter").selectOption("Synthwave");
+    assert.deepEqual(await page.locator('[data-testid="audio-card"]').evaluateAll((e) => e.map((c) => c.dataset.assetId)), [id]);
+    assert.deepEqual(app.problems, []);
+
+    // The desktop's own web view (WebKitGTK with GStreamer): it plays the file, its
+    // position moves, and a reload brings the session back, paused where it stood.
+    await evalInNativeWindow(app, h, "location.hash = '#/assets'; location.reload(); return true;");
+    const ready = `return !!document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]');`;
+    await until(() => evalInNativeWindow(app, h, ready), 30_000, "the native assets page");
+    await evalInNativeWindow(app, h, `document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]').click(); return true;`);
+    const position = "const a = document.querySelector('audio'); return a && !a.paused ? a.currentTime : 0;";
+    const first = await until(() => evalInNativeWindow(app, h, position), 30_000, "native playback");
+    await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, 10_000, "the native position moving");
+    // The throttled save comes every 5 s while playing.
+    await until(async () => (await app.native("load_audio_session")).ok?.playing_id === id, 15_000, "the native session save");
+    const saved = (await app.native("load_audio_session")).ok.audio_current_time;
+    await evalInNativeWindow(app, h, "location.reload(); return true;");
+    const restored = await until(
+      () =>
+        evalInNativeWindow(
+          app,
+          h,
+          `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
+           return a && a.src && a.readyState > 0 && t ? { title: t.textContent, time: a.currentTime, paused: a.paused } : null;`,
+        ),
+      30_000,
+      "the restored session",
+    );
+    assert.equal(restored.title, "Beep.wav");
+    assert.ok(restored.paused, "resumed paused, as the default player settings say");
+    assert.ok(Math.abs(restored.time - saved) < 0.5, `restored at ${restored.time}, saved at ${saved}`);
+  });
+});
+
+/** Polls `fn` until it gives a truthy value. */
+async function until(fn, timeout, what) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn().catch(() => null);
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
