@@ -30,14 +30,14 @@ import { formatTime, parseWaveformData, progressOf } from "./waveformMath";
 
 const store = useAudioPlayerStore;
 
-/** The loaded track's position and duration; the only part of the bar redrawn every 100 ms. */
+/** The loaded track's position and duration; drawn again only when the shown text changes. */
 function PlayerTime() {
-  const loaded = store((s) => s.playingId !== null);
-  const time = store((s) => s.audioCurrentTime);
-  const duration = store((s) => (s.playingId ? s.audioDuration[s.playingId] : undefined));
+  const text = store((s) =>
+    s.playingId ? `${formatTime(s.audioCurrentTime)} / ${formatTime(s.audioDuration[s.playingId])}` : "—",
+  );
   return (
     <div data-testid="player-time" className="font-mono text-xs text-muted-foreground tabular-nums">
-      {loaded ? `${formatTime(time)} / ${formatTime(duration)}` : "—"}
+      {text}
     </div>
   );
 }

@@ -6,8 +6,8 @@ import {
   fallbackHeights,
   formatTime,
   parseWaveformData,
+  progressFill,
   resampleWaveform,
-  waveformBars,
   widthChanged,
 } from "./waveformMath";
 
@@ -67,16 +67,15 @@ describe("bar heights", () => {
     [100, 103, true],
   ])("width %s → %s recounts: %s", (last, next, expected) => expect(widthChanged(last, next)).toBe(expected));
 
-  it("fills bars up to the progress; the bar at the point only partly", () => {
-    const bars = waveformBars([50, 50, 50, 50], 0.375, true);
-    expect(bars.map((b) => [b.fill, b.look])).toEqual([
-      [1, "glow"],
-      [0.5, "partial"],
-      [0, null],
-      [0, null],
-    ]);
-    expect(waveformBars([50, 50], 1, false).map((b) => b.look)).toEqual(["played", "played"]);
-    expect(waveformBars([50, 50], 0, true).every((b) => b.fill === 0)).toBe(true);
+  it.each<[number, number, { full: number; partial: number }]>([
+    [0, 4, { full: 0, partial: 0 }],
+    [0.375, 4, { full: 1, partial: 0.5 }],
+    [0.5, 4, { full: 2, partial: 0 }],
+    [1, 4, { full: 4, partial: 0 }],
+    [1.2, 4, { full: 4, partial: 0 }],
+    [Number.NaN, 4, { full: 0, partial: 0 }],
+  ])("progress %s on %i bars fills %j", (progress, count, expected) => {
+    expect(progressFill(progress, count)).toEqual(expected);
   });
 });
 
@@ -118,6 +117,21 @@ describe("Waveform", () => {
     expect(bars()).toBe(10);
     act(() => resize(20));
     expect(bars()).toBe(8);
+  });
+
+  it.each<[number, string, string | null]>([
+    [0, "0px", null],
+    [0.375, "8px", "15px"],
+    [1, "28px", null],
+  ])("progress %s shows the played bars up to %s and the bar being crossed partly", (progress, clip, partial) => {
+    const { bars } = view({ progress, waveformData: [50, 50, 50, 50] });
+    act(() => resize(28));
+    // 10 bars over 28 px: 1 px cells 2 px apart; at 0.375 three are full, the
+    // fourth is three quarters of its 20 px.
+    expect(bars()).toBe(10);
+    const played = screen.getByTestId("waveform-played");
+    expect(played.style.width).toBe(clip);
+    expect(screen.queryByTestId("waveform-partial")?.style.height ?? null).toBe(partial);
   });
 
   it("seeks on press and while dragging, once per click", () => {

@@ -8,10 +8,9 @@ import {
   formatTime,
   INITIAL_BAR_COUNT,
   pointerFraction,
+  progressFill,
   resampleWaveform,
-  waveformBars,
   widthChanged,
-  type Bar,
 } from "./waveformMath";
 
 export interface WaveformProps {
@@ -45,45 +44,32 @@ function themeColours(): Colours {
 
 const GLOW = "hsl(78 96% 56% / 0.6)";
 
-// Bars are painted on a canvas: a library page shows thousands of waveforms,
-// and one canvas costs far less than a few hundred bar elements.
-function paint(canvas: HTMLCanvasElement, bars: Bar[]) {
-  const width = canvas.clientWidth;
-  const height = canvas.clientHeight;
+// Bars are painted on canvases: a library page shows thousands of waveforms, and
+// a canvas costs far less than a few hundred bar elements. There are two
+// layers, all bars unplayed and all bars played; the progress only moves the
+// clip of the played layer and one element for the bar being crossed, so the
+// 100 ms position updates repaint no canvas.
+function paint(canvas: HTMLCanvasElement | null, heights: number[], width: number, height: number, look: "back" | "glow" | "played") {
   const ratio = window.devicePixelRatio || 1;
-  const ctx = width > 0 && height > 0 ? canvas.getContext("2d") : null;
-  if (!ctx) return;
-  if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-  }
+  const ctx = canvas && width > 0 && height > 0 ? canvas.getContext("2d") : null;
+  if (!canvas || !ctx) return;
+  canvas.width = Math.round(width * ratio);
+  canvas.height = Math.round(height * ratio);
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  ctx.clearRect(0, 0, width, height);
   const { foreground, lime } = themeColours();
-  const { cell, bar } = barLayout(width, bars.length);
-  const rect = (x: number, h: number) => {
-    ctx.beginPath();
-    ctx.roundRect(x, (height - h) / 2, bar, h, bar / 2);
-    ctx.fill();
-  };
-  bars.forEach((b, i) => {
-    const x = i * (cell + BAR_GAP) + (cell - bar) / 2;
-    const h = (b.height / 100) * height;
-    ctx.globalAlpha = 0.25;
-    ctx.fillStyle = foreground;
-    ctx.shadowBlur = 0;
-    rect(x, h);
-    if (!b.look) return;
-    ctx.fillStyle = lime;
-    ctx.globalAlpha = b.look === "partial" ? 0.9 : b.look === "played" ? 0.7 : 1;
-    if (b.look === "glow") {
-      ctx.shadowColor = GLOW;
-      ctx.shadowBlur = 4;
-    }
-    rect(x, h * b.fill);
+  const { cell, bar } = barLayout(width, heights.length);
+  const path = new Path2D();
+  heights.forEach((hp, i) => {
+    const h = (hp / 100) * height;
+    path.roundRect(i * (cell + BAR_GAP) + (cell - bar) / 2, (height - h) / 2, bar, h, bar / 2);
   });
-  ctx.globalAlpha = 1;
-  ctx.shadowBlur = 0;
+  ctx.fillStyle = look === "back" ? foreground : lime;
+  ctx.globalAlpha = look === "back" ? 0.25 : look === "played" ? 0.7 : 1;
+  if (look === "glow") {
+    ctx.shadowColor = GLOW;
+    ctx.shadowBlur = 4;
+  }
+  ctx.fill(path);
 }
 
 /** An asset's waveform with its progress; clicks and drags seek. */
@@ -98,13 +84,16 @@ export const Waveform = memo(function Waveform({
   barHeight = 10,
 }: WaveformProps) {
   const boxRef = useRef<HTMLDivElement>(null);
-  const canvasRef = useRef<HTMLCanvasElement>(null);
   const [count, setCount] = useState(INITIAL_BAR_COUNT);
   const [hover, setHover] = useState<number | null>(null);
   const dragging = useRef(false);
   // A press already sought; the click that follows it must not seek again.
   const pressed = useRef(false);
   const hoverFrame = useRef<number | null>(null);
+  const backRef = useRef<HTMLCanvasElement>(null);
+  const playedRef = useRef<HTMLCanvasElement>(null);
+  // The width comes from the resize observer, never from a layout read at render.
+  const [width, setWidth] = useState(0);
 
   useEffect(() => {
     const box = boxRef.current;
@@ -113,14 +102,14 @@ export const Waveform = memo(function Waveform({
     let frame: number | null = null;
     const observer = new ResizeObserver((entries) => {
       const width = entries[0]?.contentRect.width ?? 0;
+      // The canvases take every width; the bars are recounted only past 3 px.
+      setWidth(width);
       if (!widthChanged(last, width)) return;
       last = width;
       if (frame !== null) cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => {
         frame = null;
         setCount(barCountFor(width));
-        // The canvas follows the new width even when the count stays.
-        if (canvasRef.current) paintRef.current?.();
       });
     });
     observer.observe(box);
@@ -141,15 +130,16 @@ export const Waveform = memo(function Waveform({
     () => (waveformData && waveformData.length > 0 ? resampleWaveform(waveformData, count) : fallbackHeights(assetId, count)),
     [waveformData, count, assetId],
   );
-  const bars = useMemo(() => waveformBars(heights, progress, isPlaying), [heights, progress, isPlaying]);
+  const height = barHeight * 4;
+  const played = isPlaying ? "glow" : "played";
+  useLayoutEffect(() => paint(backRef.current, heights, width, height, "back"), [heights, width, height]);
+  useLayoutEffect(() => paint(playedRef.current, heights, width, height, played), [heights, width, height, played]);
 
-  const paintRef = useRef<(() => void) | null>(null);
-  useLayoutEffect(() => {
-    paintRef.current = () => {
-      if (canvasRef.current) paint(canvasRef.current, bars);
-    };
-    paintRef.current();
-  }, [bars]);
+  const { cell, bar } = barLayout(width, heights.length);
+  const { full, partial } = progressFill(progress, heights.length);
+  // The played layer shows up to the end of the last full bar (its glow included).
+  const clip = full >= heights.length ? width : full * (cell + BAR_GAP) - BAR_GAP / 2;
+  const partialHeight = partial > 0 ? (heights[full] / 100) * height * partial : 0;
 
   const fractionOf = (e: MouseEvent<HTMLDivElement>) => {
     const r = e.currentTarget.getBoundingClientRect();
@@ -192,7 +182,22 @@ export const Waveform = memo(function Waveform({
         pressed.current = false;
       }}
     >
-      <canvas ref={canvasRef} data-bars={bars.length} className="block h-full w-full" />
+      <canvas ref={backRef} data-bars={heights.length} className="absolute inset-0 block h-full w-full" />
+      <div data-testid="waveform-played" className="absolute inset-y-0 left-0 overflow-hidden" style={{ width: Math.max(0, clip) }}>
+        <canvas ref={playedRef} className="block h-full" style={{ width }} />
+      </div>
+      {partialHeight > 0 && (
+        <div
+          data-testid="waveform-partial"
+          className="absolute rounded-full bg-lime/90"
+          style={{
+            left: full * (cell + BAR_GAP) + (cell - bar) / 2,
+            top: (height - partialHeight) / 2,
+            width: bar,
+            height: partialHeight,
+          }}
+        />
+      )}
       {hover !== null && (
         <>
           <div className="pointer-events-none absolute inset-y-0 w-px bg-lime/80" style={{ left: `${hover * 100}%` }} />

@@ -57,23 +57,16 @@ export function widthChanged(last: number | null, next: number): boolean {
   return last === null || Math.abs(next - last) >= 3;
 }
 
-export type BarLook = "glow" | "played" | "partial";
-
-export interface Bar {
-  height: number;
-  /** The played part, 0..1 of the bar's height; 0 draws no fill. */
-  fill: number;
-  look: BarLook | null;
-}
-
-/** Where the progress stands on each bar, and how the played part looks. */
-export function waveformBars(heights: readonly number[], progress: number, isPlaying: boolean): Bar[] {
-  const n = heights.length;
-  return heights.map((height, i) => {
-    const fill = Math.min(1, Math.max(0, (progress - i / n) * n));
-    const look: BarLook | null = fill <= 0 ? null : fill < 1 ? "partial" : isPlaying ? "glow" : "played";
-    return { height, fill, look };
-  });
+/**
+ * How far the progress has filled the bars: the first `full` bars are filled
+ * whole; bar `full` (when there is one) is filled to `partial` (0..1) of its
+ * height, so it grows as the progress crosses it.
+ */
+export function progressFill(progress: number, count: number): { full: number; partial: number } {
+  if (count <= 0 || !(progress > 0)) return { full: 0, partial: 0 };
+  const at = Math.min(1, progress) * count;
+  const full = Math.min(count, Math.floor(at));
+  return { full, partial: full < count ? at - full : 0 };
 }
 
 /** Cell and visible bar widths for `count` bars in `width` px (cells at least 1 px, bars 1 to 4 px). */

@@ -108,11 +108,15 @@ describe("AssetsPage", () => {
 
   it("replacing a cover takes the Control key; a first cover does not", async () => {
     show();
+    const closeMenu = async () => {
+      fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+      await waitFor(() => expect(screen.queryByText("replaceCover")).toBeNull());
+    };
     expect((await menuItem("song", "replaceCover")).hasAttribute("data-disabled")).toBe(true);
-    fireEvent.keyDown(document.body, { key: "Escape" });
+    await closeMenu();
     act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Control" })));
-    await waitFor(async () => expect((await menuItem("song", "replaceCover")).hasAttribute("data-disabled")).toBe(false));
-    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect((await menuItem("song", "replaceCover")).hasAttribute("data-disabled")).toBe(false);
+    await closeMenu();
     act(() => void window.dispatchEvent(new KeyboardEvent("keyup", { key: "Control" })));
     expect((await menuItem("bare", "uploadCover")).hasAttribute("data-disabled")).toBe(false);
   });

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import type { Asset } from "../audio/assetLoader";
 import { prefetchAssets } from "../audio/assetProxy";
 import { useAssets, useDeleteAsset, useUploadAsset, useUploadCover } from "../audio/useAssets";
+import { useRevealed } from "../audio/useRevealed";
 import { Button } from "../components/ui/button";
 import { useHeaderControls } from "../layout/HeaderProvider";
 import { PageContainer } from "../layout/PageContainer";
@@ -86,6 +87,7 @@ export function AssetsPage() {
   useDesktopFileDrop(dropZone, droppedWithFile, uploadInput);
 
   const shown = useMemo(() => shownAssets(assets ?? [], searchTerm, filter), [assets, searchTerm, filter]);
+  const [revealedCount, revealSentinel] = useRevealed(shown.length);
   useEffect(() => {
     if (shown.length > 0) prefetchAssets(warmUpOfShown(shown));
   }, [shown]);
@@ -171,17 +173,18 @@ export function AssetsPage() {
         </button>
       ) : view === "list" ? (
         <div className="divide-y rounded-xl border bg-card">
-          {shown.map((a) => (
+          {shown.slice(0, revealedCount).map((a) => (
             <AssetRow key={a.id} asset={a} actions={actions} />
           ))}
         </div>
       ) : (
         <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
-          {shown.map((a) => (
+          {shown.slice(0, revealedCount).map((a) => (
             <AssetCard key={a.id} asset={a} actions={actions} />
           ))}
         </div>
       )}
+      <div ref={revealSentinel} />
     </PageContainer>
   );
 }

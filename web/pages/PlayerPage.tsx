@@ -8,6 +8,7 @@ import { PlaylistSidebar } from "../audio/PlaylistSidebar";
 import { QueuePanel } from "../audio/QueuePanel";
 import { useAssets, useDeleteAsset, useFavorites, useToggleFavorite, useUpdateAssetGenre } from "../audio/useAssets";
 import { useAddToPlaylist, useCreatePlaylist, usePlaylists } from "../audio/usePlaylists";
+import { useRevealed } from "../audio/useRevealed";
 import { Button } from "../components/ui/button";
 import { confirmDialog } from "../components/ui/confirm-dialog";
 import { Input } from "../components/ui/input";
@@ -45,6 +46,7 @@ export function PlayerPage() {
   const audio = useMemo(() => (assets ?? []).filter((a) => a.type === "AUDIO"), [assets]);
   const genres = useMemo(() => allGenres(audio), [audio]);
   const shown = useMemo(() => filterAudio(audio, { search, genre, favoritesOnly }, favorites), [audio, search, genre, favoritesOnly, favorites]);
+  const [revealedCount, revealSentinel] = useRevealed(shown.length);
 
   // Stable callbacks: the entries are memoised and must not redraw for nothing.
   const { mutate: toggleFavoriteOf } = toggleFavorite;
@@ -156,17 +158,18 @@ export function PlayerPage() {
             </div>
           ) : view === "grid" ? (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
-              {shown.map((a) => (
+              {shown.slice(0, revealedCount).map((a) => (
                 <AudioCard key={a.id} asset={a} {...entryActions(a.id)} />
               ))}
             </div>
           ) : (
             <div className="space-y-2">
-              {shown.map((a, i) => (
+              {shown.slice(0, revealedCount).map((a, i) => (
                 <AudioRow key={a.id} asset={a} index={i} {...entryActions(a.id)} />
               ))}
             </div>
           )}
+          <div ref={revealSentinel} />
         </div>
       </div>
       {showQueuePanel && <QueuePanel allAssets={assets} onClose={toggleQueuePanel} />}

@@ -1,6 +1,7 @@
 import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import type { Asset } from "../../audio/assetLoader";
+import { EntryTime } from "../../audio/EntryWaveform";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { AssetMenu, AudioWave, PlayButton, Thumbnail, TypeLabel, type AssetActions } from "./AssetParts";
 import { typeStyle } from "./assetTypes";
@@ -52,7 +53,7 @@ export const AssetCard = memo(function AssetCard({ asset, actions }: { asset: As
         {isAudio && (
           <>
             <AudioWave asset={asset} audio={audio} />
-            <div className="text-right font-mono text-xs text-muted-foreground tabular-nums">{audio.timeLine}</div>
+            <EntryTime loaded={audio.isLoaded} duration={audio.duration} className="text-right font-mono text-xs text-muted-foreground tabular-nums" />
           </>
         )}
         <div className={mergeClasses("flex items-center gap-1.5 text-xs", typeStyle(asset.type).colour)}>

@@ -6,7 +6,7 @@ import { Button } from "../../components/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../components/ui/dropdown-menu";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
-import { Waveform } from "../../audio/Waveform";
+import { EntryWaveform } from "../../audio/EntryWaveform";
 import { thumbnailId, typeStyle } from "./assetTypes";
 import type { useAssetAudio } from "./useAssetAudio";
 
@@ -131,10 +131,10 @@ export function AudioWave({ asset, audio }: { asset: Asset; audio: ReturnType<ty
     );
   }
   return (
-    <Waveform
+    <EntryWaveform
+      loaded={audio.isLoaded}
       assetId={asset.id}
       waveformData={audio.waveformData}
-      progress={audio.progress}
       isPlaying={audio.playing}
       duration={audio.duration}
       onSeek={audio.onSeek}

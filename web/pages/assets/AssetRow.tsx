@@ -2,6 +2,7 @@ import { Info } from "lucide-react";
 import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import type { Asset } from "../../audio/assetLoader";
+import { EntryTime } from "../../audio/EntryWaveform";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { AssetMenu, AudioWave, PlayButton, Thumbnail, TypeLabel, type AssetActions } from "./AssetParts";
 import { typeStyle } from "./assetTypes";
@@ -46,7 +47,7 @@ export const AssetRow = memo(function AssetRow({ asset, actions }: { asset: Asse
           <span>·</span>
           <span className="truncate">{formatRelativeDate(asset.createdAt, t)}</span>
         </div>
-        {isAudio && <div className="font-mono text-xs text-muted-foreground tabular-nums">{audio.timeLine}</div>}
+        {isAudio && <EntryTime loaded={audio.isLoaded} duration={audio.duration} className="font-mono text-xs text-muted-foreground tabular-nums" />}
       </div>
       <div className="min-w-0 flex-1">{isAudio && <AudioWave asset={asset} audio={audio} />}</div>
       <span className={`hidden shrink-0 rounded-full px-2 py-0.5 text-xs md:inline ${typeStyle(asset.type).tile}`}>

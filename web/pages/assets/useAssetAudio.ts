@@ -3,7 +3,7 @@ import type { Asset } from "../../audio/assetLoader";
 import { loadAssetUrl } from "../../audio/assetProxy";
 import { seekOrStart, toggleLoadedPlayback } from "../../audio/playback";
 import { useAudioPlayerStore } from "../../audio/playerStore";
-import { formatTime, parseWaveformData, progressOf } from "../../audio/waveformMath";
+import { parseWaveformData } from "../../audio/waveformMath";
 
 const store = useAudioPlayerStore;
 
@@ -14,24 +14,16 @@ async function playHere(id: string, startTime = 0) {
   store.getState().playOutsideQueue(id, url ?? "", startTime);
 }
 
-/** The player as one audio asset of the assets page sees it; only the loaded one follows the position. */
+/** The player as one audio asset of the assets page sees it; the position is left to its waveform and time line. */
 export function useAssetAudio(asset: Asset) {
   const id = asset.id;
-  const isLoaded = store((s) => s.playingId === id);
-  const playing = store((s) => s.playingId === id && s.isPlayingState);
-  const time = store((s) => (s.playingId === id ? s.audioCurrentTime : 0));
+  // One number for both: 0 not loaded, 1 loaded and paused, 2 playing.
+  const state = store((s) => (s.playingId !== id ? 0 : s.isPlayingState ? 2 : 1));
+  const isLoaded = state > 0;
+  const playing = state === 2;
   const duration = store((s) => s.audioDuration[id]);
   const waveformData = useMemo(() => parseWaveformData(asset.waveformData), [asset.waveformData]);
   const onToggle = useCallback(() => void playHere(id), [id]);
   const onSeek = useCallback((f: number) => seekOrStart(id, f, (start) => void playHere(id, start)), [id]);
-  return {
-    isLoaded,
-    playing,
-    duration,
-    progress: isLoaded ? progressOf(time, duration) : 0,
-    timeLine: `${isLoaded ? formatTime(time) : "0:00"} / ${formatTime(duration ?? 0)}`,
-    waveformData,
-    onToggle,
-    onSeek,
-  };
+  return { isLoaded, playing, duration, waveformData, onToggle, onSeek };
 }

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import type { Asset } from "../../audio/assetLoader";
 import { useAssetFileUrl } from "../../audio/assetProxy";
 import { GenreChips } from "../../audio/GenreChips";
-import { Waveform } from "../../audio/Waveform";
+import { EntryWaveform } from "../../audio/EntryWaveform";
 import { formatTime } from "../../audio/waveformMath";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { EntryButtons, EntryMenu } from "./EntryActions";
@@ -44,10 +44,10 @@ export const AudioCard = memo(function AudioCard(props: { asset: Asset } & Audio
         {/* The strip takes its own clicks: a click on it seeks rather than toggling play. */}
         <div className="absolute inset-x-0 bottom-0 z-20 h-6 bg-linear-to-t from-black/80 to-transparent">
           <div className="absolute inset-x-2 bottom-1">
-            <Waveform
+            <EntryWaveform
+              loaded={entry.isLoaded}
               assetId={asset.id}
               waveformData={entry.waveformData}
-              progress={entry.progress}
               isPlaying={entry.playing}
               duration={entry.duration}
               onSeek={entry.onSeek}

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import type { Asset } from "../../audio/assetLoader";
 import { useAssetFileUrl } from "../../audio/assetProxy";
 import { GenreChips } from "../../audio/GenreChips";
-import { Waveform } from "../../audio/Waveform";
+import { EntryWaveform } from "../../audio/EntryWaveform";
 import { formatTime } from "../../audio/waveformMath";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { EntryButtons, EntryMenu } from "./EntryActions";
@@ -53,10 +53,10 @@ export const AudioRow = memo(function AudioRow(props: { asset: Asset; index: num
         <GenreChips genre={asset.genre} />
       </div>
       <div className="min-w-0 flex-1">
-        <Waveform
+        <EntryWaveform
+          loaded={entry.isLoaded}
           assetId={asset.id}
           waveformData={entry.waveformData}
-          progress={entry.progress}
           isPlaying={entry.playing}
           duration={entry.duration}
           onSeek={entry.onSeek}
