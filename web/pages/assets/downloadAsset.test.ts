@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 
 vi.mock("../../api/client", () => ({ getApiBaseUrl: () => "https://backend.test" }));
+vi.mock("../../desktop/core", async (actual) => ({ ...(await actual<object>()), isDesktop: () => true }));
+const bridgeFetch = vi.hoisted(() => vi.fn(async (_url: string, _init?: RequestInit) => new Response("", { status: 401 })));
+vi.mock("../../desktop/http", () => ({ fetch: bridgeFetch }));
 
 import { downloadAsset, type DownloadDeps } from "./downloadAsset";
 
@@ -59,5 +62,14 @@ describe("downloadAsset", () => {
     await downloadAsset(ASSET, deps);
     runTimers();
     expect(log).toEqual(expected);
+  });
+});
+
+it("inside the desktop, the file is fetched with the page's copy of the login token", async () => {
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  sessionStorage.setItem("token", "page-token");
+  await downloadAsset({ id: "never-loaded", originalName: "x.wav" });
+  expect(bridgeFetch).toHaveBeenCalledWith("https://backend.test/api/assets/never-loaded/file", {
+    headers: { Authorization: "Bearer page-token" },
   });
 });

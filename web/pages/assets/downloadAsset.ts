@@ -1,5 +1,6 @@
 import toast from "react-hot-toast";
 import { cachedAssetUrl, directAssetFileUrl, retainAssetUrl } from "../../audio/assetProxy";
+import { readPageToken } from "../../auth/pageToken";
 import { isDesktop } from "../../desktop/core";
 import { fetch as bridgeFetch } from "../../desktop/http";
 
@@ -53,7 +54,7 @@ const defaults: DownloadDeps = {
   cachedUrl: cachedAssetUrl,
   hold: retainAssetUrl,
   fetchFile: (url, token) => bridgeFetch(url, token ? { headers: { Authorization: `Bearer ${token}` } } : undefined),
-  token: () => localStorage.getItem("token"),
+  token: readPageToken,
   createObjectURL: (blob) => URL.createObjectURL(blob),
   revokeObjectURL: (url) => URL.revokeObjectURL(url),
   save: (url, name) => {
