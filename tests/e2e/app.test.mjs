@@ -175,7 +175,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
 });
 
 describe("audio", { timeout: 180_000 }, () => {
-  it("uploads, plays and downloads a file; playlists, favourites and genres; the desktop's web view plays it and restores the session", async () => {
+  it("uploads, plays and downloads a file; playlists, favourites and genres; the desktop's web view plays it and restores the session after a reload and a restart", async () => {
     const { page } = app;
     await page.goto(h.appUrl);
     await loginThroughPoll(app, h);
@@ -250,16 +250,22 @@ describe("audio", { timeout: 180_000 }, () => {
 
     // The desktop's own web view (WebKitGTK with GStreamer): it plays the file, its
     // position moves, and a reload brings the session back, paused where it stood.
+    // This page saves sessions to the same native store: it stops playing first.
+    await page.evaluate(() => document.querySelector("audio").pause());
     await evalInNativeWindow(app, h, "location.hash = '#/assets'; location.reload(); return true;");
     const ready = `return !!document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]');`;
     await until(() => evalInNativeWindow(app, h, ready), 30_000, "the native assets page");
+    const started = Date.now();
     await evalInNativeWindow(app, h, `document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]').click(); return true;`);
     const position = "const a = document.querySelector('audio'); return a && !a.paused ? a.currentTime : 0;";
     const first = await until(() => evalInNativeWindow(app, h, position), 30_000, "native playback");
     await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, 10_000, "the native position moving");
     // The throttled save comes every 5 s while playing.
-    await until(async () => (await app.native("load_audio_session")).ok?.playing_id === id, 15_000, "the native session save");
-    const saved = (await app.native("load_audio_session")).ok.audio_current_time;
+    const nativeSave = async () => {
+      const s = (await app.native("load_audio_session")).ok;
+      return s?.playing_id === id && s.is_playing_state && s.timestamp > started && s;
+    };
+    const saved = (await until(nativeSave, 15_000, "the native session save")).audio_current_time;
     await evalInNativeWindow(app, h, "location.reload(); return true;");
     const restored = await until(
       () =>
@@ -275,6 +281,25 @@ describe("audio", { timeout: 180_000 }, () => {
     assert.equal(restored.title, "Beep.wav");
     assert.ok(restored.paused, "resumed paused, as the default player settings say");
     assert.ok(Math.abs(restored.time - saved) < 0.5, `restored at ${restored.time}, saved at ${saved}`);
+
+    // A restart of the program: the native copy brings the track back, and with
+    // auto-play in the player settings it plays on from where it stood.
+    const settings = { resume_playback_on_startup: true, auto_play_on_resume: true, restore_queue_on_startup: true };
+    assert.deepEqual(await app.native("store_player_settings", { payload: settings }), { ok: null });
+    await h.restartNative();
+    const resumed = await until(
+      () =>
+        evalInNativeWindow(
+          app,
+          h,
+          `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
+           return a && a.src && !a.paused && a.currentTime > 0 && t ? { title: t.textContent, time: a.currentTime } : null;`,
+        ),
+      45_000,
+      "the session after the restart",
+    );
+    assert.equal(resumed.title, "Beep.wav");
+    assert.ok(resumed.time > saved - 0.5 && resumed.time < saved + 5, `resumed at ${resumed.time}, saved at ${saved}`);
   });
 });
 

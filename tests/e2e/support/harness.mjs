@@ -77,7 +77,7 @@ function fakeLaunchers(tmp) {
 }
 
 /** The native program under Xvfb with throw-away XDG dirs; resolves with its test host. */
-function startNative(tmp, launchers) {
+function startNative(tmp, launchers, port) {
   const env = {
     ...process.env,
     PATH: `${launchers.bin}:${process.env.PATH}`,
@@ -88,6 +88,7 @@ function startNative(tmp, launchers) {
     XDG_DATA_HOME: join(tmp, "data"),
     XDG_CACHE_HOME: join(tmp, "cache"),
     XDG_RUNTIME_DIR: tmp,
+    ...(port ? { BREVALON_TEST_HOST_PORT: port } : {}),
   };
   const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", program], {
     env,
@@ -134,19 +135,22 @@ export async function startHarness() {
     stops.push(() => backend.close());
 
     const launchers = fakeLaunchers(tmp);
-    const native = await startNative(tmp, launchers);
-    stops.push(async () => {
+    let native = await startNative(tmp, launchers);
+    const stopNative = async () => {
       try {
         process.kill(-native.child.pid, "SIGTERM");
       } catch {
         return;
       }
       await new Promise((r) => (native.child.exitCode !== null ? r() : native.child.once("exit", r)));
-    });
-    const bridgeRes = await fetch(`${native.base}/bridge.js?token=${native.token}`);
-    if (!bridgeRes.ok) throw new Error(`bridge.js: HTTP ${bridgeRes.status}`);
-    // Rename the shell global so the test can stand in for the system browser (see page.mjs).
-    const bridgeJs = (await bridgeRes.text()).replaceAll("__BREVALON__", "__BREVALON_NATIVE__");
+    };
+    stops.push(stopNative);
+    const fetchBridgeJs = async () => {
+      const bridgeRes = await fetch(`${native.base}/bridge.js?token=${native.token}`);
+      if (!bridgeRes.ok) throw new Error(`bridge.js: HTTP ${bridgeRes.status}`);
+      // Rename the shell global so the test can stand in for the system browser (see page.mjs).
+      return (await bridgeRes.text()).replaceAll("__BREVALON__", "__BREVALON_NATIVE__");
+    };
 
     const web = await startStaticServer(backendUrl, `ws://127.0.0.1:${native.port}`);
     stops.push(() => new Promise((r) => web.close(() => r())));
@@ -166,15 +170,25 @@ export async function startHarness() {
     });
     stops.push(() => browser.close());
 
-    return {
+    const harness = {
       backendUrl,
       appUrl: `http://127.0.0.1:${web.address().port}/`,
-      bridgeJs,
+      bridgeJs: await fetchBridgeJs(),
       browser,
-      nativeOutput: native.output,
+      nativeOutput: () => native.output(),
       releasesDir,
       /** The bridge test host, for what the page's bridge does not offer (eval in a native window). */
       testHost: { base: native.base, token: native.token },
+      /**
+       * Ends the native program and starts it again with the same home and test host port.
+       * Pages opened before keep a bridge to the old program: open new ones for the bridge.
+       */
+      async restartNative() {
+        await stopNative();
+        native = await startNative(tmp, launchers, native.port);
+        harness.testHost.token = native.token;
+        harness.bridgeJs = await fetchBridgeJs();
+      },
       /** Addresses the native side has handed to the system browser so far. */
       openedUrls: () => (existsSync(launchers.record) ? readFileSync(launchers.record, "utf8").split("\n").filter(Boolean) : []),
       /** Calls the backend's test controls. */
@@ -189,6 +203,7 @@ export async function startHarness() {
       },
       stop: stopAll,
     };
+    return harness;
   } catch (e) {
     await stopAll();
     throw e;
