@@ -11,6 +11,7 @@ import { useAddToPlaylist, useCreatePlaylist, usePlaylists } from "../audio/useP
 import { useRevealed } from "../audio/useRevealed";
 import { Button } from "../components/ui/button";
 import { confirmDialog } from "../components/ui/confirm-dialog";
+import { NativeSelect } from "../components/ui/native-select";
 import { Input } from "../components/ui/input";
 import { AudioCard } from "./player/AudioCard";
 import { AudioRow } from "./player/AudioRow";
@@ -99,22 +100,20 @@ export function PlayerPage() {
             />
           </div>
           {genres.length > 0 && (
-            <select
+            <NativeSelect
               value={genre}
               onChange={(e) => setGenre(e.target.value)}
               aria-label={t("genre")}
               data-testid="genre-filter"
-              className="h-9 rounded-lg border border-input bg-card px-2 text-sm text-foreground"
+              className="w-40 shrink-0"
             >
-              <option value="all" className="bg-popover">
-                {t("allGenres")}
-              </option>
+              <option value="all">{t("allGenres")}</option>
               {genres.map((g) => (
-                <option key={g} value={g} className="bg-popover">
+                <option key={g} value={g}>
                   {g}
                 </option>
               ))}
-            </select>
+            </NativeSelect>
           )}
           <Button
             size="sm"

@@ -40,7 +40,7 @@ export const AssetCard = memo(function AssetCard({ asset, actions }: { asset: As
           </div>
         )}
         <div className="absolute top-2 right-2 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
-          <AssetMenu asset={asset} actions={actions} triggerClassName="size-8 bg-black/50 backdrop-blur-sm" />
+          <AssetMenu asset={asset} actions={actions} triggerClassName="size-8 bg-black/70" />
         </div>
       </div>
       <div className="space-y-2 p-4">
