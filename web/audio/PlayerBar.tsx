@@ -17,7 +17,7 @@ import {
 import { useMemo, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../components/ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown-menu";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/deferred-menu";
 import { mergeClasses } from "../components/ui/mergeClasses";
 import { useAssetFileUrl } from "./assetProxy";
 import { useAudioPlayerStore } from "./playerStore";
