@@ -155,7 +155,7 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
     const refused = [];
     const onRefused = (e) => refused.push(e.violatedDirective + " " + e.blockedURI);
     document.addEventListener("securitypolicyviolation", onRefused);
-    localStorage.setItem("token", "gui-test-token");  // in the desktop the guard trusts a stored token
+    sessionStorage.setItem("token", "gui-test-token");  // the page's copy of the token, which the guard trusts
     // Neighbours show different screens, so a screen counts as shown once the content changed.
     const routes = ["/", "/projects", "/projects/p1", "/overlay/new", "/templates", "/overlay/o1/edit", "/assets",
                     "/alerts/new", "/player", "/alerts", "/settings", "/alerts/a1/edit", "/desktop-settings", "/debug-logs"];
@@ -174,7 +174,7 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
       screens[route] = state;
     }
     document.removeEventListener("securitypolicyviolation", onRefused);
-    localStorage.removeItem("token");
+    sessionStorage.removeItem("token");
     location.hash = "#/login";
     return { screens, refused };)";
   auto r = program_->request({{"eval", body}, {"window", "main"}}, std::chrono::seconds(120));

@@ -478,8 +478,9 @@ class GtkNativeWindow : public NativeWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   glib::Object<WebKitUserContentManager> ucm_;
-  // How long a close waits for the page to let go or to prompt (a hung page is not waited for).
-  static constexpr guint kPageCloseWaitMs = 5000;
+  // How long a close waits for the page to let go or to prompt (a hung page is not waited for);
+  // a busy machine can keep a healthy web process from answering for several seconds.
+  static constexpr guint kPageCloseWaitMs = 10000;
   bool page_may_close_ = false;
   guint close_timer_ = 0;
   bool destroyed_ = false;

@@ -336,7 +336,7 @@ TEST_F(SniTray, CloseAsksAPageThatHoldsUnsavedWork) {
       10s));
   xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
   // Longer than the web view is given to let go or prompt before a close goes ahead regardless.
-  std::this_thread::sleep_for(7s);
+  std::this_thread::sleep_for(12s);
   EXPECT_TRUE(main_viewable()) << "the window went without asking the page";
   xdo("key Return");  // the prompt's default answer: leave
   EXPECT_TRUE(wait_until([] { return !main_window().has_value(); }, 10s)) << "leaving did not close the window";

@@ -223,7 +223,8 @@ TEST(EmbeddedAssets, EveryScriptChunkIsServedAndHashedForThePolicy) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(index, m, std::regex("src=\"(/assets/[^\"]+\\.js)\"")));
   const std::string entry = server.respond("brevalon://localhost" + m[1].str()).body;
-  const std::regex chunk("\"(?:\\./|assets/)([\\w.$-]+\\.js)\"");
+  // The bundler quotes the import specifiers with either kind of quote.
+  const std::regex chunk("[\"`](?:\\./|assets/)([\\w.$-]+\\.js)[\"`]");
   int named = 0;
   for (auto it = std::sregex_iterator(entry.begin(), entry.end(), chunk); it != std::sregex_iterator(); ++it, ++named)
     EXPECT_TRUE(scripts.contains("/assets/" + (*it)[1].str())) << (*it)[1].str();
