@@ -15,7 +15,9 @@ export function QueuePanel({ allAssets, onClose }: { allAssets: readonly Asset[]
   const { t } = useTranslation("player");
   const queue = store((s) => s.queue);
   const queueIndex = store((s) => s.queueIndex);
-  const isPlaying = store((s) => s.isPlayingState);
+  // A track started outside the queue (from the assets page) plays while the queue
+  // keeps its place: the current entry then shows its number, not the speaker.
+  const isPlaying = store((s) => s.isPlayingState && s.playingId === s.queue[s.queueIndex]);
   const byId = useMemo(() => new Map((allAssets ?? []).map((a) => [a.id, a])), [allAssets]);
 
   useEffect(() => {
@@ -28,7 +30,12 @@ export function QueuePanel({ allAssets, onClose }: { allAssets: readonly Asset[]
   };
 
   return (
-    <aside data-testid="queue-panel" className="flex w-80 shrink-0 flex-col border-l bg-card">
+    // Beside the library on wide windows; over its right side on narrower ones, where
+    // three columns would leave the library too little room.
+    <aside
+      data-testid="queue-panel"
+      className="absolute inset-y-0 right-0 z-20 flex w-80 shrink-0 flex-col border-l bg-card shadow-xl xl:static xl:z-auto xl:shadow-none"
+    >
       <div className="flex items-center gap-2 border-b p-4">
         <h2 className="text-sm font-semibold">{t("queue")}</h2>
         {queue.length > 0 && <span className="rounded-full bg-muted px-2 text-xs text-muted-foreground">{queue.length}</span>}

@@ -91,6 +91,17 @@ describe("QueuePanel", () => {
     expect(store.getState()).toMatchObject({ queue: ["a", "a"], playingId: "a" });
   });
 
+  it.each<[string, Partial<ReturnType<typeof store.getState>>, string]>([
+    ["the current entry playing shows the speaker", { playingId: "b", isPlayingState: true }, "Song b"],
+    ["paused, its number", { playingId: "b", isPlayingState: false }, "2Song b"],
+    ["a track from outside the queue playing: its number", { playingId: "c", isPlayingState: true }, "2Song b"],
+  ])("%s", (_label, state, text) => {
+    store.setState({ queue: ["a", "b"], queueIndex: 1, ...state });
+    show(<QueuePanel allAssets={ALL} onClose={() => undefined} />);
+    expect(entries()[1].textContent).toBe(text);
+    expect(entries()[1].getAttribute("aria-current")).toBe("true");
+  });
+
   it("Clear empties the queue while the current track plays on", () => {
     store.getState().playPlaylist(["a", "b"], 1);
     show(<QueuePanel allAssets={ALL} onClose={() => undefined} />);
