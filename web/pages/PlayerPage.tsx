@@ -80,7 +80,7 @@ export function PlayerPage() {
   });
 
   return (
-    <div data-testid="player-page" className="flex h-full min-h-0">
+    <div data-testid="player-page" className="relative flex h-full min-h-0">
       <PlaylistSidebar
         playlists={playlists}
         activePlaylistId={activePlaylistId}
@@ -88,7 +88,7 @@ export function PlayerPage() {
         onCreateClick={() => setCreateOpen(true)}
       />
       <div className="flex min-w-0 flex-1 flex-col">
-        <div className="flex items-center gap-2 border-b bg-card p-4">
+        <div className="flex flex-wrap items-center gap-2 border-b bg-card p-4">
           <div className="relative max-w-md min-w-40 flex-1">
             <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
             <Input
@@ -146,7 +146,8 @@ export function PlayerPage() {
             {queueLength > 0 && queueLength}
           </Button>
         </div>
-        <div className="min-h-0 flex-1 overflow-y-auto p-4">
+        {/* A container: the grid's columns follow this column's width, which the side panels narrow. */}
+        <div className="@container min-h-0 flex-1 overflow-y-auto p-4">
           {activePlaylistId ? (
             <PlaylistDetail playlistId={activePlaylistId} onBack={() => setActivePlaylistId(null)} />
           ) : shown.length === 0 ? (
@@ -156,7 +157,7 @@ export function PlayerPage() {
               <p className="text-sm">{t("tryAdjustingFilters")}</p>
             </div>
           ) : view === "grid" ? (
-            <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
+            <div className="grid grid-cols-1 gap-4 @sm:grid-cols-2 @xl:grid-cols-3 @3xl:grid-cols-4">
               {shown.slice(0, revealedCount).map((a) => (
                 <AudioCard key={a.id} asset={a} {...entryActions(a.id)} />
               ))}
