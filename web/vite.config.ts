@@ -4,7 +4,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { copyFileSync, cpSync, existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { pickCompiledTexts } from "./i18n/compiledTexts";
+import { pickCompiledTexts } from "./i18n/compiledTexts.ts";
 
 const webRoot = import.meta.dirname;
 const outDir = process.env.BREVALON_WEB_OUT_DIR ?? resolve(webRoot, "dist");
