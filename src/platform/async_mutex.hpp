@@ -127,6 +127,10 @@ class AsyncMutex {
 
   // co_await m.lock() inside a task.
   boost::asio::awaitable<Guard> lock() {
+    // Free means nobody waits (the lock passes straight to the oldest waiter),
+    // so taking it here overtakes no one and spares a trip through the
+    // executor's queue.
+    if (core_.try_acquire()) co_return Guard(this);
     co_await core_.async_acquire(boost::asio::use_awaitable);
     co_return Guard(this);
   }
