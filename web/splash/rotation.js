@@ -2,7 +2,13 @@
   var quotes = __QUOTES__;
   var el = document.getElementById("__QUOTE_ID__");
   var index = 0;
-  setInterval(function () {
+  var timer = setInterval(function () {
+    // Once the waiting screen has gone (the interface has started), nobody
+    // sees its quote: stop rather than rotate it unseen for the page's life.
+    if (!el.isConnected) {
+      clearInterval(timer);
+      return;
+    }
     el.style.opacity = "0";
     setTimeout(function () {
       index = (index + 1) % quotes.length;
