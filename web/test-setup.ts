@@ -5,6 +5,8 @@ import { loadedAhead, resetSplashFade, splashFirstRender } from "./splash/splash
 // Code the app loads right after its first screen (menus, fields, dialogs, toasts)
 // is there before a test renders, as it is by the time a user can click.
 beforeAll(async () => {
+  // Files run in the node environment have no page to render into.
+  if (typeof document === "undefined") return;
   splashFirstRender();
   await loadedAhead();
   resetSplashFade();

@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -63,6 +64,11 @@ class AsyncMutexCore {
   void acquire_blocking();
   bool try_acquire();
   void release();
+  // How many are queued for the lock (for tests that need a known arrival order).
+  std::size_t waiting() {
+    std::lock_guard lock(m_);
+    return waiters_.size();
+  }
 
  private:
   struct Waiter {
@@ -143,6 +149,7 @@ class AsyncMutex {
     if (!core_.try_acquire()) return std::nullopt;
     return Guard(this);
   }
+  std::size_t waiting() { return core_.waiting(); }
   // co_await m.run([](T& v) { ... }): fn runs under the lock, in arrival
   // order, possibly on the thread of the task that releases the lock to it.
   // For short functions that neither block nor throw.

@@ -33,10 +33,14 @@ TEST(AsyncMutexRun, QueuedJobsAndWaitersKeepArrivalOrder) {
         }(m, v),
         asio::use_future));
   };
-  // Queue one at a time so that arrival order is known.
+  // Queue one at a time so that arrival order is known (a busy machine can take
+  // longer than any fixed pause to get a task to the lock).
   for (int v = 1; v <= 6; ++v) {
     (v % 3 == 0) ? queue_waiter(v) : queue_job(v);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m.waiting() < static_cast<std::size_t>(v) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(m.waiting(), static_cast<std::size_t>(v));
   }
   held.unlock();
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].get(), static_cast<int>(i + 1));

@@ -19,6 +19,16 @@ rt::Task<void> append_when_locked(rt::AsyncMutex<std::vector<T>>* m, T value, st
   g->push_back(value);
 }
 
+// Until n are queued for the lock: a busy machine can take longer than any fixed
+// pause to get a task there.
+template <class T>
+void wait_until_queued(rt::AsyncMutex<T>& m, std::size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (m.waiting() < n && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(m.waiting(), n);
+}
+
 TEST(AsyncMutex, WaitersAreServedInArrivalOrder) {
   rt::Runtime runtime(4);
   rt::AsyncMutex<std::vector<int>> m;
@@ -26,8 +36,7 @@ TEST(AsyncMutex, WaitersAreServedInArrivalOrder) {
   std::atomic<int> queued{0};
   for (int i = 0; i < 50; ++i) {
     runtime.spawn(append_when_locked(&m, i, &queued));
-    while (queued.load() != i + 1) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let it reach the queue
+    wait_until_queued(m, i + 1);
   }
   first.unlock();
   std::vector<int> seen;
@@ -45,13 +54,12 @@ TEST(AsyncMutex, ThreadOutsideTheRuntimeQueuesLikeATask) {
   auto held = m.lock_blocking();
   std::atomic<int> queued{0};
   runtime.spawn(append_when_locked(&m, std::string("task"), &queued));
-  while (queued.load() != 1) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_until_queued(m, 1);
   std::thread outsider([&] {
     auto g = m.lock_blocking();  // arrives after the task, so it must come after it
     g->push_back("thread");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  wait_until_queued(m, 2);
   held.unlock();
   outsider.join();
   EXPECT_EQ(*m.lock_blocking(), (std::vector<std::string>{"task", "thread"}));
