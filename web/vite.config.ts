@@ -23,9 +23,11 @@ function copyLocales() {
 }
 
 // Both pages show the same waiting screen; its markup, style and quote
-// rotation are written once and put into each page here.
-function waitingScreen() {
+// rotation are written once and put into each page here. Its small logo is
+// written into the page, so the first frame that shows the screen shows it too.
+export function waitingScreen() {
   const part = (name: string) => readFileSync(resolve(webRoot, "splash", name), "utf8");
+  const logo = `data:image/png;base64,${readFileSync(resolve(webRoot, "splash", "splash-logo.png")).toString("base64")}`;
   return {
     name: "brevalon-waiting-screen",
     // Before Vite's own page processing, which would drop the marker comment
@@ -41,7 +43,10 @@ function waitingScreen() {
         return html
           .replace("/* waiting-screen.css */", part("waiting-screen.css"))
           .replace(/<!-- waiting-screen ([\w-]+) -->/g, (_m, id) =>
-            part("waiting-screen.html").replace("__QUOTE_ID__", id).replace("__NOTICE_ID__", `${id}-notice`),
+            part("waiting-screen.html")
+              .replace("__SPLASH_LOGO__", logo)
+              .replace("__QUOTE_ID__", id)
+              .replace("__NOTICE_ID__", `${id}-notice`),
           )
           .replace(
             /<!-- quote-rotation ([\w-]+) -->/g,

@@ -219,6 +219,14 @@ describe("settings screens", { timeout: 180_000 }, () => {
     assert.match(text, /^OBS connection failed: Failed to connect to OBS: \S/);
     assert.ok(!text.includes("obs-secret"), "the password is never shown");
     await page.getByRole("img", { name: "OBS WebSocket disconnected" }).waitFor();
+
+    // The tab's last button scrolls clear of the player bar's strip, also in a small window.
+    await page.setViewportSize({ width: 1024, height: 700 });
+    const save = page.getByRole("button", { name: "Save Settings" });
+    await save.scrollIntoViewIfNeeded();
+    const box = await save.boundingBox();
+    assert.ok(box.y + box.height <= 700 - 64, `Save ends at ${box.y + box.height}, inside the player strip`);
+    await save.click({ trial: true, timeout: 5_000 }); // nothing lies over it
     assert.deepEqual(app.problems, []);
   });
 

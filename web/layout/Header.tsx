@@ -85,7 +85,7 @@ export function Header() {
                 </span>
               )}
             </DropdownMenuTrigger>
-            <DropdownMenuContent align="end" className="w-48">
+            <DropdownMenuContent align="end" className="w-max max-w-80 min-w-48">
               <div className="border-b px-2 py-2">
                 <div className="text-sm font-medium">{displayName}</div>
                 <div className="text-xs break-all text-muted-foreground">{email}</div>

@@ -27,6 +27,7 @@ export function LoginPage() {
   const [message, setMessage] = useState("");
   const [hasToken, setHasToken] = useState(() => !!readPageToken());
   const [logs, setLogs] = useState<string[]>(() => readRing(LOGIN_LOG_KEY));
+  const [logoShown, setLogoShown] = useState(false);
 
   const log = (line: string) => {
     appendLoginLog(line);
@@ -66,10 +67,15 @@ export function LoginPage() {
 
       <div className="relative flex w-full max-w-sm flex-col items-center gap-6 text-center">
         <div className="flex flex-col items-center gap-3">
+          {/* the glow comes with the picture: before it has loaded it would ring an empty disc */}
           <img
             src={logoUrl}
             alt="Brevalon"
-            className="size-28 rounded-full shadow-[0_0_24px_hsl(168_76%_42%/0.5)]"
+            onLoad={() => setLogoShown(true)}
+            className={mergeClasses(
+              "size-28 rounded-full transition-opacity duration-300",
+              logoShown ? "shadow-[0_0_24px_hsl(168_76%_42%/0.5)]" : "opacity-0",
+            )}
           />
           <h1 className="bg-linear-to-r from-primary via-cyan to-lime bg-clip-text text-5xl font-bold text-transparent">
             Brevalon
