@@ -10,8 +10,10 @@ function Probe() {
   return null;
 }
 
+let client: QueryClient;
+
 function mount() {
-  const client = new QueryClient();
+  client = new QueryClient();
   return render(
     <QueryClientProvider client={client}>
       <I18nextProvider i18n={i18n}>
@@ -41,7 +43,9 @@ describe("useUserLanguageSync", () => {
     localStorage.setItem("user", JSON.stringify({ id: "u" })); // no language: read as German
     const changes = vi.spyOn(i18n, "changeLanguage");
     mount();
-    await new Promise((r) => setTimeout(r, 50)); // the record has been read
+    // the record has been read (a busy machine may take longer than any fixed pause)
+    await waitFor(() => expect(client.getQueryCache().getAll().map((q) => q.state.status)).toEqual(["success"]));
+    await act(async () => undefined);
     await act(async () => {
       await i18n.changeLanguage("en"); // the settings page's choice
     });
