@@ -74,16 +74,19 @@ describe("createOverlayElement", () => {
 });
 
 describe("parseStyleText", () => {
-  it.each<[string | undefined, Record<string, string>]>([
+  it.each<[unknown, Record<string, string>]>([
     [undefined, {}],
     ["", {}],
+    // stored documents come from outside: a style that is not text is no style
+    [{ color: "red" }, {}],
+    [42, {}],
     ["; :nothing; color: red ; font-size:12px; broken", { color: "red", fontSize: "12px" }],
     ["text-shadow: 1px 1px red; -webkit-text-stroke: 1px", { textShadow: "1px 1px red", WebkitTextStroke: "1px" }],
     ["color: red; color: blue", { color: "blue" }],
     ["background: url(data:image/png;base64,xx)", { background: "url(data:image/png" }],
     ["width: ", {}],
   ])("%j", (text, expected) => {
-    expect(parseStyleText(text)).toEqual(expected);
+    expect(parseStyleText(text as string)).toEqual(expected);
   });
 });
 

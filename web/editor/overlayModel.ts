@@ -108,7 +108,8 @@ export function createOverlayElement(type: ElementType, count: number, deps: Fac
 /** Reads a style text into inline style properties with camelCase names. */
 export function parseStyleText(text: string | undefined | null): Record<string, string> {
   const out: Record<string, string> = {};
-  if (!text) return out;
+  // Stored documents come from outside; a style that is not text would throw here.
+  if (typeof text !== "string" || !text) return out;
   for (const piece of text.split(";")) {
     const colon = piece.indexOf(":");
     if (colon < 0) continue;

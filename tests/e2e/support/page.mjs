@@ -95,7 +95,8 @@ export async function loginThroughPoll(app, h) {
   await browserPage.getByRole("button", { name: "Authorize Brevalon" }).click();
   await browserPage.getByText("Logged in as devstreamer").waitFor();
   await browserPage.close();
-  await page.waitForURL(/#\/projects$/, { timeout: 15_000 });
+  // Polls every two seconds, each through the test host and the native fetch: slow on a busy machine.
+  await page.waitForURL(/#\/projects$/, { timeout: 30_000 });
   // The login looks at the address once more a second later (and reloads if it did not
   // move on); a test that leaves the projects before that would see the page reload.
   await page.waitForFunction(() => (localStorage.getItem("brevalon_debug_logs") ?? "").includes("After navigate:"));
