@@ -1,9 +1,16 @@
 import { Outlet } from "react-router";
-import { PlayerBar } from "../audio/PlayerBar";
+import { deferredModule } from "../routing/deferredModule";
+import { afterFirstScreen } from "../splash/splashFade";
 import { Header } from "./Header";
 import { Sidebar } from "./Sidebar";
 
+// The player's code (audio engine, waveform, tooltips) is not needed to draw the first
+// screen: its strip is drawn empty and the bar arrives right after it.
+const playerBar = deferredModule(() => import("../audio/PlayerBar"));
+afterFirstScreen(playerBar.load);
+
 export function Layout() {
+  const player = playerBar.useLoaded();
   return (
     <div className="flex h-screen bg-background">
       <Sidebar />
@@ -13,7 +20,7 @@ export function Layout() {
           <Outlet />
         </main>
         {/* the player bar keeps its 64 px strip under every screen */}
-        <PlayerBar />
+        {player ? <player.PlayerBar /> : <div className="relative z-50 h-16 shrink-0 border-t bg-card" />}
       </div>
     </div>
   );
