@@ -66,15 +66,19 @@ function fnv1a(key, seed) {
 export function perfectHash(keys) {
   let size = 1;
   while (size < keys.length * 2) size <<= 1;
-  for (let seed = 0; seed < 1_000_000; seed++) {
-    const slots = new Array(size).fill(-1);
-    let ok = true;
-    for (let i = 0; i < keys.length && ok; i++) {
-      const s = fnv1a(keys[i], seed) & (size - 1);
-      if (slots[s] !== -1) ok = false;
-      else slots[s] = i;
+  // A collision-free seed gets rare fast as the keys grow (over a hundred chunks and
+  // translation files): a table that yields none within a while is doubled.
+  for (; size <= 1 << 16; size <<= 1) {
+    for (let seed = 0; seed < 200_000; seed++) {
+      const slots = new Array(size).fill(-1);
+      let ok = true;
+      for (let i = 0; i < keys.length && ok; i++) {
+        const s = fnv1a(keys[i], seed) & (size - 1);
+        if (slots[s] !== -1) ok = false;
+        else slots[s] = i;
+      }
+      if (ok) return { seed, size, slots };
     }
-    if (ok) return { seed, size, slots };
   }
   throw new Error("no perfect hash found");
 }
