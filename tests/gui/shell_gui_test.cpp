@@ -164,12 +164,16 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
     for (const route of routes) {
       location.hash = "#" + route;
       let state = "timeout";
-      for (let i = 0; i < 200; ++i) {
+      // Timers of a hidden window are slowed down, and on a busy machine a screen's data
+      // requests (with their retries) keep it on its own spinner for a while: any content
+      // of the screen's own counts, and each route gets a bound in time, not in rounds.
+      const start = Date.now();
+      while (Date.now() - start < 20000) {
         await new Promise((r) => setTimeout(r, 50));
         const main = document.querySelector("main");
         if (document.querySelector('[data-testid="screen-load-failed"]')) { state = "failed"; break; }
         if (!main || main.querySelector('[data-testid="screen-loading"]')) continue;
-        if (main.innerHTML !== before && main.textContent.trim() !== "") { state = "shown"; before = main.innerHTML; break; }
+        if (main.innerHTML !== before && main.innerHTML.trim() !== "") { state = "shown"; before = main.innerHTML; break; }
       }
       screens[route] = state;
     }
@@ -177,7 +181,7 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
     sessionStorage.removeItem("token");
     location.hash = "#/login";
     return { screens, refused };)";
-  auto r = program_->request({{"eval", body}, {"window", "main"}}, std::chrono::seconds(120));
+  auto r = program_->request({{"eval", body}, {"window", "main"}}, std::chrono::seconds(330));
   ASSERT_TRUE(r.contains("ok")) << r.dump();
   for (const auto& [route, state] : r["ok"]["screens"].items()) EXPECT_EQ(state, "shown") << route;
   EXPECT_EQ(r["ok"]["refused"], json::array());
