@@ -6,7 +6,10 @@
 # second of the server process(es), and the ratios ours / nginx.
 #   isolated bash bench/server_vs_nginx.sh
 # Environment: ROUNDS (default 5), DURATION (s per wrk run, default 5),
-#   LOADS (default "2:64 4:256", wrk threads:connections), PATHS ("health state").
+#   LOADS (default "2:64 4:256", wrk threads:connections), PATHS ("health state"),
+#   SERVER_CPUS / CLIENT_CPUS (taskset lists; default: the first half of the
+#   CPUs for the servers, the second half for wrk; "none" pins nothing). Both
+#   servers get one worker per server CPU (nginx processes, our loop threads).
 # Installs wrk and nginx when they are missing (needs the network: run it once
 # outside `isolated` for that).
 set -euo pipefail
@@ -27,6 +30,24 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
+ncpu=$(nproc)
+if [ "${SERVER_CPUS:-}" = none ]; then
+  SERVER_CPUS="" CLIENT_CPUS=""
+elif [ -z "${SERVER_CPUS:-}" ] && [ "$ncpu" -ge 4 ]; then
+  SERVER_CPUS="0-$((ncpu / 2 - 1))"
+  CLIENT_CPUS=${CLIENT_CPUS:-"$((ncpu / 2))-$((ncpu - 1))"}
+fi
+SERVER_CPUS=${SERVER_CPUS:-}
+CLIENT_CPUS=${CLIENT_CPUS:-}
+on_server=() on_client=() workers=auto server_threads=0
+if [ -n "$SERVER_CPUS" ]; then
+  on_server=(taskset -c "$SERVER_CPUS")
+  # nginx's "auto" counts every CPU of the machine, not the ones it may use.
+  workers=$(taskset -c "$SERVER_CPUS" nproc)
+  server_threads=$workers
+fi
+[ -n "$CLIENT_CPUS" ] && on_client=(taskset -c "$CLIENT_CPUS")
+
 ./scripts/build.sh dev bench_local_server_host >/dev/null
 BIN=build/dev/bench
 
@@ -34,16 +55,23 @@ work=$(mktemp -d)
 host_pid=""
 nginx_started=""
 cleanup() {
-  exec 3>&- 2>/dev/null || true
-  [ -n "$host_pid" ] && wait "$host_pid" 2>/dev/null || true
-  [ -n "$nginx_started" ] && "$NGINX" -c "$work/nginx.conf" -p "$work" -s quit 2>/dev/null || true
+  [ -z "$nginx_started" ] || "$NGINX" -c "$work/nginx.conf" -p "$work" -s quit 2>/dev/null || true
+  # The server ends when its input closes; one that does not is killed.
+  exec 3>&-
+  if [ -n "$host_pid" ]; then
+    for _ in $(seq 50); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$host_pid" 2>/dev/null && echo "the server did not end when its input closed" >&2
+    wait "$host_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
+  return 0
 }
 trap cleanup EXIT
 
 # The server runs until its standard input closes.
 mkfifo "$work/host.in"
-XDG_DATA_HOME="$work/data" HOME="$work" "$BIN/bench_local_server_host" 0 <"$work/host.in" >"$work/host.out" 2>&1 &
+XDG_DATA_HOME="$work/data" HOME="$work" "${on_server[@]}" "$BIN/bench_local_server_host" 0 "$server_threads" \
+  <"$work/host.in" >"$work/host.out" 2>&1 &
 host_pid=$!
 exec 3>"$work/host.in"
 for _ in $(seq 100); do grep -q '^port' "$work/host.out" 2>/dev/null && break; sleep 0.05; done
@@ -56,7 +84,7 @@ mkdir -p "$work/logs"
 health=$(curl -s "http://127.0.0.1:$PORT/health")
 state=$(curl -s "http://127.0.0.1:$PORT/state")
 cat >"$work/nginx.conf" <<EOF
-worker_processes auto;
+worker_processes $workers;
 pid $work/nginx.pid;
 error_log $work/logs/error.log;
 events { worker_connections 16384; }
@@ -78,7 +106,8 @@ http {
   }
 }
 EOF
-"$NGINX" -c "$work/nginx.conf" -p "$work"
+# Without our end of the server's input: the daemon would hold it open.
+"${on_server[@]}" "$NGINX" -c "$work/nginx.conf" -p "$work" 3>&-
 nginx_started=1
 for _ in $(seq 50); do [ -s "$work/nginx.pid" ] && break; sleep 0.05; done
 NGINX_PID=$(cat "$work/nginx.pid")
@@ -97,7 +126,7 @@ HZ=$(getconf CLK_TCK)
 run_wrk() {
   local url=$1 threads=$2 conns=$3 pid=$4 t0 t1
   t0=$(ticks "$pid")
-  wrk -t"$threads" -c"$conns" -d"${DURATION}s" --latency "$url" >"$work/wrk.out"
+  "${on_client[@]}" wrk -t"$threads" -c"$conns" -d"${DURATION}s" --latency "$url" >"$work/wrk.out" 3>&-
   t1=$(ticks "$pid")
   awk -v hz="$HZ" -v dt=$((t1 - t0)) '
     /^Requests\/sec:/ {rps = $2}
@@ -108,8 +137,9 @@ run_wrk() {
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
 
-echo "machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); ours: $BIN/bench_local_server_host (port $PORT);" \
+echo "machine: $ncpu CPUs, $(uptime | sed 's/.*load/load/'); ours: $BIN/bench_local_server_host (port $PORT);" \
   "nginx $("$NGINX" -v 2>&1 | sed 's/.*\///') (port $NGINX_PORT)"
+echo "servers on CPUs ${SERVER_CPUS:-any} ($workers workers each), wrk on CPUs ${CLIENT_CPUS:-any}"
 echo "wrk ${DURATION}s per run, $ROUNDS rounds per line, ours and nginx alternating; medians"
 printf '%-8s %-8s %11s %9s %11s | %11s %9s %11s | %7s %7s %7s\n' path load "ours req/s" "p99 ms" "req/cpu-s" \
   "nginx req/s" "p99 ms" "req/cpu-s" "req/s x" "p99 x" "cpu x"
@@ -140,4 +170,5 @@ for path in $PATHS; do
     echo "         rounds nginx: $(awk '{printf "%.0f/%.2f/%.0f  ", $1, $2, $3}' "$work/nginx")"
   done
 done
+echo "load at the end: $(uptime | sed 's/.*load/load/')"
 echo "(req/s x and cpu x: ours / nginx, higher is better, targets >= 1.0 and >= 0.9; p99 x: lower is better, target <= 1.0)"
