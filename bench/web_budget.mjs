@@ -3,7 +3,7 @@
 //   isolated bash bench/web_budget.sh [runs]
 //
 // 1. Every chunk of build/dev/web-dist, raw and brotli (as the program embeds it); the
-//    start-up JavaScript is the entry module of index.html and everything it imports
+//    start-up JavaScript is the module scripts of index.html and everything they import
 //    statically (what loads before the first screen is drawn); the rest loads on demand.
 //    Both sums are printed beside the one-bundle interface of 929,702 B / 248,605 B.
 // 2. exec → first paint of the main window's first screen with a stored login
@@ -38,8 +38,8 @@ export function staticImports(code) {
 function chunkReport() {
   const assets = join(dist, "assets");
   const html = readFileSync(join(dist, "index.html"), "utf8");
-  const entry = /<script type="module"[^>]*src="\/assets\/([^"]+\.js)"/.exec(html)?.[1];
-  if (!entry) throw new Error("index.html names no entry module");
+  const entries = [...html.matchAll(/<script type="module"[^>]*src="\/assets\/([^"]+\.js)"/g)].map((m) => m[1]);
+  if (entries.length === 0) throw new Error("index.html names no entry module");
   const chunks = new Map();
   for (const name of readdirSync(assets).filter((f) => f.endsWith(".js"))) {
     const buf = readFileSync(join(assets, name));
@@ -52,7 +52,7 @@ function chunkReport() {
     startup.add(name);
     for (const dep of chunks.get(name).imports) visit(dep);
   };
-  visit(entry);
+  entries.forEach(visit);
   return { chunks: [...chunks.values()], startup };
 }
 

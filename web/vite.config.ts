@@ -97,11 +97,55 @@ function productionReactRouter() {
   };
 }
 
+// Which on-demand entries (targets of import()) reach each module through static
+// imports, read from the module graph once it is complete.
+const lazyReach = new Map<string, Set<string>>();
+function moduleReach() {
+  return {
+    name: "brevalon-module-reach",
+    apply: "build" as const,
+    buildEnd(this: {
+      getModuleIds(): IterableIterator<string>;
+      getModuleInfo(id: string): { importedIds: readonly string[]; dynamicallyImportedIds: readonly string[] } | null;
+    }) {
+      lazyReach.clear();
+      const ids = [...this.getModuleIds()];
+      const lazyEntries = new Set(ids.flatMap((id) => this.getModuleInfo(id)?.dynamicallyImportedIds ?? []));
+      for (const entry of lazyEntries) {
+        const stack = [entry];
+        const seen = new Set<string>();
+        while (stack.length) {
+          const id = stack.pop()!;
+          if (seen.has(id)) continue;
+          seen.add(id);
+          if (!lazyReach.has(id)) lazyReach.set(id, new Set());
+          lazyReach.get(id)!.add(entry);
+          stack.push(...(this.getModuleInfo(id)?.importedIds ?? []));
+        }
+      }
+    },
+  };
+}
+
+// The screens big enough for a chunk of their own, with what only they use.
+const ownChunkScreen = /\/web\/(editor\/(OverlayEditor|AlertEditor)|pages\/(SettingsPage|TemplatesPage|AlertsPage|PlayerPage|AssetsPage))\.tsx$/;
+
+// Everything else that loads on demand (the small screens, the player bar, dialogs and
+// the library code that several screens share) goes into one chunk: the program
+// compresses each file on its own, and one file of shared code packs far better than
+// dozens of small ones, each with its own import and export lists.
+export function onDemandChunk(id: string): string | null {
+  const entries = lazyReach.get(id);
+  if (!entries) return null;
+  if (entries.size === 1 && ownChunkScreen.test([...entries][0])) return null;
+  return "shared";
+}
+
 export default defineConfig({
   root: webRoot,
   base: "/",
   publicDir: false,
-  plugins: [react(), tailwindcss(), productionReactRouter(), waitingScreen(), plainLogo(), copyLocales()],
+  plugins: [react(), tailwindcss(), productionReactRouter(), waitingScreen(), plainLogo(), copyLocales(), moduleReach()],
   define: {
     __BREVALON_BACKEND_URL__: JSON.stringify(process.env.BREVALON_BACKEND_URL ?? "https://api.brevalon.app"),
     __BREVALON_VERSION__: JSON.stringify(process.env.BREVALON_VERSION ?? "0.0.2"),
@@ -120,10 +164,19 @@ export default defineConfig({
     // A chunk's own imports follow it from the embedded assets at once; Vite's preload
     // helper would cost the start-up chunk more than it saves.
     modulePreload: false,
-    rollupOptions: {
+    rolldownOptions: {
       input: {
         index: resolve(webRoot, "index.html"),
         splash: resolve(webRoot, "splash.html"),
+      },
+      output: {
+        codeSplitting: {
+          groups: [
+            // What the start loads stays one chunk (its modules run in their import order).
+            { name: "index", tags: ["$initial"], priority: 2 },
+            { name: onDemandChunk, priority: 1 },
+          ],
+        },
       },
     },
   },

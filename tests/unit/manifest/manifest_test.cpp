@@ -218,11 +218,13 @@ TEST(EmbeddedAssets, EveryScriptChunkIsServedAndHashedForThePolicy) {
     EXPECT_EQ(r.content_type, "text/javascript") << key;
     EXPECT_TRUE(hashes.contains(policy_hash(r.body))) << key;
   }
-  // Each chunk the entry module loads on demand is one of them.
+  // Each chunk the page's module scripts load on demand is one of them.
   const std::string index = server.respond("brevalon://localhost/index.html").body;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(index, m, std::regex("src=\"(/assets/[^\"]+\\.js)\"")));
-  const std::string entry = server.respond("brevalon://localhost" + m[1].str()).body;
+  const std::regex module_script("src=\"(/assets/[^\"]+\\.js)\"");
+  std::string entry;
+  for (auto it = std::sregex_iterator(index.begin(), index.end(), module_script); it != std::sregex_iterator(); ++it)
+    entry += server.respond("brevalon://localhost" + (*it)[1].str()).body;
+  ASSERT_FALSE(entry.empty()) << "index.html names no module script";
   // The bundler quotes the import specifiers with either kind of quote.
   const std::regex chunk("[\"`](?:\\./|assets/)([\\w.$-]+\\.js)[\"`]");
   int named = 0;
