@@ -207,8 +207,9 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the page settles
 
   const std::string program_call = "window.__BREVALON__.invoke('" + command + "')";
-  const std::string bare_call = "window.webkit.messageHandlers.bare.postMessage({ s: '" + std::string(64, '0') +
-                                "', c: '" + command + "', a: '{}' })";
+  // The anchor posts what the program's page posts for the same call.
+  const std::string bare_call = "window.webkit.messageHandlers.bare.postMessage(JSON.stringify({ s: '" +
+                                std::string(64, '0') + "', c: '" + command + "', a: {} }))";
   auto run_program = [&](int n) {
     return program.request({{"eval", page_loop(program_call, n)}, {"window", window}}, std::chrono::seconds(300));
   };

@@ -31,9 +31,26 @@ std::optional<std::vector<std::uint8_t>> from_numbers(const std::vector<double>&
   return raw;
 }
 
+std::string string_member(nlohmann::json& message, const char* key) {
+  const auto it = message.find(key);
+  return it != message.end() && it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
+}
+
+Result<BridgeCall> decode_text(const std::string& text) {
+  auto message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object()) return make_error(kMalformedBridgeMessage);
+  BridgeCall call;
+  call.secret = string_member(message, "s");
+  call.command = string_member(message, "c");
+  const auto args = message.find("a");
+  call.body.value = args != message.end() ? std::move(*args) : nlohmann::json::object();
+  return call;
+}
+
 }  // namespace
 
 Result<BridgeCall> decode_bridge_message(BridgeFields fields) {
+  if (fields.text) return decode_text(*fields.text);
   if (!fields.is_object) return make_error(kMalformedBridgeMessage);
   BridgeCall call;
   call.secret = std::move(fields.secret).value_or(std::string());

@@ -47,7 +47,7 @@ constexpr const char* kTemplate = R"JS((function () {
     let msg;
     const bytes = toBytes(args);
     try {
-      msg = !bytes ? { s: secret, c: String(cmd), a: JSON.stringify(args) }
+      msg = !bytes ? JSON.stringify({ s: secret, c: String(cmd), a: args })
           : post.base64 ? { s: secret, c: String(cmd), b64: toBase64(bytes) }
           : { s: secret, c: String(cmd), b: Array.from(bytes) };
     } catch (e) {

@@ -53,11 +53,13 @@ class GtkResponder : public InvokeResponder {
   GtkResponder(GtkBackend* backend, WebKitScriptMessageReply* reply, JSCContext* ctx)
       : backend_(backend), reply_(webkit_script_message_reply_ref(reply)), ctx_(glib::ref(ctx)) {}
   ~GtkResponder() override {
-    // Whoever drops the last reference: release on the main thread.
-    backend_->post([reply = reply_.release(), ctx = ctx_.release(), dropped = !answered()] {
+    // The answer took the reply along; a call never answered is refused. Either
+    // way the reply is let go on the main thread, and once.
+    if (!reply_) return;
+    backend_->post([reply = reply_.release(), ctx = ctx_.release()] {
       ScriptReply held_reply(reply);
       glib::Object<JSCContext> held_ctx(ctx);
-      if (dropped) webkit_script_message_reply_return_error_message(reply, "the call was dropped");
+      webkit_script_message_reply_return_error_message(reply, "the call was dropped");
     });
   }
 
@@ -72,10 +74,9 @@ class GtkResponder : public InvokeResponder {
   void send_error(std::string error_text) override { send("{\"err\":" + nlohmann::json(error_text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}"); }
 
  private:
+  // Runs once (the base class lets one answer through).
   void send(std::string text) {
-    auto* reply = webkit_script_message_reply_ref(reply_.get());
-    auto* ctx = glib::ref(ctx_.get()).release();
-    backend_->post([reply, ctx, text = std::move(text)] {
+    backend_->post([reply = reply_.release(), ctx = ctx_.release(), text = std::move(text)] {
       ScriptReply held_reply(reply);
       glib::Object<JSCContext> held_ctx(ctx);
       glib::Object<JSCValue> v(jsc_value_new_string(ctx, text.c_str()));
@@ -119,6 +120,10 @@ std::optional<std::vector<double>> js_numbers(JSCValue* array) {
 // toolkit-free decoder's.
 BridgeFields read_bridge_fields(JSCValue* value) {
   BridgeFields f;
+  if (jsc_value_is_string(value)) {
+    f.text = glib::take_text(jsc_value_to_string(value));
+    return f;
+  }
   f.is_object = jsc_value_is_object(value);
   if (!f.is_object) return f;
   f.secret = js_string(js_property(value, "s").get());

@@ -16,7 +16,7 @@ BridgeFields with_command() {
   return f;
 }
 
-TEST(BridgeMessage, TheThreeBodyFormsDecode) {
+TEST(BridgeMessage, TheBodyFormsDecode) {
   auto json_call = with_command();
   json_call.args = R"({"payload":{"obs_port":4455}})";
   auto decoded = decode_bridge_message(json_call);
@@ -37,6 +37,22 @@ TEST(BridgeMessage, TheThreeBodyFormsDecode) {
   decoded = decode_bridge_message(numbers_call);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->body.raw(), (std::vector<std::uint8_t>{0, 7, 255}));
+
+  // A call posted as one JSON text carries its arguments as they are.
+  BridgeFields text_call;
+  text_call.text = R"({"s":"s3cret","c":"set_config","a":{"payload":{"obs_port":4455}}})";
+  decoded = decode_bridge_message(text_call);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->secret, "s3cret");
+  EXPECT_EQ(decoded->command, "set_config");
+  EXPECT_EQ(decoded->body.json(), nlohmann::json::parse(R"({"payload":{"obs_port":4455}})"));
+  // Without arguments: an empty object; a secret or command of another type: empty.
+  text_call.text = R"({"s":7,"c":["get_config"]})";
+  decoded = decode_bridge_message(text_call);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->body.json(), nlohmann::json::object());
+  EXPECT_EQ(decoded->secret, "");
+  EXPECT_EQ(decoded->command, "");
 
   // No arguments at all, or an empty text: an empty object. Missing strings are empty.
   decoded = decode_bridge_message(BridgeFields{});
@@ -74,6 +90,10 @@ TEST(BridgeMessage, MalformedMessagesAreRefused) {
       {"arguments that are not JSON", make([](BridgeFields& f) { f.args = "{\"a\":"; })},
       {"arguments with invalid UTF-8", make([](BridgeFields& f) { f.args = "{\"a\":\"\xff\"}"; })},
       {"arguments followed by text", make([](BridgeFields& f) { f.args = "{} {}"; })},
+      {"a text that is not JSON", make([](BridgeFields& f) { f.text = "get_config"; })},
+      {"a text that is no object", make([](BridgeFields& f) { f.text = R"(["s3cret","get_config"])"; })},
+      {"a text followed by more", make([](BridgeFields& f) { f.text = R"({"c":"get_config"} {})"; })},
+      {"a text with invalid UTF-8", make([](BridgeFields& f) { f.text = "{\"c\":\"\xff\"}"; })},
   };
   for (const auto& c : cases) {
     auto decoded = decode_bridge_message(c.fields);
