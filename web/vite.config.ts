@@ -172,8 +172,9 @@ export default defineConfig({
       output: {
         codeSplitting: {
           groups: [
-            // What the start loads stays one chunk (its modules run in their import order).
-            { name: "index", tags: ["$initial"], priority: 2 },
+            // What the main page loads at start stays one chunk (its modules run in their
+            // import order). The waiting page has no module of its own and must load none.
+            { name: "index", tags: ["$initial"], test: (id: string) => !id.endsWith("/splash.html"), priority: 2 },
             { name: onDemandChunk, priority: 1 },
           ],
         },

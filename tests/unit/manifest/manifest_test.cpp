@@ -225,6 +225,9 @@ TEST(EmbeddedAssets, EveryScriptChunkIsServedAndHashedForThePolicy) {
   for (auto it = std::sregex_iterator(index.begin(), index.end(), module_script); it != std::sregex_iterator(); ++it)
     entry += server.respond("brevalon://localhost" + (*it)[1].str()).body;
   ASSERT_FALSE(entry.empty()) << "index.html names no module script";
+  // The waiting page shows before the interface: it loads no script or style file.
+  const std::string splash = server.respond("brevalon://localhost/splash.html").body;
+  EXPECT_EQ(splash.find("=\"/assets/"), std::string::npos) << splash;
   // The bundler quotes the import specifiers with either kind of quote.
   const std::regex chunk("[\"`](?:\\./|assets/)([\\w.$-]+\\.js)[\"`]");
   int named = 0;
