@@ -97,6 +97,25 @@ function productionReactRouter() {
   };
 }
 
+// React's JSX runtime is CommonJS, which the bundler calls as `(0,x.jsx)(…)` for each
+// element; read once into module bindings, its functions are called as plain `x(…)`.
+function esJsxRuntime() {
+  const shim = "\0brevalon-jsx-runtime";
+  const runtime = resolve(webRoot, "../node_modules/react/jsx-runtime.js");
+  return {
+    name: "brevalon-es-jsx-runtime",
+    apply: "build" as const,
+    enforce: "pre" as const,
+    resolveId(source: string) {
+      return source === "react/jsx-runtime" ? shim : null;
+    },
+    load(id: string) {
+      if (id !== shim) return null;
+      return `import * as runtime from ${JSON.stringify(runtime)};\nexport const jsx = runtime.jsx, jsxs = runtime.jsxs, Fragment = runtime.Fragment;\n`;
+    },
+  };
+}
+
 // Which on-demand entries (targets of import()) reach each module through static
 // imports, read from the module graph once it is complete.
 const lazyReach = new Map<string, Set<string>>();
@@ -145,7 +164,7 @@ export default defineConfig({
   root: webRoot,
   base: "/",
   publicDir: false,
-  plugins: [react(), tailwindcss(), productionReactRouter(), waitingScreen(), plainLogo(), copyLocales(), moduleReach()],
+  plugins: [react(), tailwindcss(), productionReactRouter(), esJsxRuntime(), waitingScreen(), plainLogo(), copyLocales(), moduleReach()],
   define: {
     __BREVALON_BACKEND_URL__: JSON.stringify(process.env.BREVALON_BACKEND_URL ?? "https://api.brevalon.app"),
     __BREVALON_VERSION__: JSON.stringify(process.env.BREVALON_VERSION ?? "0.0.2"),
