@@ -6,47 +6,82 @@
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
+#include <string_view>
 
 namespace brevalon::server {
 
 namespace http = web::http;
 
+namespace {
+
+// Writes v as exactly n decimal digits, zero-padded, at p.
+char* put_digits(char* p, std::uint64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + n;
+}
+
+}  // namespace
+
+// Written by hand: "/health" asks for it on every request, and the calendar
+// arithmetic of <chrono> spares the time-zone lock and the format parsing of
+// gmtime_r and snprintf.
 std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
-  const auto since = t.time_since_epoch();
-  auto secs = duration_cast<seconds>(since);
-  auto nanos = duration_cast<nanoseconds>(since - secs).count();
-  if (nanos < 0) {  // before 1970: floor, not truncate
-    nanos += 1'000'000'000;
-    secs -= seconds(1);
-  }
-  const std::time_t tt = static_cast<std::time_t>(secs.count());
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                        tm.tm_hour, tm.tm_min, tm.tm_sec);
-  std::string out(buf, static_cast<std::size_t>(n));
+  const auto ns = duration_cast<nanoseconds>(t.time_since_epoch());
+  const auto day = floor<days>(ns);  // floor, not truncate, before 1970
+  const year_month_day date{sys_days{day}};
+  const auto in_day = ns - day;
+  const auto secs = duration_cast<seconds>(in_day);
+  const auto nanos = static_cast<std::uint64_t>((in_day - secs).count());
+  const auto s = static_cast<std::uint64_t>(secs.count());
+
+  char buf[48];
+  char* p = buf;
+  const int y = static_cast<int>(date.year());
+  if (y >= 0 && y <= 9999)
+    p = put_digits(p, static_cast<std::uint64_t>(y), 4);
+  else
+    p += std::snprintf(p, 8, "%04d", y);  // outside what a clock gives
+  *p++ = '-';
+  p = put_digits(p, static_cast<unsigned>(date.month()), 2);
+  *p++ = '-';
+  p = put_digits(p, static_cast<unsigned>(date.day()), 2);
+  *p++ = 'T';
+  p = put_digits(p, s / 3600, 2);
+  *p++ = ':';
+  p = put_digits(p, s / 60 % 60, 2);
+  *p++ = ':';
+  p = put_digits(p, s % 60, 2);
   if (nanos != 0) {
+    *p++ = '.';
     if (nanos % 1'000'000 == 0)
-      n = std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(nanos / 1'000'000));
+      p = put_digits(p, nanos / 1'000'000, 3);
     else if (nanos % 1'000 == 0)
-      n = std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(nanos / 1'000));
+      p = put_digits(p, nanos / 1'000, 6);
     else
-      n = std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(nanos));
-    out.append(buf, static_cast<std::size_t>(n));
+      p = put_digits(p, nanos, 9);
   }
-  out += "+00:00";
-  return out;
+  std::memcpy(p, "+00:00", 6);
+  p += 6;
+  return std::string(buf, p);
 }
 
 rt::Task<web::Response> handle_index() { co_return web::html_response("<h1>Brevalon Local Server</h1>"); }
 
 rt::Task<web::Response> handle_health() {
+  static constexpr std::string_view kHead = "{\"status\":\"ok\",\"timestamp\":\"";
   const std::string stamp = rfc3339_utc(std::chrono::system_clock::now());
-  co_return web::json_response("{\"status\":\"ok\",\"timestamp\":" + json::quote(stamp) + "}");
+  // The time text holds only digits and "-:.T+", nothing to escape.
+  std::string body;
+  body.reserve(kHead.size() + stamp.size() + 2);
+  body.append(kHead).append(stamp).append("\"}");
+  co_return web::json_response(std::move(body));
 }
 
 rt::Task<web::Response> handle_state(RouterState state) {

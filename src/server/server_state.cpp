@@ -1,5 +1,7 @@
 #include "server/server_state.hpp"
 
+#include <charconv>
+
 namespace brevalon::server {
 
 const json::RecordSpec<ServerState>& server_state_spec() {
@@ -26,7 +28,22 @@ const json::RecordSpec<CommandReply>& command_reply_spec() {
   return spec;
 }
 
-std::string to_json(const ServerState& state) { return json::write_record(state, server_state_spec()); }
+// Written out directly, in the key order of server_state_spec(): "/state"
+// asks for it on every request.
+std::string to_json(const ServerState& state) {
+  std::string out;
+  out.reserve(64 + state.status.size() + (state.active_overlay ? state.active_overlay->size() : 0));
+  out += "{\"status\":";
+  out += json::quote(state.status);
+  out += ",\"active_overlay\":";
+  out += state.active_overlay ? json::quote(*state.active_overlay) : "null";
+  out += ",\"alerts_queued\":";
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, state.alerts_queued).ptr;
+  out.append(digits, end);
+  out += '}';
+  return out;
+}
 std::string to_json(const CommandReply& reply) { return json::write_record(reply, command_reply_spec()); }
 
 CommandReply apply_command(ServerState& state, const CommandPayload& payload) {

@@ -27,19 +27,26 @@ std::string os_error_text(const boost::system::error_code& ec) {
 // --- responses and CORS --------------------------------------------------------
 
 Response text_response(unsigned status, std::string body) {
-  return Response{status, "text/plain; charset=utf-8", std::move(body), {}};
+  return Response{status, "text/plain; charset=utf-8", std::move(body), {}, false};
 }
-Response json_response(std::string json_text) { return Response{200, "application/json", std::move(json_text), {}}; }
-Response html_response(std::string html) { return Response{200, "text/html; charset=utf-8", std::move(html), {}}; }
+Response json_response(std::string json_text) {
+  return Response{200, "application/json", std::move(json_text), {}, false};
+}
+Response html_response(std::string html) { return Response{200, "text/html; charset=utf-8", std::move(html), {}, false}; }
 
-void add_cors_headers(Response& res) {
-  res.headers.emplace_back("vary", kVary);
-  res.headers.emplace_back("access-control-allow-origin", "*");
-  res.headers.emplace_back("access-control-expose-headers", "*");
+void add_cors_headers(Response& res) { res.cors = true; }
+
+const std::vector<std::pair<std::string, std::string>>& cors_headers() {
+  static const std::vector<std::pair<std::string, std::string>> headers{
+      {"vary", std::string(kVary)},
+      {"access-control-allow-origin", "*"},
+      {"access-control-expose-headers", "*"},
+  };
+  return headers;
 }
 
 Response preflight_response() {
-  Response res{200, {}, {}, {}};
+  Response res{200, {}, {}, {}, false};
   res.headers.emplace_back("access-control-allow-origin", "*");
   res.headers.emplace_back("access-control-allow-methods", "*");
   res.headers.emplace_back("access-control-allow-headers", "*");
@@ -105,7 +112,7 @@ Extracted<WebSocketUpgrade> WebSocketUpgrade::from_request(Request& req) {
 
 Response WebSocketUpgrade::on_upgrade(SessionFn session) {
   req_->set_upgrade(std::move(session));
-  return Response{101, {}, {}, {}};
+  return Response{101, {}, {}, {}, false};
 }
 
 // --- router ------------------------------------------------------------------------
@@ -135,9 +142,9 @@ rt::Task<Response> Router::handle(Request& req) const {
   if (match) {
     res = co_await match->handler(req);
   } else if (!allow.empty()) {
-    res = Response{405, {}, {}, {{"allow", allow}}};
+    res = Response{405, {}, {}, {{"allow", allow}}, false};
   } else {
-    res = Response{404, {}, {}, {}};
+    res = Response{404, {}, {}, {}, false};
   }
   add_cors_headers(res);
   co_return res;

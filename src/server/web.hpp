@@ -38,9 +38,12 @@ using WebSocket = beast::websocket::stream<FrameGuard<tcp::socket>>;
 
 struct Response {
   unsigned status = 200;
-  std::string content_type;  // empty: no content-type header
+  std::string_view content_type;  // a fixed media type; empty: no content-type header
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // further headers
+  // The CORS headers of a response that is not a pre-flight, written after
+  // the others (set by add_cors_headers).
+  bool cors = false;
 };
 
 Response text_response(unsigned status, std::string body);  // text/plain; charset=utf-8
@@ -147,8 +150,10 @@ class Router {
   std::vector<Route> routes_;
 };
 
-// The CORS headers of a response that is not a pre-flight.
+// Gives the response the CORS headers of one that is not a pre-flight.
 void add_cors_headers(Response& res);
+// Those headers, names and values, in the order they are written.
+const std::vector<std::pair<std::string, std::string>>& cors_headers();
 Response preflight_response();
 
 // --- serving -----------------------------------------------------------------

@@ -5,7 +5,12 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <ctime>
 
 namespace brevalon::server::web {
@@ -69,15 +74,40 @@ void Connection::parse_target() {
     query_.assign(t.substr(q + 1));
 }
 
+namespace {
+
+// The CORS block of ordinary responses, rendered once.
+const std::string& cors_block() {
+  static const std::string block = [] {
+    std::string b;
+    for (const auto& [name, value] : cors_headers()) b.append(name).append(": ").append(value).append("\r\n");
+    return b;
+  }();
+  return block;
+}
+
+void append_number(std::string& out, std::size_t v) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+}  // namespace
+
 rt::Task<bool> Connection::write_response(Response& res, bool head_only, bool keep_alive) {
-  std::string out;
-  out.reserve(256 + (head_only ? 0 : res.body.size()));
-  out += "HTTP/1.1 ";
-  out += std::to_string(res.status);
-  out += ' ';
-  const auto reason = http::obsolete_reason(static_cast<http::status>(res.status));
-  out.append(reason.data(), reason.size());
-  out += "\r\n";
+  // The head is built in the connection's own buffer, which keeps its
+  // capacity from one response to the next.
+  std::string& out = out_;
+  out.clear();
+  if (res.status == 200) {
+    out += "HTTP/1.1 200 OK\r\n";
+  } else {
+    out += "HTTP/1.1 ";
+    append_number(out, res.status);
+    out += ' ';
+    const auto reason = http::obsolete_reason(static_cast<http::status>(res.status));
+    out.append(reason.data(), reason.size());
+    out += "\r\n";
+  }
   if (!res.content_type.empty()) {
     out += "content-type: ";
     out += res.content_type;
@@ -89,19 +119,44 @@ rt::Task<bool> Connection::write_response(Response& res, bool head_only, bool ke
     out += value;
     out += "\r\n";
   }
+  if (res.cors) out += cors_block();
   if (!keep_alive)
     out += "connection: close\r\n";
   else if (version() < 11)
     out += "connection: keep-alive\r\n";
   out += "content-length: ";
-  out += std::to_string(res.body.size());
+  append_number(out, res.body.size());
   out += "\r\ndate: ";
   out += http_date();
   out += "\r\n\r\n";
-  std::array<asio::const_buffer, 2> buffers{asio::buffer(out), asio::buffer(res.body)};
-  if (head_only) buffers[1] = asio::const_buffer();
+  const std::size_t body_size = head_only ? 0 : res.body.size();
+
+  // Written at once when the socket takes it all, as it nearly always does:
+  // that spares a round through the event loop per response.
+  iovec parts[2] = {{out.data(), out.size()}, {res.body.data(), body_size}};
+  msghdr msg{};
+  msg.msg_iov = parts;
+  msg.msg_iovlen = body_size ? 2 : 1;
+  ssize_t sent;
+  do {
+    sent = ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return false;
+    sent = 0;
+  }
+  auto done = static_cast<std::size_t>(sent);
+  if (done == out.size() + body_size) co_return true;
+
+  std::array<asio::const_buffer, 2> rest{asio::buffer(out), asio::buffer(res.body.data(), body_size)};
+  if (done >= out.size()) {
+    rest[0] = asio::const_buffer();
+    rest[1] += done - out.size();
+  } else {
+    rest[0] += done;
+  }
   arm(core_->limits.write_timeout);
-  auto [ec, n] = co_await asio::async_write(socket_, buffers, use_tuple);
+  auto [ec, n] = co_await asio::async_write(socket_, rest, use_tuple);
   disarm();
   co_return !ec;
 }
@@ -197,6 +252,7 @@ rt::Task<void> Connection::run() {
         } session{std::move(sessions)};
         leave.registered = false;
         core_->remove(self);
+        if (res.cors) res.headers.insert(res.headers.end(), cors_headers().begin(), cors_headers().end());
         co_await run_websocket(std::move(res.headers));
         co_return;
       }

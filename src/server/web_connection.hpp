@@ -146,6 +146,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   std::shared_ptr<Server::Core> core_;
   tcp::socket socket_;
   beast::flat_buffer buffer_{64 * 1024};
+  std::string out_;  // the head of the response being written
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> body_;
   const http::request_header<>* hdr_ = nullptr;

@@ -311,4 +311,21 @@ TEST(JsonWriter, ShortestRoundTripFloats) {
   }
 }
 
+TEST(JsonWriter, QuoteEscapesOnlyWhatJsonNeeds) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"intro overlay ~!", R"("intro overlay ~!")"},
+      {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+      {"a\nb\tc\x01", R"("a\nb\tc\u0001")"},
+      {"\x7f", "\"\x7f\""},
+      {"Gr\xc3\xbc\xc3\x9f" "e", "\"Gr\xc3\xbc\xc3\x9f" "e\""},  // UTF-8 as it is
+      {"bad \xff end", "\"bad \xef\xbf\xbd end\""},        // invalid UTF-8 replaced
+  };
+  for (const Case& c : cases) EXPECT_EQ(json::quote(c.text), c.quoted) << c.text;
+}
+
 }  // namespace

@@ -78,6 +78,13 @@ TEST(CommandPayload, JsonFieldRoundTripsThroughTheWriter) {
 TEST(ServerState, CommandsAndTheirReplies) {
   ServerState s;
   EXPECT_EQ(to_json(s), R"({"status":"ok","active_overlay":null,"alerts_queued":0})");
+  s.active_overlay = "intro \"A\"";
+  s.alerts_queued = 18446744073709551615u;
+  EXPECT_EQ(to_json(s), R"({"status":"ok","active_overlay":"intro \"A\"","alerts_queued":18446744073709551615})");
+  EXPECT_EQ(to_json(s), json::write_record(s, server_state_spec()));
+  s.active_overlay = "";
+  EXPECT_EQ(to_json(s), R"({"status":"ok","active_overlay":"","alerts_queued":18446744073709551615})");
+  s.active_overlay.reset();
   s.alerts_queued = UINT64_MAX;
   const CommandReply r = apply_command(s, CommandPayload{"alert:trigger", std::nullopt});
   EXPECT_EQ(s.alerts_queued, 0u);  // wraps

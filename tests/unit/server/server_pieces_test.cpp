@@ -31,6 +31,13 @@ TEST(Rfc3339, FractionDigitsFollowThePrecision) {
     EXPECT_EQ(rfc3339_utc(t), c.text);
   }
   EXPECT_EQ(rfc3339_utc(system_clock::time_point{}), "1970-01-01T00:00:00+00:00");
+  // Calendar edges: a leap day, the last nanosecond of a year, and before 1970.
+  EXPECT_EQ(rfc3339_utc(sys_days{year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59}),
+            "2024-02-29T23:59:59+00:00");
+  EXPECT_EQ(rfc3339_utc(time_point_cast<system_clock::duration>(sys_days{year{2027} / 1 / 1} - nanoseconds{1})),
+            "2026-12-31T23:59:59.999999999+00:00");
+  EXPECT_EQ(rfc3339_utc(time_point_cast<system_clock::duration>(sys_days{year{1970} / 1 / 1} - milliseconds{500})),
+            "1969-12-31T23:59:59.500+00:00");
 }
 
 TEST(AuthCallbackQuery, NamesAreExactAndUnique) {
