@@ -10,6 +10,7 @@
 #   SERVER_CPUS / CLIENT_CPUS (taskset lists; default: the first half of the
 #   CPUs for the servers, the second half for wrk; "none" pins nothing). Both
 #   servers get one worker per server CPU (nginx processes, our loop threads).
+#   SERVER_HOST: another build of bench_local_server_host (before/after runs).
 # Installs wrk and nginx when they are missing (needs the network: run it once
 # outside `isolated` for that).
 set -euo pipefail
@@ -48,8 +49,12 @@ if [ -n "$SERVER_CPUS" ]; then
 fi
 [ -n "$CLIENT_CPUS" ] && on_client=(taskset -c "$CLIENT_CPUS")
 
-./scripts/build.sh dev bench_local_server_host >/dev/null
-BIN=build/dev/bench
+if [ -n "${SERVER_HOST:-}" ]; then
+  HOST_BIN=$SERVER_HOST
+else
+  ./scripts/build.sh dev bench_local_server_host >/dev/null
+  HOST_BIN=build/dev/bench/bench_local_server_host
+fi
 
 work=$(mktemp -d)
 host_pid=""
@@ -70,7 +75,7 @@ trap cleanup EXIT
 
 # The server runs until its standard input closes.
 mkfifo "$work/host.in"
-XDG_DATA_HOME="$work/data" HOME="$work" "${on_server[@]}" "$BIN/bench_local_server_host" 0 "$server_threads" \
+XDG_DATA_HOME="$work/data" HOME="$work" "${on_server[@]}" "$HOST_BIN" 0 "$server_threads" \
   <"$work/host.in" >"$work/host.out" 2>&1 &
 host_pid=$!
 exec 3>"$work/host.in"
@@ -137,7 +142,7 @@ run_wrk() {
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
 
-echo "machine: $ncpu CPUs, $(uptime | sed 's/.*load/load/'); ours: $BIN/bench_local_server_host (port $PORT);" \
+echo "machine: $ncpu CPUs, $(uptime | sed 's/.*load/load/'); ours: $HOST_BIN (port $PORT);" \
   "nginx $("$NGINX" -v 2>&1 | sed 's/.*\///') (port $NGINX_PORT)"
 echo "servers on CPUs ${SERVER_CPUS:-any} ($workers workers each), wrk on CPUs ${CLIENT_CPUS:-any}"
 echo "wrk ${DURATION}s per run, $ROUNDS rounds per line, ours and nginx alternating; medians"

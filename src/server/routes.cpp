@@ -84,13 +84,13 @@ rt::Task<web::Response> handle_health() {
   co_return web::json_response(std::move(body));
 }
 
-rt::Task<web::Response> handle_state(RouterState state) {
+rt::Task<web::Response> handle_state(const RouterState& state) {
   // Under the lock only the copy; the reply is written after.
   const ServerState copy = co_await state.server_state->run([](ServerState& s) { return s; });
   co_return web::json_response(to_json(copy));
 }
 
-rt::Task<web::Response> handle_command(RouterState state, web::Request& req) {
+rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req) {
   auto payload = co_await web::json_body(req, command_payload_spec());
   if (!payload.ok()) co_return std::move(payload.rejection());
   const CommandPayload& command = payload.value();

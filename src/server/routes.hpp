@@ -12,7 +12,9 @@
 
 namespace brevalon::server {
 
-// Given to every handler; each request works on its own copy.
+// Given to every handler. The handlers of "/state" and "/command" take it by
+// reference (the router holds it for as long as requests run): a copy per
+// request would count the shared pointers up and down from every thread.
 struct RouterState {
   shell::AppHandle app_handle;
   std::shared_ptr<rt::AsyncMutex<ServerState>> server_state;
@@ -25,8 +27,8 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point t);
 
 rt::Task<web::Response> handle_index();
 rt::Task<web::Response> handle_health();
-rt::Task<web::Response> handle_state(RouterState state);
-rt::Task<web::Response> handle_command(RouterState state, web::Request& req);
+rt::Task<web::Response> handle_state(const RouterState& state);
+rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req);
 rt::Task<web::Response> handle_ws_upgrade(web::Request& req);
 rt::Task<void> handle_socket(web::WebSocket& socket);
 rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& req);

@@ -1,6 +1,7 @@
 #include "server/web_connection.hpp"
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -92,6 +93,31 @@ void append_number(std::string& out, std::size_t v) {
 }
 
 }  // namespace
+
+// Reads until the parser has the whole head, as http::async_read_header
+// does, but without its two layers of composed operations per request; a
+// head already in the buffer (a pipelined request) is taken without a read.
+rt::Task<boost::system::error_code> Connection::read_head() {
+  boost::system::error_code ec;
+  for (;;) {
+    if (buffer_.size() != 0) {
+      const std::size_t used = head_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec != http::error::need_more) co_return ec;
+      ec = {};
+    }
+    const std::size_t size = beast::read_size(buffer_, 65536);
+    if (size == 0) co_return http::error::buffer_overflow;
+    auto [rec, n] = co_await socket_.async_read_some(buffer_.prepare(size), use_tuple);
+    buffer_.commit(n);
+    if (rec == asio::error::eof) {
+      if (!head_->got_some()) co_return http::error::end_of_stream;
+      head_->put_eof(ec);  // a head cut short: partial_message
+      co_return ec;
+    }
+    if (rec) co_return rec;
+  }
+}
 
 rt::Task<bool> Connection::write_response(Response& res, bool head_only, bool keep_alive) {
   // The head is built in the connection's own buffer, which keeps its
@@ -217,7 +243,7 @@ rt::Task<void> Connection::run() {
 
     idle_ = buffer_.size() == 0;
     arm(core_->limits.header_timeout);
-    auto [ec, n] = co_await http::async_read_header(socket_, buffer_, *head_, use_tuple);
+    const auto ec = co_await read_head();
     idle_ = false;
     disarm();
     if (ec) {

@@ -137,6 +137,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   }
   void disarm() { deadline_.store(0, std::memory_order_relaxed); }
 
+  rt::Task<boost::system::error_code> read_head();
   rt::Task<bool> write_response(Response& res, bool head_only, bool keep_alive);
   rt::Task<void> write_bare(unsigned status);
   rt::Task<void> linger_close();
