@@ -32,7 +32,9 @@ Response text_response(unsigned status, std::string body) {
 Response json_response(std::string json_text) {
   return Response{200, "application/json", std::move(json_text), {}, false};
 }
-Response html_response(std::string html) { return Response{200, "text/html; charset=utf-8", std::move(html), {}, false}; }
+Response html_response(std::string html) {
+  return Response{200, "text/html; charset=utf-8", std::move(html), {}, false};
+}
 
 void add_cors_headers(Response& res) { res.cors = true; }
 

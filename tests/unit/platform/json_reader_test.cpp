@@ -322,8 +322,8 @@ TEST(JsonWriter, QuoteEscapesOnlyWhatJsonNeeds) {
       {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
       {"a\nb\tc\x01", R"("a\nb\tc\u0001")"},
       {"\x7f", "\"\x7f\""},
-      {"Gr\xc3\xbc\xc3\x9f" "e", "\"Gr\xc3\xbc\xc3\x9f" "e\""},  // UTF-8 as it is
-      {"bad \xff end", "\"bad \xef\xbf\xbd end\""},        // invalid UTF-8 replaced
+      {"Gr\u00fc\u00dfe", "\"Gr\u00fc\u00dfe\""},    // UTF-8 as it is
+      {"bad \xff end", "\"bad \xef\xbf\xbd end\""},  // invalid UTF-8 replaced
   };
   for (const Case& c : cases) EXPECT_EQ(json::quote(c.text), c.quoted) << c.text;
 }
