@@ -12,16 +12,19 @@ import { cardCommits } from "./CountingAudioCard";
 
 const COUNT = 2000;
 
-// Main-thread time of each 100 ms sampling tick: the callback and the render it
-// starts (React renders store updates in a microtask queued before ours).
-const ticks: number[] = [];
+// The 100 ms sampling ticks: each is marked for the runner's trace, which counts
+// all the main thread's work from one tick to the next (the frame it causes
+// included); here, the callback with the render it starts (React renders store
+// updates in a microtask queued before ours).
+const scripts: number[] = [];
 const realSetInterval = window.setInterval.bind(window);
 window.setInterval = ((cb: () => void, ms?: number) => {
   if (ms !== 100) return realSetInterval(cb, ms);
   return realSetInterval(() => {
+    console.timeStamp("player-tick");
     const t0 = performance.now();
     cb();
-    queueMicrotask(() => ticks.push(performance.now() - t0));
+    queueMicrotask(() => scripts.push(performance.now() - t0));
   }, ms);
 }) as typeof window.setInterval;
 
@@ -73,7 +76,7 @@ async function main() {
   Object.assign(window, {
     __bench: {
       figures,
-      ticks,
+      scripts,
       cardCommits,
       play: (id: string) => useAudioPlayerStore.getState().playAsset(id),
       position: () => (document.querySelector("audio") as HTMLAudioElement).currentTime,

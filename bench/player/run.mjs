@@ -20,6 +20,35 @@ const percentile = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length === 0 ? NaN : s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 };
+// Main-thread work per sampling tick, from a trace: the renderer's main thread
+// is the one that marks the ticks; each tick counts every task it ran from that
+// tick until the next (the tick, the render and the frame it causes, and
+// anything else the page did meanwhile).
+function tickCosts(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const marks = events.filter((e) => e.name === "TimeStamp" && e.args?.data?.message === "player-tick");
+  if (marks.length === 0) return [];
+  const { pid, tid } = marks[0];
+  const tasks = [];
+  let end = -1;
+  for (const e of events
+    .filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.dur !== undefined)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur)) {
+    if (e.ts < end) continue;
+    tasks.push(e);
+    end = e.ts + e.dur;
+  }
+  const starts = marks
+    .map((m) => tasks.find((t) => t.ts <= m.ts && m.ts <= t.ts + t.dur)?.ts)
+    .filter((ts) => ts !== undefined)
+    .sort((a, b) => a - b);
+  const costs = [];
+  for (let i = 0; i + 1 < starts.length; i++) {
+    const busy = tasks.filter((t) => t.ts >= starts[i] && t.ts < starts[i + 1]).reduce((n, t) => n + t.dur, 0);
+    costs.push(busy / 1000);
+  }
+  return costs;
+}
 const out = mkdtempSync(join(tmpdir(), "brevalon-player-bench-"));
 // Two builds: as shipped, for the times; and one whose cards sit in Profilers
 // (React's profiling build), to count the renders of each card.
@@ -77,7 +106,7 @@ try {
   try {
     const port = server.address().port;
     // Plays one track for PLAY_SECONDS on a fresh page of the given build.
-    async function session(dir) {
+    async function session(dir, traced) {
       const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
       await page.goto(`http://127.0.0.1:${port}/${dir}/`);
       await page.waitForFunction(() => window.__bench);
@@ -86,27 +115,31 @@ try {
       await page.waitForFunction(() => window.__bench.position() > 0.2, null, { timeout: 20_000 });
       await page.evaluate(() => {
         window.__bench.cardCommits.clear();
-        window.__bench.ticks.length = 0;
+        window.__bench.scripts.length = 0;
       });
+      if (traced) await browser.startTracing(page, { categories: ["toplevel", "devtools.timeline"] });
       await page.waitForTimeout(PLAY_SECONDS * 1000);
+      const trace = traced ? (await browser.stopTracing()).toString() : "";
+      const ticks = traced ? tickCosts(trace) : [];
       const result = await page.evaluate(() => ({
         commits: Object.fromEntries(window.__bench.cardCommits),
-        ticks: [...window.__bench.ticks],
+        scripts: [...window.__bench.scripts],
         position: window.__bench.position(),
       }));
       await page.close();
-      return { figures, ...result };
+      return { figures, ticks, ...result };
     }
-    const plain = await session("plain");
-    const counting = await session("counting");
+    const plain = await session("plain", true);
+    const counting = await session("counting", false);
     const others = Object.entries(counting.commits).filter(([id]) => id !== "a42");
     const f = (x) => x.toFixed(2);
-    const { figures, ticks } = plain;
+    const { figures, ticks, scripts } = plain;
     console.log(`player page, ${figures.cards} audio cards shown of 2000 (grid), and the player bar (Chromium ${browser.version()})`);
     console.log(`  first render: mounted ${f(figures.mounted)} ms, first frame ${f(figures.firstFrame)} ms`);
     console.log(`  while one track plays (${PLAY_SECONDS} s): its card ${f((counting.commits.a42 ?? 0) / PLAY_SECONDS)} renders/s,`);
     console.log(`    other cards ${others.reduce((n, [, c]) => n + c, 0)} renders in all (${others.length} cards)`);
     console.log(`  100 ms sampling tick, main thread: min ${f(Math.min(...ticks))} ms  p50 ${f(percentile(ticks, 50))} ms  p95 ${f(percentile(ticks, 95))} ms  max ${f(Math.max(...ticks))} ms (${ticks.length} ticks)`);
+    console.log(`    of which the callback and the render it starts: p50 ${f(percentile(scripts, 50))} ms  p95 ${f(percentile(scripts, 95))} ms  max ${f(Math.max(...scripts))} ms`);
   } finally {
     await browser.close();
     server.close();
