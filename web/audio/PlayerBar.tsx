@@ -23,10 +23,11 @@ import { useAssetFileUrl } from "./assetProxy";
 import { useAudioPlayerStore } from "./playerStore";
 import { TipButton } from "./TipButton";
 import { useAssets, useFavorites, useToggleFavorite } from "./useAssets";
+import { useProgressFeed } from "./EntryWaveform";
 import { usePlayerEngine } from "./usePlayerEngine";
 import { useAddToPlaylist, usePlaylists } from "./usePlaylists";
 import { Waveform } from "./Waveform";
-import { formatTime, parseWaveformData, progressOf } from "./waveformMath";
+import { formatTime, parseWaveformData } from "./waveformMath";
 
 const store = useAudioPlayerStore;
 
@@ -46,7 +47,8 @@ function PlayerWaveform({ waveformData, onSeek }: { waveformData?: string; onSee
   const playingId = store((s) => s.playingId);
   const isPlaying = store((s) => s.isPlayingState);
   const duration = store((s) => (s.playingId ? s.audioDuration[s.playingId] : undefined));
-  const progress = store((s) => progressOf(s.audioCurrentTime, duration));
+  // The position moves the waveform's layers itself: the 100 ms updates draw no component.
+  const progress = useProgressFeed(playingId ?? "");
   const data = useMemo(() => parseWaveformData(waveformData), [waveformData]);
   if (!playingId) return <div className="h-8 w-full rounded bg-muted/50" />;
   return <Waveform assetId={playingId} waveformData={data} progress={progress} isPlaying={isPlaying} duration={duration} onSeek={onSeek} />;

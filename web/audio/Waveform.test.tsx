@@ -119,19 +119,18 @@ describe("Waveform", () => {
     expect(bars()).toBe(8);
   });
 
-  it.each<[number, string, string | null]>([
-    [0, "0px", null],
-    [0.375, "8px", "15px"],
-    [1, "28px", null],
-  ])("progress %s shows the played bars up to %s and the bar being crossed partly", (progress, clip, partial) => {
+  it.each<[number, string | null, string | null]>([
+    [0, null, null],
+    [0.375, "translateX(-20px)", "translateX(9px) scaleY(0.375)"],
+    [1, "translateX(0px)", "translateX(30px) scaleY(0)"],
+  ])("progress %s slides the played layer's window to the last full bar and grows the bar being crossed", (progress, window, partial) => {
     const { bars } = view({ progress, waveformData: [50, 50, 50, 50] });
     act(() => resize(28));
-    // 10 bars over 28 px: 1 px cells 2 px apart; at 0.375 three are full, the
-    // fourth is three quarters of its 20 px.
+    // 10 bars over 28 px: 1 px cells 2 px apart; at 0.375 three are full (the
+    // window ends at 8 px), the fourth (at 9 px) is three quarters of its 20 px.
     expect(bars()).toBe(10);
-    const played = screen.getByTestId("waveform-played");
-    expect(played.style.width).toBe(clip);
-    expect(screen.queryByTestId("waveform-partial")?.style.height ?? null).toBe(partial);
+    expect(screen.queryByTestId("waveform-played")?.style.transform ?? null).toBe(window);
+    expect(screen.queryByTestId("waveform-partial")?.style.transform ?? null).toBe(partial);
   });
 
   it("seeks on press and while dragging, once per click", () => {

@@ -8,15 +8,18 @@ import {
   formatTime,
   INITIAL_BAR_COUNT,
   pointerFraction,
-  progressFill,
   resampleWaveform,
   widthChanged,
 } from "./waveformMath";
+import { useProgressLayers, type ProgressFeed } from "./useProgressLayers";
+
+export type { ProgressFeed };
 
 export interface WaveformProps {
   assetId: string;
   waveformData?: number[];
-  progress: number;
+  /** A fixed fraction (0..1), or a feed to follow. */
+  progress: number | ProgressFeed;
   isPlaying: boolean;
   onSeek: (fraction: number) => void;
   duration?: number;
@@ -46,9 +49,9 @@ const GLOW = "hsl(78 96% 56% / 0.6)";
 
 // Bars are painted on canvases: a library page shows thousands of waveforms, and
 // a canvas costs far less than a few hundred bar elements. There are two
-// layers, all bars unplayed and all bars played; the progress only moves the
-// clip of the played layer and one element for the bar being crossed, so the
-// 100 ms position updates repaint no canvas.
+// layers, all bars unplayed and all bars played (only where something is
+// played); the progress moves the played layer and one element for the bar
+// being crossed (see useProgressLayers), so it repaints no canvas.
 function paint(canvas: HTMLCanvasElement | null, heights: number[], width: number, height: number, look: "back" | "glow" | "played") {
   const ratio = window.devicePixelRatio || 1;
   const ctx = canvas && width > 0 && height > 0 ? canvas.getContext("2d") : null;
@@ -91,7 +94,6 @@ export const Waveform = memo(function Waveform({
   const pressed = useRef(false);
   const hoverFrame = useRef<number | null>(null);
   const backRef = useRef<HTMLCanvasElement>(null);
-  const playedRef = useRef<HTMLCanvasElement>(null);
   // The width comes from the resize observer, never from a layout read at render.
   const [width, setWidth] = useState(0);
 
@@ -132,14 +134,15 @@ export const Waveform = memo(function Waveform({
   );
   const height = barHeight * 4;
   const played = isPlaying ? "glow" : "played";
+  const live = typeof progress !== "number";
+  const showsPlayed = live || progress > 0;
+  const { boxRef: playedBoxRef, canvasRef: playedRef, partialRef } = useProgressLayers(progress, heights, width, height);
   useLayoutEffect(() => paint(backRef.current, heights, width, height, "back"), [heights, width, height]);
-  useLayoutEffect(() => paint(playedRef.current, heights, width, height, played), [heights, width, height, played]);
+  useLayoutEffect(() => paint(playedRef.current, heights, width, height, played), [playedRef, heights, width, height, played, showsPlayed]);
 
-  const { cell, bar } = barLayout(width, heights.length);
-  const { full, partial } = progressFill(progress, heights.length);
-  // The played layer shows up to the end of the last full bar (its glow included).
-  const clip = full >= heights.length ? width : full * (cell + BAR_GAP) - BAR_GAP / 2;
-  const partialHeight = partial > 0 ? (heights[full] / 100) * height * partial : 0;
+  const { bar } = barLayout(width, heights.length);
+  // Layers that move with a feed get their own compositing layers.
+  const moving = live ? "will-change-transform" : undefined;
 
   const fractionOf = (e: MouseEvent<HTMLDivElement>) => {
     const r = e.currentTarget.getBoundingClientRect();
@@ -183,20 +186,18 @@ export const Waveform = memo(function Waveform({
       }}
     >
       <canvas ref={backRef} data-bars={heights.length} className="absolute inset-0 block h-full w-full" />
-      <div data-testid="waveform-played" className="absolute inset-y-0 left-0 overflow-hidden" style={{ width: Math.max(0, clip) }}>
-        <canvas ref={playedRef} className="block h-full" style={{ width }} />
-      </div>
-      {partialHeight > 0 && (
-        <div
-          data-testid="waveform-partial"
-          className="absolute rounded-full bg-lime/90"
-          style={{
-            left: full * (cell + BAR_GAP) + (cell - bar) / 2,
-            top: (height - partialHeight) / 2,
-            width: bar,
-            height: partialHeight,
-          }}
-        />
+      {showsPlayed && (
+        <>
+          <div ref={playedBoxRef} data-testid="waveform-played" className={mergeClasses("absolute inset-0 overflow-hidden", moving)}>
+            <canvas ref={playedRef} className={mergeClasses("block h-full", moving)} style={{ width }} />
+          </div>
+          <div
+            ref={partialRef}
+            data-testid="waveform-partial"
+            className={mergeClasses("absolute top-0 left-0 origin-center rounded-full bg-lime/90", moving)}
+            style={{ width: bar, height }}
+          />
+        </>
       )}
       {hover !== null && (
         <>

@@ -14,7 +14,7 @@ vi.mock("./assetProxy", () => ({
 
 import type { Asset } from "./assetLoader";
 import { useAudioPlayerStore } from "./playerStore";
-import { usePlayerEngine } from "./usePlayerEngine";
+import { positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
 
 const store = useAudioPlayerStore;
 const initial = store.getState();
@@ -197,6 +197,36 @@ describe("player engine", () => {
     await wait(0);
     expect(store.getState()).toMatchObject({ playingId: "y", queueIndex: 1 });
     expect(media.loads).toEqual(["blob:x", "blob:y"]);
+  });
+
+  it("writes the sampled position when the shown second changes or the track leaves its pace, and where a pause stops it", async () => {
+    vi.spyOn(performance, "now").mockImplementation(() => Date.now());
+    show(ASSETS);
+    await playing("x");
+    const writes: number[] = [];
+    const unsubscribe = store.subscribe((s, old) => {
+      if (s.audioCurrentTime !== old.audioCurrentTime) writes.push(s.audioCurrentTime);
+    });
+    for (const t of [10.05, 10.15, 10.25, 10.35, 10.45, 10.55, 10.65, 10.75, 10.85, 10.95, 11.05, 11.15, 30, 30.1]) {
+      media.time = t;
+      await wait(100);
+    }
+    media.time = 30.17;
+    act(() => media.el.pause());
+    unsubscribe();
+    expect(writes).toEqual([10.05, 11.05, 30, 30.17]);
+    expect(store.getState()).toMatchObject({ audioCurrentTime: 30.17, isPlayingState: false });
+  });
+
+  it.each<[string, WrittenPosition | null, number, number, boolean]>([
+    ["the first sample", null, 3, 0, true],
+    ["on pace within the second", { time: 10, at: 0 }, 10.5, 500, false],
+    ["within a sampling period of the pace", { time: 10, at: 0 }, 10.15, 100, false],
+    ["the next second", { time: 10.9, at: 0 }, 11, 100, true],
+    ["a jump within the second", { time: 10, at: 0 }, 10.5, 100, true],
+    ["a stall", { time: 10, at: 0 }, 10, 300, true],
+  ])("%s (last %o, sample %s at %s ms) goes to the store: %s", (_label, last, time, now, due) => {
+    expect(positionDue(last, time, now)).toBe(due);
   });
 
   it("a file refused from memory plays from its address at the requested start; a second refusal stops with a message", async () => {

@@ -14,6 +14,24 @@ export const DEBOUNCED_SAVE_MS = 2000;
 
 const store = useAudioPlayerStore;
 
+/** A position written to the store, and when (ms, on the page's clock). */
+export interface WrittenPosition {
+  time: number;
+  at: number;
+}
+
+/**
+ * Whether a sampled position goes to the store. Only changes anyone sees do: the
+ * shown second, or a departure from the pace since the last write (a seek, a
+ * stall, a jump) by more than a sampling period. Between them the position's
+ * followers run on at the playing pace themselves, so most samples redraw nothing.
+ */
+export function positionDue(last: WrittenPosition | null, time: number, now: number): boolean {
+  if (!last) return true;
+  if (Math.floor(time) !== Math.floor(last.time)) return true;
+  return Math.abs(time - (last.time + (now - last.at) / 1000)) > SAMPLE_MS / 1000;
+}
+
 interface Resolved {
   id: string;
   url: string;
@@ -41,6 +59,8 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const switching = useRef(false);
   const elementHold = useRef<(() => void) | null>(null);
   const pendingCanPlay = useRef<(() => void) | null>(null);
+  // The last position the sampling wrote (reset by every other write).
+  const written = useRef<WrittenPosition | null>(null);
   // The web view's media backend sometimes refuses a loaded file's object URL;
   // the file's own address is tried once before the track counts as unplayable.
   const fallbackTried = useRef(false);
@@ -144,14 +164,28 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     playElement(el);
   }, [playRequest]);
 
+  // Writes the element's position to the store when it holds the chosen track;
+  // `due` picks which samples are written.
+  const syncPosition = useCallback((due: (time: number, now: number) => boolean = () => true) => {
+    const el = audioRef.current;
+    const s = store.getState();
+    if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+    const now = performance.now();
+    const time = el.currentTime;
+    if (!due(time, now) && s.audioCurrentTime === written.current?.time) return;
+    s.setAudioCurrentTime(time);
+    written.current = { time, at: now };
+  }, []);
+
   // Sampling and the throttled save, while playing.
   useEffect(() => {
     if (!isPlaying) return;
+    written.current = null;
     const sample = setInterval(() => {
       const el = audioRef.current;
+      syncPosition((time, now) => positionDue(written.current, time, now));
       const s = store.getState();
       if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
-      s.setAudioCurrentTime(el.currentTime);
       const d = el.duration;
       if (Number.isFinite(d) && d > 0 && s.audioDuration[s.playingId] !== d) {
         const id = s.playingId;
@@ -160,6 +194,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     }, SAMPLE_MS);
     const save = restored
       ? setInterval(() => {
+          syncPosition();
           saveAudioSession(sessionOf(store.getState())).catch((error: unknown) =>
             console.warn("Throttled session save failed:", error),
           );
@@ -169,32 +204,39 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       clearInterval(sample);
       clearInterval(save);
     };
-  }, [isPlaying, playingId, restored]);
+  }, [isPlaying, playingId, restored, syncPosition]);
 
   // The debounced save after a change of what is played or how.
   useEffect(() => {
     if (!restored) return;
     const timer = setTimeout(() => {
+      syncPosition();
       store
         .getState()
         .saveSession()
         .catch((error: unknown) => console.warn("Debounced session save failed:", error));
     }, DEBOUNCED_SAVE_MS);
     return () => clearTimeout(timer);
-  }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle]);
+  }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle, syncPosition]);
 
   useEffect(() => {
     if (!restored) return;
-    const onUnload = () => saveAudioSessionLocal(sessionOf(store.getState()));
+    const onUnload = () => {
+      syncPosition();
+      saveAudioSessionLocal(sessionOf(store.getState()));
+    };
     window.addEventListener("beforeunload", onUnload);
     return () => window.removeEventListener("beforeunload", onUnload);
-  }, [restored]);
+  }, [restored, syncPosition]);
 
   const elementEvents = {
     onPlay: () => store.getState().setIsPlayingState(true),
     onPause: () => {
       // Replacing the source pauses the element; the new track plays on.
-      if (!switching.current) store.getState().setIsPlayingState(false);
+      if (switching.current) return;
+      // A paused track shows exactly where it stopped.
+      syncPosition();
+      store.getState().setIsPlayingState(false);
     },
     onEnded: () => store.getState().nextTrack(),
     // A paused (restored) track shows its length before it ever plays.

@@ -69,6 +69,25 @@ export function progressFill(progress: number, count: number): { full: number; p
   return { full, partial: full < count ? at - full : 0 };
 }
 
+/**
+ * Where the progress stands on `heights` drawn `width` × `height` px: the played
+ * layer shows the first `clip` px (to the end of the last full bar, its glow
+ * included), and the bar being crossed shows `partialHeight` px of its height at
+ * `partialLeft`.
+ */
+export function progressGeometry(
+  progress: number,
+  heights: readonly number[],
+  width: number,
+  height: number,
+): { clip: number; partialLeft: number; partialHeight: number } {
+  const { cell, bar } = barLayout(width, heights.length);
+  const { full, partial } = progressFill(progress, heights.length);
+  const clip = full >= heights.length ? width : Math.max(0, full * (cell + BAR_GAP) - BAR_GAP / 2);
+  const partialHeight = partial > 0 ? (heights[full] / 100) * height * partial : 0;
+  return { clip, partialLeft: full * (cell + BAR_GAP) + (cell - bar) / 2, partialHeight };
+}
+
 /** Cell and visible bar widths for `count` bars in `width` px (cells at least 1 px, bars 1 to 4 px). */
 export function barLayout(width: number, count: number): { cell: number; bar: number } {
   const cell = Math.max(1, (width - BAR_GAP * (count - 1)) / count);

@@ -8,6 +8,7 @@ const hooks = vi.hoisted(() => ({
   deleteAsset: vi.fn(),
   updateGenre: vi.fn(),
   waveformRenders: new Map<string, number>(),
+  progress: new Map<string, unknown>(),
 }));
 vi.mock("../audio/useAssets", () => ({
   useAssets: () => ({ data: hooks.assets }),
@@ -23,18 +24,20 @@ vi.mock("../audio/usePlaylists", async (orig) => ({
   useAddToPlaylist: () => ({ mutate: vi.fn() }),
 }));
 vi.mock("../audio/assetProxy", () => ({ getAssetUrl: (id: string) => `url:${id}`, useAssetFileUrl: () => undefined }));
-// Counts how often each entry's waveform is drawn.
+// Counts how often each entry's waveform is drawn, and keeps the progress it was given.
 vi.mock("../audio/Waveform", async () => {
   const { memo } = await import("react");
   return {
-    Waveform: memo(function Waveform({ assetId }: { assetId: string }) {
+    Waveform: memo(function Waveform({ assetId, progress }: { assetId: string; progress: unknown }) {
       hooks.waveformRenders.set(assetId, (hooks.waveformRenders.get(assetId) ?? 0) + 1);
+      hooks.progress.set(assetId, progress);
       return null;
     }),
   };
 });
 
 import type { Asset } from "../audio/assetLoader";
+import type { ProgressFeed } from "../audio/useProgressLayers";
 import { useAudioPlayerStore } from "../audio/playerStore";
 import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
 import { PlayerPage } from "./PlayerPage";
@@ -59,6 +62,7 @@ beforeEach(() => {
   store.setState(initial, true);
   hooks.assets = [asset("a", "Rock"), asset("b", "Pop, Rock"), asset("c"), { ...asset("i"), type: "IMAGE" }];
   hooks.waveformRenders.clear();
+  hooks.progress.clear();
   for (const fn of [hooks.toggleFavorite, hooks.deleteAsset, hooks.updateGenre]) fn.mockReset();
 });
 afterEach(() => vi.restoreAllMocks());
@@ -77,19 +81,22 @@ describe("PlayerPage", () => {
     expect(screen.getByText("noAudioFound")).toBeTruthy();
   });
 
-  it("while a track plays, only its entry is drawn again with each position update", () => {
+  it("while a track plays, its entry follows the position without any entry being drawn again", () => {
     show();
-    act(() => store.getState().playAsset("b"));
+    act(() => {
+      store.getState().playAsset("b");
+      store.getState().setAudioDuration((m) => ({ ...m, b: 100 }));
+    });
     const before = new Map(hooks.waveformRenders);
-    for (let i = 1; i <= 10; i++) {
-      act(() => {
-        store.getState().setAudioCurrentTime(i / 10);
-        store.getState().setAudioDuration((m) => ({ ...m, b: 100 }));
-      });
-    }
-    expect(hooks.waveformRenders.get("b")! - before.get("b")!).toBeGreaterThanOrEqual(10);
-    expect(hooks.waveformRenders.get("a")).toBe(before.get("a"));
-    expect(hooks.waveformRenders.get("c")).toBe(before.get("c"));
+    const feed = hooks.progress.get("b") as ProgressFeed;
+    const seen: number[] = [];
+    const unsubscribe = feed.subscribe(() => seen.push(feed.get().at));
+    for (let i = 1; i <= 10; i++) act(() => store.getState().setAudioCurrentTime(i));
+    unsubscribe();
+    expect(seen).toEqual([0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1]);
+    expect(feed.get()).toEqual({ at: 0.1, perSecond: 0.01 });
+    expect(hooks.waveformRenders).toEqual(before);
+    expect([hooks.progress.get("a"), hooks.progress.get("c")]).toEqual([0, 0]);
   });
 
   it("playing a card's asset makes it the queue unless it is queued already", () => {
