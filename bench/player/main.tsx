@@ -7,7 +7,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { initReactI18next } from "react-i18next";
 import type { Asset } from "../../web/audio/assetLoader";
-import "../../web/styles.css";
+import "./bench.css";
 import { cardCommits } from "./CountingAudioCard";
 
 const COUNT = 2000;

@@ -194,6 +194,21 @@ describe("audio", { timeout: 180_000 }, () => {
     await page.getByTestId("player-title").getByText("Beep.wav").waitFor();
     await page.waitForFunction(() => document.querySelector("audio").currentTime > 0.5);
     assert.match(await page.getByTestId("player-time").textContent(), /^0:0\d \/ 0:30$/);
+    // The bar's waveform opens its played part as the track plays, and a click seeks.
+    const wave = page.getByTestId("player-bar").getByTestId("waveform");
+    const opened = () =>
+      wave.evaluate((w) => {
+        const m = new DOMMatrix(getComputedStyle(w.querySelector('[data-testid="waveform-played"]')).transform);
+        return (m.m41 + w.clientWidth) / w.clientWidth;
+      });
+    const before = await opened();
+    await page.waitForFunction(() => document.querySelector("audio").currentTime > 2.5);
+    assert.ok((await opened()) > before, "the played part grows");
+    const box = await wave.boundingBox();
+    await wave.click({ position: { x: box.width * 0.75, y: box.height / 2 } });
+    await page.waitForFunction(() => document.querySelector("audio").currentTime > 22);
+    const seeked = await opened();
+    assert.ok(seeked > 0.7 && seeked < 0.8, `the played part follows the seek (${seeked})`);
 
     // The download is the file itself.
     await row.getByTestId("asset-menu").click();
@@ -260,6 +275,11 @@ describe("audio", { timeout: 180_000 }, () => {
     const position = "const a = document.querySelector('audio'); return a && !a.paused ? a.currentTime : 0;";
     const first = await until(() => evalInNativeWindow(app, h, position), 30_000, "native playback");
     await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, 10_000, "the native position moving");
+    const nativeOpened = `const w = document.querySelector('[data-testid="player-bar"] [data-testid="waveform"]');
+      const m = new DOMMatrix(getComputedStyle(w.querySelector('[data-testid="waveform-played"]')).transform);
+      return (m.m41 + w.clientWidth) / w.clientWidth;`;
+    const shown = await evalInNativeWindow(app, h, nativeOpened);
+    await until(async () => (await evalInNativeWindow(app, h, nativeOpened)) > shown, 10_000, "the native waveform's played part growing");
     // The throttled save comes every 5 s while playing.
     const nativeSave = async () => {
       const s = (await app.native("load_audio_session")).ok;
