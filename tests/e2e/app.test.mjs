@@ -209,6 +209,10 @@ describe("audio", { timeout: 180_000 }, () => {
     await page.waitForFunction(() => document.querySelector("audio").currentTime > 22);
     const seeked = await opened();
     assert.ok(seeked > 0.7 && seeked < 0.8, `the played part follows the seek (${seeked})`);
+    // Back to the start: the rest of the test needs the track to play on.
+    await wave.click({ position: { x: 1, y: box.height / 2 } });
+    await page.waitForFunction(() => document.querySelector("audio").currentTime < 3);
+    assert.ok((await opened()) < 0.1, "the played part follows the seek back");
 
     // The download is the file itself.
     await row.getByTestId("asset-menu").click();
@@ -286,14 +290,15 @@ describe("audio", { timeout: 180_000 }, () => {
       return s?.playing_id === id && s.is_playing_state && s.timestamp > started && s;
     };
     const saved = (await until(nativeSave, 15_000, "the native session save")).audio_current_time;
-    await evalInNativeWindow(app, h, "location.reload(); return true;");
+    // The page before the reload is marked: until it is gone, it is still the playing one.
+    await evalInNativeWindow(app, h, "window.__beforeReload = true; location.reload(); return true;");
     const restored = await until(
       () =>
         evalInNativeWindow(
           app,
           h,
           `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
-           return a && a.src && a.readyState > 0 && t ? { title: t.textContent, time: a.currentTime, paused: a.paused } : null;`,
+           return !window.__beforeReload && a && a.src && a.readyState > 0 && t ? { title: t.textContent, time: a.currentTime, paused: a.paused } : null;`,
         ),
       30_000,
       "the restored session",
