@@ -12,6 +12,32 @@ namespace {
 // shows before the page has painted.
 constexpr std::uint32_t kThemeBackground = 0x0b0a0a;
 
+// The waiting screen of the pages (web/splash/waiting-screen.*), in CSS
+// pixels, for the splash window's native first frame.
+shell::FirstFrame waiting_screen() {
+  shell::FirstFrame f;
+  f.background = 0x0f0e0d;
+  f.font_family = "ui-sans-serif, system-ui, -apple-system, BlinkMacSystemFont, Segoe UI, Roboto, sans-serif";
+  f.logo = waiting_logo();
+  f.logo_size = 56;  // 3.5rem
+  f.logo_gap = 12;   // 0.75rem
+  f.wordmark = {{"Breva", 0xffffffff}, {"lon", 0x22c55eff}};
+  f.wordmark_size = 30;  // 1.875rem
+  f.wordmark_weight = 700;
+  f.wordmark_letter_spacing = -0.75;  // -0.025em
+  f.row_gap = 24;                     // 1.5rem
+  f.ring_size = 40;                   // 2.5rem
+  f.ring_width = 2;
+  f.ring_rgba = 0xffffff14;  // rgba(255,255,255,0.08)
+  f.mark_rgba = 0x22c55eff;
+  f.text_gap = 20;  // 1.25rem
+  f.text = "Stream wird vorbereitet...";
+  f.text_size = 14;        // 0.875rem
+  f.text_min_height = 20;  // 1.25rem
+  f.text_rgba = 0xffffff73;  // rgba(255,255,255,0.45)
+  return f;
+}
+
 shell::WindowConfig main_window() {
   shell::WindowConfig w;
   w.label = "main";
@@ -40,6 +66,10 @@ shell::WindowConfig splash_window() {
   w.decorations = false;
   w.transparent = true;
   w.always_on_top = true;
+  // A static page with one small animation: without the compositor it draws
+  // with a fraction of the CPU and no GL at all.
+  w.composited = false;
+  w.first_frame = waiting_screen();
   return w;
 }
 

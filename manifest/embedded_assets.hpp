@@ -20,6 +20,8 @@ const char* style_nonce_placeholder();
 const char* script_nonce_placeholder();
 // The 32x32 window and tray icon, 8-bit RGBA.
 std::span<const std::uint8_t> tray_icon_rgba();
+// The logo as the waiting screens show it (56 px), at 1x and 2x.
+std::vector<shell::Image> waiting_logo();
 
 // Assembles the record handed to build_app_manifest.
 shell::EmbeddedAssetTable embedded_asset_table();

@@ -46,6 +46,8 @@ class BackendHost {
   virtual AssetResponse asset_request(const std::string& uri) = 0;
   // A new document started in a view: page-lifetime resources of the old one go.
   virtual void page_changed(const std::string& label, std::uint64_t webview_id) = 0;
+  // A window that was asked to report it has painted its page (once).
+  virtual void page_painted(const std::string& label) = 0;
   virtual void tray_event(const TrayIconEvent& event) = 0;
   virtual void menu_event(const MenuEvent& event) = 0;
   virtual void event_loop_exiting() = 0;
@@ -61,12 +63,18 @@ struct WindowInit {
   std::string cache_dir;
   std::uint64_t webview_id = 0;
   const Image* icon = nullptr;
+  // false: the page loads on load_page() or when the window is shown.
+  bool load_page = true;
+  // Report the page's first paint through BackendHost::page_painted.
+  bool report_first_paint = false;
 };
 
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
   virtual Status show() = 0;
+  // Starts loading the page if it has not begun (see WindowInit::load_page).
+  virtual void load_page() {}
   virtual Status hide() = 0;
   virtual Status set_focus() = 0;
   // Ask to close: goes through BackendHost::window_close_requested.
@@ -85,6 +93,7 @@ class NativeWindow {
     int width = 0, height = 0;
     std::string title;
     bool decorated = true, resizable = true, always_on_top = false, transparent = false;
+    bool first_frame = false;  // the native first frame still shows
   };
   virtual State state() = 0;
 };

@@ -32,6 +32,44 @@ struct PackageInfo {
   std::string binary_name;
 };
 
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // 8-bit RGBA, rows from the top
+};
+
+// A waiting screen the shell draws natively from a window's first frame until
+// the page has painted, so that the window shows its content before a web
+// process could: on a background, a column centred in the window holding a
+// row of a logo and a wordmark, a ring with one quarter marked, and a line of
+// text. It repeats the page's own layout (CSS pixels), so that the page takes
+// over without a visible change.
+struct FirstFrame {
+  std::uint32_t background = 0;  // 0xRRGGBB
+  std::string font_family;       // a list, as in CSS
+  // The logo at 1x, 2x …: the largest not above the window's scale is drawn.
+  std::vector<Image> logo;
+  double logo_size = 0;
+  double logo_gap = 0;  // between the logo and the wordmark
+  struct Run {
+    std::string text;
+    std::uint32_t rgba = 0;  // 0xRRGGBBAA
+  };
+  std::vector<Run> wordmark;
+  double wordmark_size = 0;
+  int wordmark_weight = 400;
+  double wordmark_letter_spacing = 0;
+  double row_gap = 0;  // below the logo row
+  double ring_size = 0;
+  double ring_width = 0;
+  std::uint32_t ring_rgba = 0;  // the whole ring
+  std::uint32_t mark_rgba = 0;  // its top quarter
+  double text_gap = 0;          // above the text line
+  std::string text;
+  double text_size = 0;
+  double text_min_height = 0;
+  std::uint32_t text_rgba = 0;
+};
+
 struct WindowConfig {
   std::string label;
   std::string page;  // path inside the embedded assets, e.g. "index.html"
@@ -55,11 +93,10 @@ struct WindowConfig {
   bool zoom_hotkeys = false;
   bool incognito = false;
   bool drag_drop = true;
-};
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // 8-bit RGBA, rows from the top
+  // Drawn by the compositor (GPU, or its software stand-in): for pages that
+  // animate much. A small static page draws cheaper without it.
+  bool composited = true;
+  std::optional<FirstFrame> first_frame;
 };
 
 struct TrayConfig {

@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <type_traits>
@@ -64,6 +65,16 @@ T call_on_main(Backend& backend, F fn, T fallback) {
   } catch (const std::future_error&) {  // dropped unrun: the promise broke
     return fallback;
   }
+}
+
+// The longest the pages of hidden windows wait for a shown one to paint.
+constexpr auto kDeferredLoadLimit = std::chrono::seconds(5);
+
+rt::Task<void> load_deferred_pages_later(std::weak_ptr<ShellCore> weak, std::chrono::seconds after) {
+  co_await rt::sleep_for(after);
+  if (auto core = weak.lock()) core->run_on_main([weak] {
+      if (auto c = weak.lock()) c->load_deferred_pages();
+    });
 }
 
 std::string random_hex(size_t bytes) {
@@ -136,9 +147,17 @@ void ShellCore::on_ready() {
   if (auto d = paths::data_home()) data_dir = (*d / config_.package.identifier / "webview").string();
   if (auto c = paths::cache_home()) cache_dir = (*c / config_.package.identifier).string();
 
+  // What a person sees first gets the machine first: the pages of windows
+  // hidden at start begin to load once a window shown at start has painted
+  // its page (they share the web process), or after kDeferredLoadLimit, or
+  // when they are shown.
+  const bool any_shown = std::any_of(config_.windows.begin(), config_.windows.end(),
+                                     [](const WindowConfig& wc) { return wc.create_at_start && wc.visible; });
   for (const WindowConfig& wc : config_.windows) {
     if (!wc.create_at_start) continue;
     WindowInit init;
+    init.load_page = wc.visible || !any_shown;
+    init.report_first_paint = wc.visible;
     init.app_scheme = kAppScheme;
     init.start_uri = std::string(kAppOrigin) + "/" + wc.page;
     init.bridge_script = bridge_script(secret_, wc.label, kAppScheme, kGtkTransport);
@@ -153,7 +172,9 @@ void ShellCore::on_ready() {
     auto& entry = windows_[wc.label];
     entry.native = std::move(native.value());
     entry.webview_id = init.webview_id;
+    if (!init.load_page) deferred_loads_.push_back(wc.label);
   }
+  if (!deferred_loads_.empty()) runtime_->spawn(load_deferred_pages_later(weak_from_this(), kDeferredLoadLimit));
 
   if (setup_hook_) {
     if (Status s = setup_hook_(handle()); !s) fatal_stop("Failed to setup app: " + s.error());
@@ -227,6 +248,20 @@ void ShellCore::route_plugin(Invocation inv) {
 }
 
 AssetResponse ShellCore::asset_request(const std::string& uri) { return assets_.respond(uri); }
+
+void ShellCore::page_painted(const std::string&) { load_deferred_pages(); }
+
+void ShellCore::load_deferred_pages() {
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(mutex_);
+    labels.swap(deferred_loads_);
+  }
+  for (const auto& label : labels) (void)window_op(label, [](NativeWindow& w) {
+    w.load_page();
+    return Status{};
+  });
+}
 
 void ShellCore::page_changed(const std::string& label, std::uint64_t webview_id) {
   for (auto& p : plugins_) p->on_webview_gone(webview_id);
@@ -485,7 +520,8 @@ nlohmann::json ShellCore::window_states() {
       const NativeWindow::State st = w.native->state();
       out.push_back({{"label", label}, {"visible", st.visible}, {"width", st.width}, {"height", st.height},
                      {"title", st.title}, {"decorated", st.decorated}, {"resizable", st.resizable},
-                     {"always_on_top", st.always_on_top}, {"transparent", st.transparent}});
+                     {"always_on_top", st.always_on_top}, {"transparent", st.transparent},
+                     {"first_frame", st.first_frame}});
     }
     return out;
   };

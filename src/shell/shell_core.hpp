@@ -60,6 +60,8 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   std::shared_ptr<void> state(std::type_index type);
   std::shared_ptr<void> service(std::type_index type);
   void run_on_main(std::function<void()> fn);
+  // Main thread: starts the pages of hidden windows that wait for a first paint.
+  void load_deferred_pages();
   bool on_main_thread() const { return backend_->on_main_thread(); }
   void exit(int code);
 
@@ -79,6 +81,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   void ipc_message(IpcMessage message) override;
   AssetResponse asset_request(const std::string& uri) override;
   void page_changed(const std::string& label, std::uint64_t webview_id) override;
+  void page_painted(const std::string& label) override;
   void tray_event(const TrayIconEvent& event) override;
   void menu_event(const MenuEvent& event) override;
   void event_loop_exiting() override;
@@ -117,6 +120,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   bool setup_done_ = false;
   bool exiting_ = false;
   std::deque<Invocation> before_setup_;
+  std::vector<std::string> deferred_loads_;  // windows whose pages wait for the first paint
   std::atomic<ListenerId> next_id_{1};
   std::atomic<std::uint64_t> next_webview_id_{1};
 };

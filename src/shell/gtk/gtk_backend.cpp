@@ -7,6 +7,7 @@
 #include "shell/bridge_message.hpp"
 #include "shell/gtk/gtk_downloads.hpp"
 #include "shell/gtk/gtk_file_drops.hpp"
+#include "shell/gtk/gtk_first_frame.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 #include "shell/services/opener.hpp"
 
@@ -159,6 +160,30 @@ GtkWidget* stand_in_window(WebKitWebView* opener) {
   return GTK_WIDGET(view);
 }
 
+// Reports, once, that the page has painted with its images decoded. Where a
+// native first frame stands in front of the page, the page's endless
+// animations restart at that moment, from the rest position the native frame
+// shows.
+constexpr const char* kFirstPaintScript = R"JS((function () {
+  'use strict';
+  if (window.top !== window) return;
+  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers['brevalon-painted'];
+  if (!h) return;
+  const restart = __RESTART__;
+  Promise.all(Array.from(document.images, (img) => img.decode().catch(() => {}))).then(() => {
+    if (restart)
+      for (const a of document.getAnimations())
+        if (a.effect && a.effect.getTiming().iterations === Infinity) a.currentTime = 0;
+    requestAnimationFrame(() => requestAnimationFrame(() => h.postMessage('painted')));
+  });
+})();)JS";
+
+std::string first_paint_script(bool restart_animations) {
+  std::string s = kFirstPaintScript;
+  s.replace(s.find("__RESTART__"), 11, restart_animations ? "true" : "false");
+  return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,14 +258,16 @@ class GtkNativeWindow : public NativeWindow {
     // The app's own player starts tracks without a fresh click (the next track,
     // a file that took a while to load, auto-play on resume).
     auto policies = glib::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    // Windows share one web process, unless they are drawn differently: a
+    // process cannot host pages with and without the compositor.
     WebKitWebView* related = backend_->first_view();
-    if (related) {
+    if (related && backend_->first_view_composited() == c.composited) {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
                                            ucm_.get(), "website-policies", policies.get(), nullptr));
     } else {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
                                            "user-content-manager", ucm_.get(), "website-policies", policies.get(), nullptr));
-      backend_->set_first_view(view_);
+      if (!related) backend_->set_first_view(view_, c.composited);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
@@ -256,6 +283,16 @@ class GtkNativeWindow : public NativeWindow {
       const GdkRGBA color = rgba_of(*c.background);
       webkit_web_view_set_background_color(view_, &color);
     }
+    if (!c.composited) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (init.report_first_paint || c.first_frame) {
+      UserScript painted(webkit_user_script_new(first_paint_script(c.first_frame.has_value()).c_str(),
+                                                WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
+      webkit_user_content_manager_add_script(ucm_.get(), painted.get());
+      g_signal_connect(ucm_.get(), "script-message-received::brevalon-painted",
+                       G_CALLBACK(&GtkNativeWindow::on_painted), this);
+      webkit_user_content_manager_register_script_message_handler(ucm_.get(), "brevalon-painted");
+    }
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkNativeWindow::on_decide_policy), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkNativeWindow::on_view_close), this);
@@ -267,15 +304,34 @@ class GtkNativeWindow : public NativeWindow {
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
 
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
-    webkit_web_view_load_uri(view_, init.start_uri.c_str());
+    if (c.first_frame) {
+      // The page draws underneath (it must be mapped to paint at all); the
+      // native frame covers it until it has.
+      GtkWidget* overlay = gtk_overlay_new();
+      gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+      first_frame_ = create_first_frame_widget(*c.first_frame);
+      gtk_overlay_add_overlay(GTK_OVERLAY(overlay), first_frame_);
+      gtk_container_add(GTK_CONTAINER(window_), overlay);
+      gtk_widget_show_all(overlay);
+    } else {
+      gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+      gtk_widget_show(GTK_WIDGET(view_));
+    }
+    start_uri_ = init.start_uri;
+    if (init.load_page) load_page();
     if (c.visible) gtk_widget_show(window_);
     return {};
   }
 
+  void load_page() override {
+    if (!view_ || start_uri_.empty()) return;
+    webkit_web_view_load_uri(view_, start_uri_.c_str());
+    start_uri_.clear();
+  }
+
   Status show() override {
     if (!window_) return make_error("window destroyed");
+    load_page();
     gtk_widget_show(window_);
     return {};
   }
@@ -343,6 +399,7 @@ class GtkNativeWindow : public NativeWindow {
     st.resizable = gtk_window_get_resizable(GTK_WINDOW(window_));
     st.always_on_top = always_on_top_;
     st.transparent = transparent_;
+    st.first_frame = first_frame_ != nullptr;
     return st;
   }
 
@@ -455,6 +512,17 @@ class GtkNativeWindow : public NativeWindow {
     return stand_in_window(view);
   }
 
+  static void on_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (self->first_frame_) {
+      gtk_widget_destroy(self->first_frame_);
+      self->first_frame_ = nullptr;
+    }
+    if (self->painted_) return;
+    self->painted_ = true;
+    self->backend_->host().page_painted(self->label_);
+  }
+
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
@@ -488,6 +556,9 @@ class GtkNativeWindow : public NativeWindow {
   static constexpr guint kPageCloseWaitMs = 10000;
   bool page_may_close_ = false;
   guint close_timer_ = 0;
+  std::string start_uri_;               // until the page starts loading
+  GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted
+  bool painted_ = false;
   bool destroyed_ = false;
   bool destroying_ = false;
   bool always_on_top_ = false;

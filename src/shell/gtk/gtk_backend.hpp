@@ -34,7 +34,11 @@ class GtkBackend : public Backend {
   BackendHost& host() { return *host_; }
   WebKitWebContext* web_context(const WindowInit& init);
   WebKitWebView* first_view() const { return first_view_; }
-  void set_first_view(WebKitWebView* v) { first_view_ = v; }
+  bool first_view_composited() const { return first_view_composited_; }
+  void set_first_view(WebKitWebView* v, bool composited = true) {
+    first_view_ = v;
+    first_view_composited_ = composited;
+  }
   void host_open_external(const std::string& uri);
   void set_open_external(std::function<void(const std::string&)> fn) { open_external_ = std::move(fn); }
 
@@ -46,6 +50,7 @@ class GtkBackend : public Backend {
   std::thread::id main_thread_;
   glib::Object<WebKitWebContext> context_;
   WebKitWebView* first_view_ = nullptr;
+  bool first_view_composited_ = true;
   std::function<void(const std::string&)> open_external_;
   bool running_ = false;
   int code_ = 0;

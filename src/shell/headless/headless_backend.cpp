@@ -13,9 +13,14 @@ class HeadlessWindow : public NativeWindow {
   Status show() override {
     std::lock_guard l(b_->mutex_);
     if (s_->fail_show) return make_error("the window could not be shown");
+    s_->page_loading = true;
     s_->visible = true;
     ++s_->show_count;
     return {};
+  }
+  void load_page() override {
+    std::lock_guard l(b_->mutex_);
+    s_->page_loading = true;
   }
   Status hide() override {
     std::lock_guard l(b_->mutex_);
@@ -176,6 +181,8 @@ Result<std::unique_ptr<NativeWindow>> HeadlessBackend::create_window(const Windo
   state->config = config;
   state->start_uri = init.start_uri;
   state->visible = config.visible;
+  state->page_loading = init.load_page;
+  state->reports_first_paint = init.report_first_paint;
   std::lock_guard l(mutex_);
   windows_[config.label] = state;
   secret_ = init.bridge_secret;
@@ -231,6 +238,10 @@ void HeadlessBackend::set_visibility_query_fails(const std::string& label, bool 
 void HeadlessBackend::set_show_fails(const std::string& label, bool fails) {
   std::lock_guard l(mutex_);
   if (auto it = windows_.find(label); it != windows_.end()) it->second->fail_show = fails;
+}
+
+void HeadlessBackend::page_painted(const std::string& label) {
+  run_sync([this, label] { host_->page_painted(label); });
 }
 
 void HeadlessBackend::request_close(const std::string& label) {

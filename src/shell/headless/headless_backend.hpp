@@ -24,6 +24,8 @@ struct HeadlessWindowState {
   std::string start_uri;
   bool visible = false;
   bool destroyed = false;
+  bool page_loading = false;        // the page has been asked to load
+  bool reports_first_paint = false;
   int focus_count = 0;
   int show_count = 0;
   int hide_count = 0;
@@ -67,6 +69,8 @@ class HeadlessBackend : public Backend {
   void set_show_fails(const std::string& label, bool fails);
   // Simulates the user: a close request, a tray event, a menu click.
   void request_close(const std::string& label);
+  // The window's page reports its first paint (as the web view's would).
+  void page_painted(const std::string& label);
   void tray_event(const TrayIconEvent& event);
   void menu_click(const std::string& id);
   std::vector<MenuItemSpec> tray_menu();
