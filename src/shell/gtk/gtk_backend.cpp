@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace brevalon::shell {
@@ -89,10 +90,19 @@ class GtkResponder : public InvokeResponder {
   glib::Object<JSCContext> ctx_;
 };
 
-bool leads_to_local_file(WebKitPolicyDecision* decision) {
+const char* navigation_uri(WebKitPolicyDecision* decision) {
   auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+}
+
+bool leads_to_local_file(WebKitPolicyDecision* decision) {
+  const char* uri = navigation_uri(decision);
   return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
+}
+
+bool leads_to(WebKitPolicyDecision* decision, std::string_view target) {
+  const char* uri = navigation_uri(decision);
+  return uri && target == uri;
 }
 
 glib::Object<JSCValue> js_property(JSCValue* obj, const char* name) {
@@ -424,11 +434,16 @@ class GtkNativeWindow : public NativeWindow {
 
   // A close the host lets go ahead still asks the page first: a page holding unsaved work
   // (a "beforeunload" handler) gets the web view's leave prompt, and the window goes when
-  // the page lets it ("close"). A page that neither lets go nor prompts in time is not waited for.
+  // the page lets it. A page that neither lets go nor prompts in time is not waited for.
+  // The page is asked by leaving it for a blank page rather than by
+  // webkit_web_view_try_close: that one closes the page regardless when its web
+  // process has not answered within 50 ms, which a busy machine often misses.
   void close_through_page() {
     page_may_close_ = true;
     if (close_timer_ == 0) close_timer_ = g_timeout_add(kPageCloseWaitMs, &GtkNativeWindow::on_close_wait_over, this);
-    webkit_web_view_try_close(view_);
+    start_uri_.clear();  // a page not loaded yet has nothing to ask
+    leaving_ = true;
+    webkit_web_view_load_uri(view_, kLeavingUri);
   }
 
   void stop_close_timer() {
@@ -480,11 +495,21 @@ class GtkNativeWindow : public NativeWindow {
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    // The page let the close go ahead: the blank page it was left for starts.
+    if (event == WEBKIT_LOAD_STARTED && self->leaving_ && self->window_) {
+      self->stop_close_timer();
+      gtk_widget_destroy(self->window_);
+      return;
+    }
     if (event == WEBKIT_LOAD_COMMITTED) self->backend_->host().page_changed(self->label_, self->webview_id_);
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    // Any other navigation means the user stayed on the page when a close asked.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->leaving_ && !leads_to(decision, kLeavingUri))
+      self->leaving_ = false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && leads_to_local_file(decision)) {
       // A file dropped where the page takes no drop would replace the app with the file.
       webkit_policy_decision_ignore(decision);
@@ -495,7 +520,6 @@ class GtkNativeWindow : public NativeWindow {
     auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
     const char* uri = webkit_uri_request_get_uri(req);
-    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
     if (uri) self->backend_->host_open_external(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -554,7 +578,9 @@ class GtkNativeWindow : public NativeWindow {
   // How long a close waits for the page to let go or to prompt (a hung page is not waited for);
   // a busy machine can keep a healthy web process from answering for several seconds.
   static constexpr guint kPageCloseWaitMs = 10000;
+  static constexpr const char* kLeavingUri = "about:blank";
   bool page_may_close_ = false;
+  bool leaving_ = false;  // a close left the page for kLeavingUri
   guint close_timer_ = 0;
   std::string start_uri_;               // until the page starts loading
   GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted

@@ -337,9 +337,22 @@ TEST_F(SniTray, CloseAsksAPageThatHoldsUnsavedWork) {
   xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
   // Longer than the web view is given to let go or prompt before a close goes ahead regardless.
   std::this_thread::sleep_for(12s);
-  EXPECT_TRUE(main_viewable()) << "the window went without asking the page";
-  xdo("key Return");  // the prompt's default answer: leave
-  EXPECT_TRUE(wait_until([] { return !main_window().has_value(); }, 10s)) << "leaving did not close the window";
+  ASSERT_TRUE(main_viewable()) << "the window went without asking the page";
+  xdo("key Escape");  // stay
+  // The page stays in use, and its own navigations do not finish the close it refused.
+  const auto moved = program_->eval("main", "location.hash = '#/settings'; return true;");
+  EXPECT_TRUE(moved.value("ok", false)) << moved.dump();
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(main_viewable()) << "staying on the page did not keep the window";
+  // A second close asks again; leaving (the prompt's default answer) closes the window.
+  xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        xdo("key Return");
+        return !main_window().has_value();
+      },
+      20s))
+      << "leaving did not close the window";
 }
 
 }  // namespace
