@@ -193,16 +193,19 @@ describe("audio", { timeout: 180_000 }, () => {
     await row.getByTestId("asset-play").click();
     await page.getByTestId("player-title").getByText("Beep.wav").waitFor();
     await page.waitForFunction(() => document.querySelector("audio").currentTime > 0.5);
-    assert.match(await page.getByTestId("player-time").textContent(), /^0:0\d \/ 0:30$/);
-    // The bar's waveform opens its played part as the track plays, and a click seeks.
+    assert.match(await page.getByTestId("player-time").getAttribute("aria-label"), /^0:0\d \/ 0:30$/);
+    // As it plays, the seconds shown roll on and the bar's waveform opens its
+    // played part; a click on the waveform seeks.
+    const ones = () => page.getByTestId("player-time-ones").evaluate((c) => getComputedStyle(c).transform);
     const wave = page.getByTestId("player-bar").getByTestId("waveform");
     const opened = () =>
       wave.evaluate((w) => {
         const m = new DOMMatrix(getComputedStyle(w.querySelector('[data-testid="waveform-played"]')).transform);
         return (m.m41 + w.clientWidth) / w.clientWidth;
       });
-    const before = await opened();
+    const [onesBefore, before] = [await ones(), await opened()];
     await page.waitForFunction(() => document.querySelector("audio").currentTime > 2.5);
+    assert.notEqual(await ones(), onesBefore, "the seconds roll on");
     assert.ok((await opened()) > before, "the played part grows");
     const box = await wave.boundingBox();
     await wave.click({ position: { x: box.width * 0.75, y: box.height / 2 } });
@@ -284,6 +287,9 @@ describe("audio", { timeout: 180_000 }, () => {
       return (m.m41 + w.clientWidth) / w.clientWidth;`;
     const shown = await evalInNativeWindow(app, h, nativeOpened);
     await until(async () => (await evalInNativeWindow(app, h, nativeOpened)) > shown, 10_000, "the native waveform's played part growing");
+    const nativeOnes = `return getComputedStyle(document.querySelector('[data-testid="player-time-ones"]')).transform;`;
+    const onesShown = await evalInNativeWindow(app, h, nativeOnes);
+    await until(async () => (await evalInNativeWindow(app, h, nativeOnes)) !== onesShown, 10_000, "the native seconds rolling on");
     // The throttled save comes every 5 s while playing.
     const nativeSave = async () => {
       const s = (await app.native("load_audio_session")).ok;

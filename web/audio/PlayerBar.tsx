@@ -24,24 +24,13 @@ import { useAudioPlayerStore } from "./playerStore";
 import { TipButton } from "./TipButton";
 import { useAssets, useFavorites, useToggleFavorite } from "./useAssets";
 import { useProgressFeed } from "./EntryWaveform";
+import { PlayerTime } from "./PlayerTime";
 import { usePlayerEngine } from "./usePlayerEngine";
 import { useAddToPlaylist, usePlaylists } from "./usePlaylists";
 import { Waveform } from "./Waveform";
-import { formatTime, parseWaveformData } from "./waveformMath";
+import { parseWaveformData } from "./waveformMath";
 
 const store = useAudioPlayerStore;
-
-/** The loaded track's position and duration; drawn again only when the shown text changes. */
-function PlayerTime() {
-  const text = store((s) =>
-    s.playingId ? `${formatTime(s.audioCurrentTime)} / ${formatTime(s.audioDuration[s.playingId])}` : "—",
-  );
-  return (
-    <div data-testid="player-time" className="font-mono text-xs text-muted-foreground tabular-nums">
-      {text}
-    </div>
-  );
-}
 
 function PlayerWaveform({ waveformData, onSeek }: { waveformData?: string; onSeek: (fraction: number) => void }) {
   const playingId = store((s) => s.playingId);
