@@ -160,6 +160,19 @@ void print_side(Side& s) {
               percentile(s.round_p50, 0.5), percentile(s.batch_means, 0.5), percentile(s.held, 0.5));
 }
 
+// The machine's load averages, to print beside the figures.
+std::string load_average() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  char buf[64] = {};
+  if (f) {
+    if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+    std::fclose(f);
+  }
+  std::string s(buf);
+  const auto third = s.find(' ', s.find(' ', s.find(' ') + 1) + 1);
+  return third == std::string::npos ? s : s.substr(0, third);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +235,7 @@ int main(int argc, char** argv) {
   }
   bare.eval(page_loop(bare_call, 500));
 
+  const std::string load_before = load_average();
   Side ours;
   ours.name = "program: invoke('" + command + "')";
   Side anchor;
@@ -249,6 +263,7 @@ int main(int argc, char** argv) {
 
   std::printf("bridge round trip of single calls (ms): %d rounds x %d calls each, interleaved, after a warm-up\n",
               rounds, calls);
+  std::printf("load average (1, 5, 15 min): %s before, %s after\n", load_before.c_str(), load_average().c_str());
   std::printf("%-34s %7s %8s %8s %8s %8s %8s %10s %9s\n", "", "calls", "p10", "p50", "p90", "p99", "p50 med",
               "page mean", "held p50");
   print_side(ours);
