@@ -75,10 +75,16 @@ trap cleanup EXIT
 
 # The server runs until its standard input closes.
 mkfifo "$work/host.in"
-XDG_DATA_HOME="$work/data" HOME="$work" "${on_server[@]}" "$HOST_BIN" 0 "$server_threads" \
+# In a session of its own, as the nginx daemon is: with the kernel's session
+# autogroups, a server sharing the script's group (and wrk's, whose CPU
+# counts against that group) would get a smaller share of its CPUs than nginx.
+XDG_DATA_HOME="$work/data" HOME="$work" setsid "${on_server[@]}" "$HOST_BIN" 0 "$server_threads" \
   <"$work/host.in" >"$work/host.out" 2>&1 &
 host_pid=$!
 exec 3>"$work/host.in"
+sleep 0.2
+[ "$(cat "/proc/$host_pid/comm" 2>/dev/null)" = "$(basename "$HOST_BIN" | cut -c1-15)" ] ||
+  { echo "the server's process id is not the one started"; exit 1; }
 for _ in $(seq 100); do grep -q '^port' "$work/host.out" 2>/dev/null && break; sleep 0.05; done
 PORT=$(awk '/^port/{print $2}' "$work/host.out")
 [ -n "$PORT" ] || { echo "the server did not start:"; cat "$work/host.out"; exit 1; }
