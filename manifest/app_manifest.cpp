@@ -51,6 +51,10 @@ shell::WindowConfig main_window() {
   w.resizable = true;
   w.decorations = true;
   w.background = kThemeBackground;
+  // Without the compositor the page looks the same (it uses no backdrop
+  // filters, 3D transforms or video) and its web process needs no GL: about
+  // 100 MB less memory where the GL is drawn in software.
+  w.composited = false;
   return w;
 }
 

@@ -268,16 +268,18 @@ class GtkNativeWindow : public NativeWindow {
     // The app's own player starts tracks without a fresh click (the next track,
     // a file that took a while to load, auto-play on resume).
     auto policies = glib::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-    // Windows share one web process, unless they are drawn differently: a
-    // process cannot host pages with and without the compositor.
-    WebKitWebView* related = backend_->first_view();
+    // Windows share one web process, unless they are drawn differently (a
+    // process cannot host pages with and without the compositor) or one is a
+    // waiting screen, which keeps painting in a process of its own while the
+    // other pages load.
+    WebKitWebView* related = c.first_frame ? nullptr : backend_->first_view();
     if (related && backend_->first_view_composited() == c.composited) {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
                                            ucm_.get(), "website-policies", policies.get(), nullptr));
     } else {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
                                            "user-content-manager", ucm_.get(), "website-policies", policies.get(), nullptr));
-      if (!related) backend_->set_first_view(view_, c.composited);
+      if (!related && !c.first_frame && !backend_->first_view()) backend_->set_first_view(view_, c.composited);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
