@@ -74,9 +74,12 @@ function processTree(pid, table = processTable()) {
   return out.filter((p) => table.has(p));
 }
 
-/** CPU seconds of a process tree so far, from every thread's scheduler statistics (nanoseconds). */
+/**
+ * CPU time of every thread of a process tree so far (nanoseconds, from the
+ * scheduler's statistics), by process/thread id.
+ */
 function treeCpu(pid) {
-  let ns = 0;
+  const threads = new Map();
   for (const p of processTree(pid)) {
     let tasks = [];
     try {
@@ -86,13 +89,24 @@ function treeCpu(pid) {
     }
     for (const t of tasks) {
       try {
-        ns += Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[0]);
+        threads.set(`${p}/${t}`, Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[0]));
       } catch {
         // ended meanwhile
       }
     }
   }
-  return ns / 1e9;
+  return threads;
+}
+
+/**
+ * Cores used between two treeCpu samples taken `seconds` apart. A thread that
+ * started meanwhile counts whole; one that ended meanwhile drops out (its time
+ * in the window is not known), rather than taking its whole past off the sum.
+ */
+function coresBetween(before, after, seconds) {
+  let ns = 0;
+  for (const [id, t] of after) ns += t - (before.get(id) ?? 0);
+  return ns / 1e9 / seconds;
 }
 
 /** Physical memory of a group of processes, every page counted once (root only). */
@@ -250,13 +264,15 @@ async function splashRound(kind, display, splashFile) {
   spawned.add(timing.pid);
   await sleepUntil(t0 + 5000);
   const cpu5 = treeCpu(timing.pid);
+  const at5 = performance.now();
   await sleepUntil(t0 + 10000);
   const memory = groupMemoryKiB(processTree(timing.pid)) / 1024;
   await sleepUntil(t0 + 15000);
   const cpu15 = treeCpu(timing.pid);
+  const idle = coresBetween(cpu5, cpu15, (performance.now() - at5) / 1000);
   await killTree(timing.pid);
   rmSync(home, { recursive: true, force: true });
-  return { ...timing, memory, idle: (cpu15 - cpu5) / 10 };
+  return { ...timing, memory, idle };
 }
 
 async function splashPhase(rounds) {
@@ -293,21 +309,34 @@ async function splashPhase(rounds) {
 /** The program's bridge test host (development builds): one request at a time. */
 class TestHost {
   constructor(url) {
-    this.ws = new WebSocket(url);
     this.next = 1;
     this.waiting = new Map();
-    this.ws.onmessage = (m) => {
-      const msg = JSON.parse(m.data);
-      const done = this.waiting.get(msg.id);
-      if (done) {
-        this.waiting.delete(msg.id);
-        done(msg);
+    this.open = this.connect(url);
+  }
+  /** A busy machine may print the address a moment before the host takes connections: a few tries. */
+  async connect(url) {
+    for (let attempt = 1; ; attempt++) {
+      const ws = new WebSocket(url);
+      ws.onmessage = (m) => {
+        const msg = JSON.parse(m.data);
+        const done = this.waiting.get(msg.id);
+        if (done) {
+          this.waiting.delete(msg.id);
+          done(msg);
+        }
+      };
+      try {
+        await new Promise((ok, fail) => {
+          ws.onopen = ok;
+          ws.onerror = fail;
+        });
+        this.ws = ws;
+        return;
+      } catch (e) {
+        if (attempt >= 20) throw new Error(`test host at ${url} refused: ${e.message ?? e}`);
+        await sleep(250);
       }
-    };
-    this.open = new Promise((ok, fail) => {
-      this.ws.onopen = ok;
-      this.ws.onerror = fail;
-    });
+    }
   }
   async request(message) {
     await this.open;
@@ -318,7 +347,7 @@ class TestHost {
     });
   }
   close() {
-    this.ws.close();
+    this.ws?.close();
   }
 }
 
@@ -363,7 +392,7 @@ async function measureIdle(pid) {
   const t = performance.now();
   const cpu0 = treeCpu(pid);
   await sleepUntil(t + 10000);
-  const idle = (treeCpu(pid) - cpu0) / ((performance.now() - t) / 1000);
+  const idle = coresBetween(cpu0, treeCpu(pid), (performance.now() - t) / 1000);
   return { memory, idle };
 }
 
