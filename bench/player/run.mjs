@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Builds the player-page benchmark, serves it with one audio file and reads its
 // figures from Chromium: the first render of 2,000 assets, the redraws while a
-// track plays, and the main-thread time of the player's 100 ms sampling.
+// track plays, and the main-thread time of the player's 100 ms sampling (from a
+// trace of the page, so a tick's figure holds the frame it causes).
 // usage: node bench/player/run.mjs
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";

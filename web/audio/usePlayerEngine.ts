@@ -59,7 +59,8 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const switching = useRef(false);
   const elementHold = useRef<(() => void) | null>(null);
   const pendingCanPlay = useRef<(() => void) | null>(null);
-  // The last position the sampling wrote (reset by every other write).
+  // The last position the sampling wrote; a store position other than it was
+  // written by someone else (a seek), so the next sample is written too.
   const written = useRef<WrittenPosition | null>(null);
   // The web view's media backend sometimes refuses a loaded file's object URL;
   // the file's own address is tried once before the track counts as unplayable.
