@@ -155,6 +155,10 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
     const refused = [];
     const onRefused = (e) => refused.push(e.violatedDirective + " " + e.blockedURI);
     document.addEventListener("securitypolicyviolation", onRefused);
+    // A start without a stored login ends on the login screen once the guard has asked the
+    // backend; a token set before then would find "/" still waiting for that answer.
+    for (const start = Date.now(); location.hash !== "#/login" && Date.now() - start < 30000;)
+      await new Promise((r) => setTimeout(r, 50));
     sessionStorage.setItem("token", "gui-test-token");  // the page's copy of the token, which the guard trusts
     // Neighbours show different screens, so a screen counts as shown once the content changed.
     const routes = ["/", "/projects", "/projects/p1", "/overlay/new", "/templates", "/overlay/o1/edit", "/assets",
