@@ -601,7 +601,16 @@ GtkBackend::~GtkBackend() = default;
 Status GtkBackend::init(BackendHost& host) {
   host_ = &host;
   main_thread_ = std::this_thread::get_id();
-  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to initialise GTK: cannot open display");
+  // The windows draw their pages without the compositor, so the toolkit needs
+  // no GL; left on, it loads and probes the GL driver while it opens the
+  // display, the longest wait before the first window can show. Only the
+  // toolkit's own start sees the setting: what this process starts later
+  // (web processes, a browser) gets the environment as it was.
+  const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
+  if (!gl_chosen) g_setenv("GDK_GL", "disable", TRUE);
+  const bool opened = gtk_init_check(nullptr, nullptr);
+  if (!gl_chosen) g_unsetenv("GDK_GL");
+  if (!opened) return make_error("failed to initialise GTK: cannot open display");
   return {};
 }
 
