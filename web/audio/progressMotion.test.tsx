@@ -1,6 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { barAt, motionFits, progressMotion, progressTransforms, type ProgressSample } from "./progressMotion";
+import { barAt, growthSteps, motionFits, progressMotion, progressTransforms, type ProgressSample } from "./progressMotion";
 import type { ProgressFeed } from "./useProgressLayers";
 import { Waveform } from "./Waveform";
 
@@ -29,8 +29,8 @@ describe("progress motion", () => {
   const width = 10; // 1 px cells 2 px apart
 
   // Run from a start fraction, the keyframes show at each later moment what the
-  // still placement of that moment shows: the same open window, the same bar
-  // grown as far.
+  // still placement of that moment shows: the same open window, and the same bar
+  // grown as far, less at most one of its 4 growth steps.
   it.each<[number, number]>([
     [0, 0.1],
     [0, 0.3],
@@ -40,7 +40,7 @@ describe("progress motion", () => {
     [0.6, 0.95],
     [0.6, 0.74],
   ])("started at %s, at %s it shows what the still placement shows", (start, at) => {
-    const motion = progressMotion(barAt(start, heights.length), heights, width)!;
+    const motion = progressMotion(barAt(start, heights.length), heights, width, 4)!;
     const p = (at - motion.from) / (1 - motion.from);
     const still = progressTransforms(at, heights, width, 40);
     const open = (t: string) => Math.min(width, Math.max(0, parse(t).x + width));
@@ -48,8 +48,19 @@ describe("progress motion", () => {
     expect(valueAt(motion.canvas, p).x).toBeCloseTo(-valueAt(motion.box, p).x);
     const bar = valueAt(motion.partial, p);
     const expected = parse(still.partial);
-    expect(bar.scale).toBeCloseTo(expected.scale);
-    if (expected.scale > 0) expect(bar.x).toBeCloseTo(expected.x);
+    const step = heights[barAt(at, heights.length)] / 100 / 4;
+    expect(bar.scale).toBeLessThanOrEqual(expected.scale + 1e-9);
+    expect(bar.scale).toBeGreaterThan(expected.scale - step - 1e-9);
+    if (bar.scale > 0) expect(bar.x).toBeCloseTo(expected.x);
+  });
+
+  it.each<[number, number, number]>([
+    [100, 1 / 60, 6],
+    [300, 1 / 60, 2],
+    [10, 1 / 3725, 3725],
+    [5000, 1 / 60, 1],
+  ])("%i bars, growing %s per second: each bar grows in %i steps of about 100 ms", (count, perSecond, steps) => {
+    expect(growthSteps(count, perSecond)).toBe(steps);
   });
 
   it("has nothing to run once every bar is played", () => {

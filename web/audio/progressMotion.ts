@@ -39,13 +39,23 @@ export interface ProgressMotion {
   partial: Keyframe[];
 }
 
+/** How often the bar being crossed grows, as the sampling did (s). */
+export const GROWTH_STEP_S = 0.1;
+
+/** The steps a bar grows in while it is crossed, for a track whose fraction grows by `perSecond`. */
+export function growthSteps(count: number, perSecond: number): number {
+  const seconds = 1 / (count * perSecond);
+  return Number.isFinite(seconds) ? Math.max(1, Math.round(seconds / GROWTH_STEP_S)) : 1;
+}
+
 /**
  * Keyframes from the start of bar `first` to the end of the track, at an even
  * pace: the played window steps on by one bar at each bar's end, and each bar
- * grows from nothing to its height while it is crossed. Undefined when no bar
- * is left.
+ * grows from nothing towards its height in `steps` steps while it is crossed.
+ * Everything moves in steps, so a web view that runs the animations itself
+ * updates them only when they change. Undefined when no bar is left.
  */
-export function progressMotion(first: number, heights: readonly number[], width: number): ProgressMotion | undefined {
+export function progressMotion(first: number, heights: readonly number[], width: number, steps = 1): ProgressMotion | undefined {
   const count = heights.length;
   const left = count - first;
   if (first < 0 || left <= 0) return undefined;
@@ -60,7 +70,7 @@ export function progressMotion(first: number, heights: readonly number[], width:
   for (let k = first; k < count; k++) {
     x = k * step + (cell - bar) / 2;
     partial.push(
-      { offset: (k - first) / left, transform: grow(x, 0) },
+      { offset: (k - first) / left, transform: grow(x, 0), easing: `steps(${steps}, end)` },
       { offset: (k + 1 - first) / left, transform: grow(x, heights[k] / 100) },
     );
   }

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
-import { barAt, motionFits, progressMotion, progressTransforms, type ProgressSample } from "./progressMotion";
+import { barAt, growthSteps, motionFits, progressMotion, progressTransforms, type ProgressSample } from "./progressMotion";
 
 /**
  * A played fraction that changes often (the playing track's position): the
@@ -51,7 +51,8 @@ export function useProgressLayers(
       partial.style.transform = t.partial;
     };
     const run = (sample: ProgressSample) => {
-      const motion = progressMotion(barAt(sample.at, heights.length), heights, width);
+      const count = heights.length;
+      const motion = progressMotion(barAt(sample.at, count), heights, width, growthSteps(count, sample.perSecond));
       if (!motion) return place(sample.at);
       stop();
       placed = "";
