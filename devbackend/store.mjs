@@ -11,8 +11,8 @@ export const newId = (prefix) => `${prefix}_${randomUUID().replace(/-/g, "").sli
 export const newToken = () => randomBytes(32).toString("base64url");
 const now = () => new Date().toISOString();
 
-/** A short mono 16-bit WAV tone, so the player has something real to play. */
-function toneWav(seconds, frequency) {
+/** A mono 16-bit WAV tone, so the player has something real to play (the tests upload them too). */
+export function toneWav(seconds, frequency = 330) {
   const rate = 22050;
   const samples = Math.floor(seconds * rate);
   const buf = Buffer.alloc(44 + samples * 2);

@@ -13,7 +13,7 @@ import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { build } from "vite";
-import { toneWav } from "../../tests/e2e/support/audio.mjs";
+import { toneWav } from "../../devbackend/store.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const PLAY_SECONDS = 5;

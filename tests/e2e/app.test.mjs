@@ -2,7 +2,7 @@
 // to the real native program through the bridge test host, against the development backend.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { toneWav } from "./support/audio.mjs";
+import { toneWav } from "../../devbackend/store.mjs";
 import { startHarness } from "./support/harness.mjs";
 import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
 

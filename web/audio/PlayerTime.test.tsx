@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { fakeAnimate, removeAnimate, type FakeAnimation } from "./layers.test-helper";
 import { useAudioPlayerStore } from "./playerStore";
 import { PlayerTime, secondDigits } from "./PlayerTime";
 
@@ -18,20 +19,13 @@ describe("secondDigits", () => {
 });
 
 describe("PlayerTime", () => {
-  interface FakeAnimation {
-    keyframes: Keyframe[];
-    options: KeyframeAnimationOptions;
-    currentTime: number;
-    cancelled: boolean;
-    cancel: () => void;
-  }
   let animations: FakeAnimation[] = [];
   beforeEach(() => {
     animations = [];
     store.setState(initial, true);
   });
   afterEach(() => {
-    delete (Element.prototype as Partial<Element>).animate;
+    removeAnimate();
   });
 
   const time = () => screen.getByTestId("player-time");
@@ -50,11 +44,7 @@ describe("PlayerTime", () => {
   });
 
   it("rolls while playing, is set again only when the position leaves the columns' pace, and stops on pause", () => {
-    Element.prototype.animate = function (keyframes: Keyframe[], options: KeyframeAnimationOptions) {
-      const a: FakeAnimation = { keyframes, options, currentTime: 0, cancelled: false, cancel: () => (a.cancelled = true) };
-      animations.push(a);
-      return a as unknown as Animation;
-    } as Element["animate"];
+    animations = fakeAnimate();
     store.setState({ playingId: "x", audioCurrentTime: 83.5, audioDuration: { x: 200 }, isPlayingState: true });
     render(<PlayerTime />);
     // Tens over a minute, ones over ten seconds, each at its place in its round.

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubLayout } from "./layers.test-helper";
 import { Waveform } from "./Waveform";
 import {
   barCountFor,
@@ -80,23 +81,9 @@ describe("bar heights", () => {
 });
 
 describe("Waveform", () => {
-  let resize: (width: number) => void = () => undefined;
+  let layout: ReturnType<typeof stubLayout>;
   beforeEach(() => {
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        constructor(cb: (entries: Array<{ contentRect: { width: number } }>) => void) {
-          resize = (width) => cb([{ contentRect: { width } }]);
-        }
-        observe() {}
-        disconnect() {}
-      },
-    );
-    vi.stubGlobal("requestAnimationFrame", (cb: () => void) => {
-      cb();
-      return 1;
-    });
-    vi.stubGlobal("cancelAnimationFrame", () => undefined);
+    layout = stubLayout();
   });
   afterEach(() => vi.unstubAllGlobals());
 
@@ -111,11 +98,11 @@ describe("Waveform", () => {
   it("counts its bars from its width, ignoring changes under 3 px", () => {
     const { bars } = view();
     expect(bars()).toBe(48);
-    act(() => resize(30));
+    act(() => layout.resize(30));
     expect(bars()).toBe(10);
-    act(() => resize(32));
+    act(() => layout.resize(32));
     expect(bars()).toBe(10);
-    act(() => resize(20));
+    act(() => layout.resize(20));
     expect(bars()).toBe(8);
   });
 
@@ -125,7 +112,7 @@ describe("Waveform", () => {
     [1, "translateX(0px)", "translateX(30px) scaleY(0)"],
   ])("progress %s slides the played layer's window to the last full bar and grows the bar being crossed", (progress, window, partial) => {
     const { bars } = view({ progress, waveformData: [50, 50, 50, 50] });
-    act(() => resize(28));
+    act(() => layout.resize(28));
     // 10 bars over 28 px: 1 px cells 2 px apart; at 0.375 three are full (the
     // window ends at 8 px), the fourth (at 9 px) is three quarters of its 20 px.
     expect(bars()).toBe(10);

@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { barAt, growthSteps, motionFits, progressMotion, progressTransforms, type ProgressSample } from "./progressMotion";
 import type { ProgressFeed } from "./useProgressLayers";
+import { fakeAnimate, removeAnimate, stubLayout, type FakeAnimation } from "./layers.test-helper";
 import { Waveform } from "./Waveform";
 
 /** translateX px and scaleY of a transform. */
@@ -78,37 +79,15 @@ describe("progress motion", () => {
 });
 
 describe("a waveform following a feed", () => {
-  let resize: (width: number) => void = () => undefined;
-  interface FakeAnimation {
-    el: Element;
-    keyframes: Keyframe[];
-    options: KeyframeAnimationOptions;
-    currentTime: number;
-    cancelled: boolean;
-    cancel: () => void;
-  }
   let animations: FakeAnimation[] = [];
+  let layout: ReturnType<typeof stubLayout>;
   beforeEach(() => {
     animations = [];
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        constructor(cb: (entries: Array<{ contentRect: { width: number } }>) => void) {
-          resize = (width) => cb([{ contentRect: { width } }]);
-        }
-        observe() {}
-        disconnect() {}
-      },
-    );
-    vi.stubGlobal("requestAnimationFrame", (cb: () => void) => {
-      cb();
-      return 1;
-    });
-    vi.stubGlobal("cancelAnimationFrame", () => undefined);
+    layout = stubLayout();
   });
   afterEach(() => {
     vi.unstubAllGlobals();
-    delete (Element.prototype as Partial<Element>).animate;
+    removeAnimate();
   });
 
   function feedOf(first: ProgressSample) {
@@ -131,7 +110,7 @@ describe("a waveform following a feed", () => {
 
   function show(feed: ProgressFeed) {
     render(<Waveform assetId="abc" waveformData={[50, 50, 50, 50]} progress={feed} isPlaying onSeek={() => undefined} />);
-    act(() => resize(28)); // 10 bars
+    act(() => layout.resize(28)); // 10 bars
   }
   const running = () => animations.filter((a) => !a.cancelled);
   const transforms = () => ({
@@ -140,11 +119,7 @@ describe("a waveform following a feed", () => {
   });
 
   it("runs at the track's pace, starts again only when the track leaves that pace, and stands still while paused", () => {
-    Element.prototype.animate = function (this: Element, keyframes: Keyframe[], options: KeyframeAnimationOptions) {
-      const a: FakeAnimation = { el: this, keyframes, options, currentTime: 0, cancelled: false, cancel: () => (a.cancelled = true) };
-      animations.push(a);
-      return a as unknown as Animation;
-    } as Element["animate"];
+    animations = fakeAnimate();
     const { feed, emit } = feedOf({ at: 0.375, perSecond: 0.1 });
     show(feed);
     // From the start of the fourth bar (0.3) to the end: 7 s, 0.75 s of them run.
