@@ -31,7 +31,7 @@ std::uint16_t last_bound_port() { return g_last_port.load(); }
 
 rt::Task<Status> start_local_server(shell::AppHandle app, std::uint16_t port) {
   const web::tcp::endpoint address(web::asio::ip::address_v4::loopback(), port);
-  RouterState state{std::move(app), std::make_shared<rt::AsyncMutex<ServerState>>()};
+  RouterState state{std::move(app), std::make_shared<SharedServerState>()};
   web::Router router = build_router(state);
 
   rt::Runtime& runtime = state.app_handle.runtime();

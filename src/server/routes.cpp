@@ -85,16 +85,17 @@ rt::Task<web::Response> handle_health() {
 }
 
 rt::Task<web::Response> handle_state(const RouterState& state) {
-  // Under the lock only the copy; the reply is written after.
-  const ServerState copy = co_await state.server_state->run([](ServerState& s) { return s; });
-  co_return web::json_response(to_json(copy));
+  // The state as the last completed command left it, published by that
+  // command under the lock: readers neither wait for the lock nor queue
+  // behind each other.
+  co_return web::json_response(state.server_state->json());
 }
 
 rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req) {
   auto payload = co_await web::json_body(req, command_payload_spec());
   if (!payload.ok()) co_return std::move(payload.rejection());
   const CommandPayload& command = payload.value();
-  std::string reply = co_await state.server_state->run(
+  std::string reply = co_await state.server_state->update(
       [&command](ServerState& s) { return to_json(apply_command(s, command)); });
   co_return web::json_response(std::move(reply));
 }

@@ -1,8 +1,8 @@
 // The local server's route handlers and the router they form.
 #pragma once
 
-#include "platform/async_mutex.hpp"
 #include "server/server_state.hpp"
+#include "server/shared_state.hpp"
 #include "server/web.hpp"
 #include "shell/app.hpp"
 
@@ -17,7 +17,7 @@ namespace brevalon::server {
 // request would count the shared pointers up and down from every thread.
 struct RouterState {
   shell::AppHandle app_handle;
-  std::shared_ptr<rt::AsyncMutex<ServerState>> server_state;
+  std::shared_ptr<SharedServerState> server_state;
 };
 
 inline constexpr const char* kLogTarget = "brevalon_desktop_lib::server";

@@ -25,7 +25,7 @@ class ShortLimitServer {
     auto listener = web::bind_listener(
         runtime_.executor(), [this] { return runtime_.io_executor(); }, {web::asio::ip::address_v4::loopback(), 0});
     EXPECT_TRUE(listener.ok());
-    server::RouterState state{{}, std::make_shared<rt::AsyncMutex<server::ServerState>>()};
+    server::RouterState state{{}, std::make_shared<server::SharedServerState>()};
     web::Router router;
     router.route("/health", web::http::verb::get, [](web::Request&) { return server::handle_health(); })
         .route("/command", web::http::verb::post,
