@@ -391,9 +391,60 @@ async function measureIdle(pid) {
   const memory = groupMemoryKiB(processTree(pid)) / 1024;
   const t = performance.now();
   const cpu0 = treeCpu(pid);
+  const wakes0 = process.env.BENCH_THREADS ? treeWakeups(pid) : null;
   await sleepUntil(t + 10000);
-  const idle = coresBetween(cpu0, treeCpu(pid), (performance.now() - t) / 1000);
+  const cpu1 = treeCpu(pid);
+  const seconds = (performance.now() - t) / 1000;
+  const idle = coresBetween(cpu0, cpu1, seconds);
+  if (wakes0) printThreads(cpu0, cpu1, wakes0, treeWakeups(pid), seconds);
   return { memory, idle };
+}
+
+/** Times each thread of a process tree has been scheduled so far (from the scheduler's statistics). */
+function treeWakeups(pid) {
+  const threads = new Map();
+  for (const p of processTree(pid)) {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      continue;
+    }
+    for (const t of tasks) {
+      try {
+        threads.set(`${p}/${t}`, Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[2]));
+      } catch {
+        // ended meanwhile
+      }
+    }
+  }
+  return threads;
+}
+
+/**
+ * BENCH_THREADS=1: which threads the idle CPU went to, and how often each ran
+ * (process name / thread name, what it waits in now).
+ */
+function printThreads(before, after, wakesBefore, wakesAfter, seconds) {
+  const name = (path) => {
+    try {
+      return readFileSync(path, "utf8").trim();
+    } catch {
+      return "?";
+    }
+  };
+  const rows = [];
+  for (const [id, t] of after) {
+    const cores = (t - (before.get(id) ?? 0)) / 1e9 / seconds;
+    const runs = (wakesAfter.get(id) ?? 0) - (wakesBefore.get(id) ?? 0);
+    if (cores < 0.00005 && runs === 0) continue;
+    const [p, task] = id.split("/");
+    const wchan = name(`/proc/${p}/task/${task}/wchan`);
+    rows.push(
+      `    ${cores.toFixed(4)} ${String(runs).padStart(5)} runs  ${name(`/proc/${p}/comm`)}[${p}] / ${name(`/proc/${p}/task/${task}/comm`)}[${task}] ${wchan}`,
+    );
+  }
+  process.stderr.write(`${rows.sort().reverse().join("\n")}\n`);
 }
 
 /** A signed-in store: the development program keeps the token natively. */

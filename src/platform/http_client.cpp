@@ -6,8 +6,11 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <curl/curl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -129,7 +132,13 @@ struct Client::Impl {
   bool stopping = false;
   std::atomic<TransferId> next_id{1};
   std::map<TransferId, std::shared_ptr<Transfer>> transfers;  // engine thread only
-  std::string ca_blob;                                        // engine thread only
+  // The certificate bundle as a file name, so that curl parses it once and keeps the
+  // parsed store in the multi handle (it keeps none for a bundle handed over in memory,
+  // nor while a certificate directory is set): about 40 ms of CPU on every new TLS
+  // connection otherwise, for the health check every 10 s once the server has closed
+  // the idle connection.
+  std::string ca_file;  // engine thread only
+  int ca_fd = -1;       // holds the combined bundle when an extra certificate is trusted
 
   void post(std::function<void()> fn) {
     {
@@ -176,10 +185,8 @@ struct Client::Impl {
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, r.low_speed_bytes);
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.low_speed_time.count()));
     }
-    if (!ca_blob.empty()) {
-      curl_blob blob{ca_blob.data(), ca_blob.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     const bool has_body = !r.body.empty() || static_cast<bool>(r.body_reader);
     if (r.method == "HEAD") {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -235,7 +242,9 @@ struct Client::Impl {
           finish(t, make_error(text));
         }
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      // Sleeps until a socket, curl's own next timeout or a posted operation
+      // (curl_multi_wakeup) needs the engine: no periodic tick while idle.
+      curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
     }
     // Whatever is still running ends with the engine.
     while (!transfers.empty()) finish(transfers.begin()->second.get(), make_error("request cancelled"));
@@ -262,6 +271,7 @@ Client::~Client() {
   curl_multi_wakeup(impl_->multi);
   if (impl_->thread.joinable()) impl_->thread.join();
   curl_multi_cleanup(impl_->multi);
+  if (impl_->ca_fd >= 0) close(impl_->ca_fd);
 }
 
 void Client::set_extra_ca_file(std::string path) {
@@ -274,7 +284,20 @@ void Client::set_extra_ca_file(std::string path) {
       bundle = read_file(system_path);
     if (probe) curl_easy_cleanup(probe);
     bundle += "\n" + read_file(path);
-    impl->ca_blob = std::move(bundle);
+    // An anonymous file in memory, named through /proc.
+    const int fd = memfd_create("brevalon-ca-bundle", MFD_CLOEXEC);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < bundle.size();) {
+      const ssize_t n = write(fd, bundle.data() + done, bundle.size() - done);
+      if (n <= 0) {
+        close(fd);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (impl->ca_fd >= 0) close(impl->ca_fd);
+    impl->ca_fd = fd;
+    impl->ca_file = "/proc/self/fd/" + std::to_string(fd);
   });
 }
 
