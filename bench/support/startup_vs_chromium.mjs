@@ -389,15 +389,65 @@ async function waitForRequest(store, path, since, timeoutMs = 60_000) {
 async function measureIdle(pid) {
   await sleep(5000);
   const memory = groupMemoryKiB(processTree(pid)) / 1024;
+  if (process.env.BENCH_THREADS) printMemory(processTree(pid));
   const t = performance.now();
   const cpu0 = treeCpu(pid);
   const wakes0 = process.env.BENCH_THREADS ? treeWakeups(pid) : null;
-  await sleepUntil(t + 10000);
+  // BENCH_STRACE=file: every system call of the group's processes in the window, per thread.
+  const tracers = process.env.BENCH_STRACE
+    ? processTree(pid).map((p) => spawn("strace", ["-f", "-tt", "-o", `${process.env.BENCH_STRACE}.${p}`, "-p", String(p)], { stdio: "ignore" }))
+    : [];
+  // BENCH_IDLE_S: a longer window for the per-thread lists (the figures use 10 s).
+  await sleepUntil(t + 1000 * Number(process.env.BENCH_IDLE_S ?? 10));
   const cpu1 = treeCpu(pid);
+  for (const t of tracers) t.kill("SIGINT");
   const seconds = (performance.now() - t) / 1000;
   const idle = coresBetween(cpu0, cpu1, seconds);
   if (wakes0) printThreads(cpu0, cpu1, wakes0, treeWakeups(pid), seconds);
   return { memory, idle };
+}
+
+/** BENCH_THREADS=1: each process's private memory by kind of mapping, largest first. */
+function printMemory(pids) {
+  for (const pid of pids) {
+    let smaps;
+    try {
+      smaps = readFileSync(`/proc/${pid}/smaps`, "utf8");
+    } catch {
+      continue;
+    }
+    const kinds = new Map();
+    let kind = "";
+    let total = 0;
+    for (const line of smaps.split("\n")) {
+      const m = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (m) {
+        const path = m[1].trim();
+        kind = path === "" ? "anonymous" : path.startsWith("/") ? (path.includes(".so") ? "libraries" : path) : path;
+        continue;
+      }
+      const p = /^Private_(?:Clean|Dirty):\s+(\d+)/.exec(line);
+      if (p) {
+        kinds.set(kind, (kinds.get(kind) ?? 0) + Number(p[1]));
+        total += Number(p[1]);
+      }
+    }
+    const top = [...kinds].sort((a, b) => b[1] - a[1]).slice(0, 6);
+    let comm = "?";
+    try {
+      comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    } catch {
+      // gone
+    }
+    let started = "";
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      started = ` started at tick ${stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]}`;
+    } catch {
+      // gone
+    }
+    process.stderr.write(`  ${comm}[${pid}]${started} private ${Math.round(total / 1024)} MiB: ${top.map(([k, v]) => `${k} ${(v / 1024).toFixed(1)}`).join(", ")}\n`);
+  }
 }
 
 /** Times each thread of a process tree has been scheduled so far (from the scheduler's statistics). */
@@ -505,7 +555,9 @@ async function signedInRound(kind, display, backend, web) {
     // As a click on "Projects" would.
     await run.host.request({ eval: "location.hash = '#/projects'; return true;", window: "main" });
     await waitForRequest(backend.store, "/api/projects", Math.max(from, since));
+    if (process.env.BENCH_THREADS) process.stderr.write(`  windows: ${JSON.stringify((await run.host.request({ windows: true })).ok)}\n`);
     result = await measureIdle(pid);
+    if (process.env.BENCH_THREADS) process.stderr.write(`  windows after: ${JSON.stringify((await run.host.request({ windows: true })).ok.map((w) => [w.label, w.visible]))}\n`);
     run.host.close();
   } else {
     ({ home } = freshHome(kind));

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { toneWav } from "../../devbackend/store.mjs";
 import { startHarness } from "./support/harness.mjs";
-import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
+import { evalInNativeWindow, loginThroughPoll, nativeWindows, reopenApp, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -318,6 +318,14 @@ describe("audio", { timeout: 180_000 }, () => {
     const settings = { resume_playback_on_startup: true, auto_play_on_resume: true, restore_queue_on_startup: true };
     assert.deepEqual(await app.native("store_player_settings", { payload: settings }), { ok: null });
     await h.restartNative();
+    // The backend answers from the start, often before the splash's page has loaded:
+    // the splash still goes when the main window shows, not when a close stops waiting.
+    const mainShown = await until(async () => {
+      const windows = await nativeWindows(app, h);
+      return windows.some((w) => w.label === "main" && w.visible) ? Date.now() : null;
+    }, 45_000, "the main window");
+    await until(async () => !(await nativeWindows(app, h)).some((w) => w.label === "splash"), 45_000, "the splash to close");
+    assert.ok(Date.now() - mainShown < 5000, `the splash stayed ${Date.now() - mainShown} ms beside the main window`);
     const resumed = await until(
       () =>
         evalInNativeWindow(

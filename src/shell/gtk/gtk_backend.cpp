@@ -441,6 +441,12 @@ class GtkNativeWindow : public NativeWindow {
   // webkit_web_view_try_close: that one closes the page regardless when its web
   // process has not answered within 50 ms, which a busy machine often misses.
   void close_through_page() {
+    // A page that has shown nothing yet has nothing to ask, and its load still under way
+    // would read as the user staying on it (a splash closed before its page came).
+    if (!committed_) {
+      gtk_widget_destroy(window_);
+      return;
+    }
     page_may_close_ = true;
     if (close_timer_ == 0) close_timer_ = g_timeout_add(kPageCloseWaitMs, &GtkNativeWindow::on_close_wait_over, this);
     start_uri_.clear();  // a page not loaded yet has nothing to ask
@@ -503,7 +509,10 @@ class GtkNativeWindow : public NativeWindow {
       gtk_widget_destroy(self->window_);
       return;
     }
-    if (event == WEBKIT_LOAD_COMMITTED) self->backend_->host().page_changed(self->label_, self->webview_id_);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      self->committed_ = true;
+      self->backend_->host().page_changed(self->label_, self->webview_id_);
+    }
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -587,6 +596,7 @@ class GtkNativeWindow : public NativeWindow {
   std::string start_uri_;               // until the page starts loading
   GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted
   bool painted_ = false;
+  bool committed_ = false;  // a page has been shown in the view
   bool destroyed_ = false;
   bool destroying_ = false;
   bool always_on_top_ = false;
@@ -647,6 +657,9 @@ WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
                                                      "base-data-directory", init.data_dir.c_str(),
                                                      "base-cache-directory", init.cache_dir.c_str(), nullptr));
   context_ = glib::adopt(webkit_web_context_new_with_website_data_manager(mgr.get()));
+  // One application's own pages, not a browser: small memory caches, and no web process kept
+  // for reuse once its view has gone.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(context_.get(), init.app_scheme.c_str(), &GtkBackend::on_scheme_request, this,
                                          nullptr);
   handle_downloads(context_.get());

@@ -105,12 +105,21 @@ export async function loginThroughPoll(app, h) {
 
 /** Runs the body of an async function in a window of the native program, through the bridge test host. */
 export function evalInNativeWindow(app, h, body, window = "main") {
+  return testHostRequest(app, h, { eval: body, window });
+}
+
+/** The native program's windows (label, visible, …), from the bridge test host. */
+export function nativeWindows(app, h) {
+  return testHostRequest(app, h, { windows: true });
+}
+
+function testHostRequest(app, h, message) {
   const url = `${h.testHost.base.replace("http:", "ws:")}/bridge?token=${h.testHost.token}`;
   return app.page.evaluate(
-    ([url, body, window]) =>
+    ([url, message]) =>
       new Promise((ok, fail) => {
         const ws = new WebSocket(url);
-        ws.onopen = () => ws.send(JSON.stringify({ id: 1, eval: body, window }));
+        ws.onopen = () => ws.send(JSON.stringify({ ...message, id: 1 }));
         ws.onmessage = (e) => {
           const m = JSON.parse(e.data);
           if (m.id !== 1) return;
@@ -120,6 +129,6 @@ export function evalInNativeWindow(app, h, body, window = "main") {
         };
         ws.onerror = () => fail(new Error("the bridge test host cannot be reached"));
       }),
-    [url, body, window],
+    [url, message],
   );
 }
