@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace brevalon::shell {
 
@@ -36,7 +38,45 @@ std::string string_member(nlohmann::json& message, const char* key) {
   return it != message.end() && it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
 }
 
+// What the page's own script posts, JSON.stringify({ s, c, a }), read without
+// a JSON parser for its secret and name (plain ASCII there) and without one at
+// all for empty arguments: this runs on the main thread for every call, where a
+// general parse of the whole text costs a few microseconds. Anything else
+// (escapes, other keys or order) is left to the parser.
+std::optional<BridgeCall> decode_usual_text(std::string_view text) {
+  auto take = [&text](std::string_view literal) {
+    if (text.substr(0, literal.size()) != literal) return false;
+    text.remove_prefix(literal.size());
+    return true;
+  };
+  auto plain_string = [&text](std::string& out) {
+    const auto end = text.find('"');
+    if (end == std::string_view::npos) return false;
+    for (const char ch : text.substr(0, end)) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    out.assign(text.substr(0, end));
+    text.remove_prefix(end + 1);
+    return true;
+  };
+  BridgeCall call;
+  if (!take(R"({"s":")") || !plain_string(call.secret) || !take(R"(,"c":")") || !plain_string(call.command) ||
+      !take(R"(,"a":)") || text.empty() || text.back() != '}')
+    return std::nullopt;
+  text.remove_suffix(1);
+  if (text == "{}") {
+    call.body.value = nlohmann::json::object();
+    return call;
+  }
+  auto args = nlohmann::json::parse(text, nullptr, false);
+  if (args.is_discarded()) return std::nullopt;
+  call.body.value = std::move(args);
+  return call;
+}
+
 Result<BridgeCall> decode_text(const std::string& text) {
+  if (auto usual = decode_usual_text(text)) return std::move(*usual);
   auto message = nlohmann::json::parse(text, nullptr, false);
   if (!message.is_object()) return make_error(kMalformedBridgeMessage);
   BridgeCall call;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,45 @@ TEST(BridgeMessage, TheBodyFormsDecode) {
   auto empty_b64 = with_command();
   empty_b64.b64 = "";
   EXPECT_TRUE(decode_bridge_message(empty_b64)->body.raw().empty());
+}
+
+// Whatever shape the text has (the page's usual one, escapes, other order,
+// repeated keys), the call is what a general JSON reading of it says.
+TEST(BridgeMessage, ACallTextDecodesAsItsJsonReads) {
+  const std::vector<std::string> texts = {
+      R"({"s":"ab01","c":"get_config","a":{}})",
+      R"({"s":"ab01","c":"set_config","a":{"payload":{"obs_host":"h\u00e9","obs_port":4455}}})",
+      R"({"s":"ab01","c":"store_token","a":{"token":null}})",
+      R"({"s":"ab01","c":"get_config","a":[1,2]})",
+      R"({"s":"ab01","c":"get_config","a":"{}"})",
+      R"({"s":"ab01","c":"get\u005fconfig","a":{}})",
+      R"({"s":"a\"b","c":"get_config","a":{}})",
+      "{\"s\":\"ab01\",\"c\":\"caf\xc3\xa9\",\"a\":{}}",
+      R"({"s":"ab01","c":"get_config","a":{},"c":"clear_token"})",
+      R"({"s":"ab01","c":"get_config","a":{},"a":{"token":"t"}})",
+      R"({"s":"ab01","c":"get_config","a":{} })",
+      R"({"c":"get_config","s":"ab01","a":{"x":1}})",
+      R"({"s":"ab01","c":"get_config"})",
+      R"({"s":"","c":"","a":{}})",
+  };
+  for (const auto& text : texts) {
+    const auto expected = nlohmann::json::parse(text);
+    BridgeFields fields;
+    fields.text = text;
+    auto decoded = decode_bridge_message(fields);
+    ASSERT_TRUE(decoded) << text << ": " << decoded.error();
+    EXPECT_EQ(decoded->secret, expected["s"].get<std::string>()) << text;
+    EXPECT_EQ(decoded->command, expected["c"].get<std::string>()) << text;
+    EXPECT_EQ(decoded->body.json(), expected.value("a", nlohmann::json::object())) << text;
+  }
+  // Texts that start like the usual one but are not JSON are refused.
+  for (const char* text : {R"({"s":"ab01","c":"get_config","a":{}} {})", R"({"s":"ab01","c":"get_config","a":{"x":}})",
+                           R"({"s":"ab01","c":"get_config","a":})", "{\"s\":\"ab01\",\"c\":\"\xff\",\"a\":{}}"}) {
+    BridgeFields fields;
+    fields.text = text;
+    auto decoded = decode_bridge_message(fields);
+    EXPECT_FALSE(decoded) << text;
+  }
 }
 
 TEST(BridgeMessage, MalformedMessagesAreRefused) {
