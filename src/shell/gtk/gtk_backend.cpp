@@ -606,7 +606,11 @@ class GtkNativeWindow : public NativeWindow {
 // ---------------------------------------------------------------------------
 
 GtkBackend::GtkBackend() = default;
-GtkBackend::~GtkBackend() = default;
+GtkBackend::~GtkBackend() { join_bus_lookup(); }
+
+void GtkBackend::join_bus_lookup() {
+  if (bus_lookup_.joinable()) bus_lookup_.join();
+}
 
 Status GtkBackend::init(BackendHost& host) {
   host_ = &host;
@@ -618,7 +622,13 @@ Status GtkBackend::init(BackendHost& host) {
   // (web processes, a browser) gets the environment as it was.
   const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
   if (!gl_chosen) g_setenv("GDK_GL", "disable", TRUE);
+  // The tray needs the session bus before the first window can show, and
+  // without a running one GLib starts one first (D-Bus autolaunch), tens of
+  // milliseconds: look it up beside the toolkit's start. The environment
+  // changes only once the lookup has read it.
+  bus_lookup_ = std::thread([this] { session_bus_ = glib::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)); });
   const bool opened = gtk_init_check(nullptr, nullptr);
+  join_bus_lookup();
   if (!gl_chosen) g_unsetenv("GDK_GL");
   if (!opened) return make_error("failed to initialise GTK: cannot open display");
   return {};
@@ -711,8 +721,18 @@ void GtkBackend::host_open_external(const std::string& uri) {
 }
 
 Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, const WindowInit& init) {
+  // A window drawn without the compositor needs no DMA-BUF renderer, yet
+  // WebKit probes for one with a full EGL start (the software GL driver and its
+  // threads) when a view is made, the longest wait before the splash can show.
+  // As with GL above, only the window's construction sees the setting; what
+  // WebKit still probes later happens once the first window has painted.
+  const bool renderer_chosen = g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr;
+  const bool skip_probe = !config.composited && !renderer_chosen;
+  if (skip_probe) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   auto w = std::make_unique<GtkNativeWindow>(this, config, init);
-  if (Status s = w->build(config, init); !s) return make_error(s.error());
+  const Status built = w->build(config, init);
+  if (skip_probe) g_unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  if (!built) return make_error(built.error());
   return std::unique_ptr<NativeWindow>(std::move(w));
 }
 

@@ -13,6 +13,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef void* gpointer;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace brevalon::shell {
 
@@ -46,8 +47,12 @@ class GtkBackend : public Backend {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void on_context_created(WebKitWebContext* ctx);
 
+  void join_bus_lookup();
+
   BackendHost* host_ = nullptr;
   std::thread::id main_thread_;
+  std::thread bus_lookup_;                        // finds (or starts) the session bus during start-up
+  glib::Object<GDBusConnection> session_bus_;     // held, so the tray finds the same connection
   glib::Object<WebKitWebContext> context_;
   WebKitWebView* first_view_ = nullptr;
   bool first_view_composited_ = true;
