@@ -1,11 +1,10 @@
 #include "platform/cancellation.hpp"
 
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include "platform/runtime.hpp"
 
 #include <functional>
 #include <mutex>
+#include <variant>
 #include <vector>
 
 namespace brevalon::rt {
@@ -47,15 +46,10 @@ void CancellationToken::on_cancel(std::function<void()> fn) const {
 
 boost::asio::awaitable<void> CancellationToken::cancelled() const {
   auto state = state_;
-  co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
-      [this](auto handler) {
-        auto h = std::make_shared<decltype(handler)>(std::move(handler));
-        on_cancel([h] {
-          auto ex = boost::asio::get_associated_executor(*h);
-          boost::asio::post(ex, std::move(*h));
-        });
-      },
-      boost::asio::use_awaitable);
+  std::function<void(std::function<void(std::monostate)>)> start = [this](std::function<void(std::monostate)> resume) {
+    on_cancel([resume] { resume(std::monostate{}); });
+  };
+  co_await await_external<std::monostate>(std::move(start));
 }
 
 }  // namespace brevalon::rt

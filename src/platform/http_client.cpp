@@ -331,30 +331,10 @@ void Client::resume(TransferId id) {
   });
 }
 
-namespace {
-
-// Bridges a callback that fires once (on any thread) into an awaiting task.
-// Not a coroutine itself: the initiation owns the starter until it runs.
-template <class T>
-rt::Task<T> await_once(std::function<void(std::function<void(T)>)> starter) {
-  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(T)>(
-      [starter = std::move(starter)](auto handler) mutable {
-        auto h = std::make_shared<decltype(handler)>(std::move(handler));
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        starter([h, done](T value) {
-          if (done->exchange(true)) return;
-          auto ex = boost::asio::get_associated_executor(*h);
-          boost::asio::post(ex, [h, value = std::move(value)]() mutable { (*h)(std::move(value)); });
-        });
-      },
-      boost::asio::use_awaitable);
-}
-
-}  // namespace
 
 rt::Task<Result<ResponseHead>> Client::head(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return await_once<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
+  return rt::await_external<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
     const TransferId id = impl_->next_id++;
     Callbacks cb;
     cb.on_head = [this, resolve, id](const ResponseHead& h) {
@@ -371,7 +351,7 @@ rt::Task<Result<ResponseHead>> Client::head(Request request) {
 
 rt::Task<Result<Response>> Client::fetch(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return await_once<Result<Response>>([this, req](std::function<void(Result<Response>)> resolve) {
+  return rt::await_external<Result<Response>>([this, req](std::function<void(Result<Response>)> resolve) {
     auto resp = std::make_shared<Response>();
     Callbacks cb;
     cb.on_head = [resp](const ResponseHead& h) { resp->head = h; };

@@ -72,6 +72,33 @@ void Runtime::report_escaped(std::exception_ptr e) {
   }
 }
 
+namespace detail {
+
+void PendingCompletions::add(const std::shared_ptr<PendingSlot>& slot) {
+  std::lock_guard lock(m_);
+  if (slots_.size() >= prune_at_) {
+    std::erase_if(slots_, [](const std::weak_ptr<PendingSlot>& s) { return s.expired(); });
+    prune_at_ = std::max<std::size_t>(64, slots_.size() * 2);
+  }
+  slots_.push_back(slot);
+}
+
+void PendingCompletions::shutdown() {
+  std::vector<std::weak_ptr<PendingSlot>> slots;
+  {
+    std::lock_guard lock(m_);
+    slots.swap(slots_);
+  }
+  for (auto& weak : slots) {
+    if (auto slot = weak.lock()) {
+      std::lock_guard lock(slot->m);
+      slot->drop();
+    }
+  }
+}
+
+}  // namespace detail
+
 Task<void> sleep_for(std::chrono::steady_clock::duration d) {
   asio::steady_timer timer(co_await asio::this_coro::executor, d);
   co_await timer.async_wait(asio::use_awaitable);

@@ -12,11 +12,17 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/execution/context_as.hpp>
+#include <boost/asio/query.hpp>
 
 #include <chrono>
 #include <cstddef>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,5 +87,66 @@ class Runtime {
 
 // Suspends the calling task for the given time without blocking its thread.
 Task<void> sleep_for(std::chrono::steady_clock::duration d);
+
+namespace detail {
+
+// One waiting task's completion handler, held for a caller outside the runtime.
+struct PendingSlot {
+  virtual ~PendingSlot() = default;
+  virtual void drop() = 0;  // under m
+  std::mutex m;
+};
+
+// The handlers of tasks that wait for a thread outside their runtime (a
+// library's callback thread). When the runtime's context shuts down first,
+// they are dropped with its other pending work, while it still exists; a late
+// completion then finds nothing to resume.
+class PendingCompletions : public asio::execution_context::service {
+ public:
+  static inline asio::execution_context::id id;
+  explicit PendingCompletions(asio::execution_context& context) : asio::execution_context::service(context) {}
+  void add(const std::shared_ptr<PendingSlot>& slot);
+
+ private:
+  void shutdown() override;
+  std::mutex m_;
+  std::vector<std::weak_ptr<PendingSlot>> slots_;
+  std::size_t prune_at_ = 64;
+};
+
+template <class Handler>
+struct HandlerSlot : PendingSlot {
+  explicit HandlerSlot(Handler h) : handler(std::move(h)) {}
+  void drop() override { handler.reset(); }
+  std::optional<Handler> handler;
+};
+
+}  // namespace detail
+
+// Awaits a value that a thread outside the runtime delivers: `start` gets a
+// function to call with it once, from any thread (further calls do nothing).
+// The task resumes on its own executor. Should its runtime end first, the
+// task is dropped with it and a late call reaches nothing.
+template <class T>
+Task<T> await_external(std::function<void(std::function<void(T)>)> start) {
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(
+      [start = std::move(start)](auto handler) mutable {
+        using Handler = decltype(handler);
+        auto& context = asio::query(asio::get_associated_executor(handler),
+                                    asio::execution::context_as<asio::execution_context&>);
+        auto slot = std::make_shared<detail::HandlerSlot<Handler>>(std::move(handler));
+        asio::use_service<detail::PendingCompletions>(context).add(slot);
+        start([slot](T value) {
+          std::lock_guard lock(slot->m);
+          if (!slot->handler) return;
+          Handler h = std::move(*slot->handler);
+          slot->handler.reset();
+          // Posted under the lock: the runtime cannot end in between.
+          auto ex = asio::get_associated_executor(h);
+          asio::post(ex, [h = std::move(h), value = std::move(value)]() mutable { std::move(h)(std::move(value)); });
+        });
+      },
+      asio::use_awaitable);
+}
 
 }  // namespace brevalon::rt

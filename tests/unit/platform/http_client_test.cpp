@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,6 +62,42 @@ TEST(HttpClient, TimeoutAndRefusedConnectionsAreErrors) {
   auto r = runtime.block_on(http::Client::shared().head(req));
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().empty());
+}
+
+// Awaits a head and says whether the task ever went on.
+rt::Task<void> await_head(std::string url, std::shared_ptr<std::atomic<bool>> resumed) {
+  http::Request req;
+  req.url = std::move(url);
+  (void)co_await http::Client::shared().head(req);
+  resumed->store(true);
+}
+
+TEST(HttpClient, AnAnswerThatComesAfterItsRuntimeEndedReachesNothing) {
+  std::promise<void> arrived, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> requests{0};
+  LoopbackHttpServer server([&](const std::string&) -> std::optional<std::string> {
+    if (requests++ == 0) {
+      arrived.set_value();
+      released.wait();
+    }
+    return std::string("HTTP/1.1 204 No Content\r\n\r\n");
+  });
+  auto resumed = std::make_shared<std::atomic<bool>>(false);
+  {
+    rt::Runtime runtime(2);
+    runtime.spawn(await_head(server.url("/held"), resumed));
+    ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  }  // the runtime ends while its task waits for the answer
+  release.set_value();
+  // The answer has nowhere to go; the engine goes on serving others.
+  rt::Runtime next(2);
+  http::Request req;
+  req.url = server.url("/next");
+  auto r = next.block_on(http::Client::shared().head(req));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->status, 204);
+  EXPECT_FALSE(resumed->load());
 }
 
 TEST(HttpClient, CanonicalReasons) {
