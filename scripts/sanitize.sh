@@ -19,7 +19,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALON_SANIT
   -DBREVALON_TEST_HOST=ON -DBREVALON_BUILD_BENCH=OFF \
   -DBREVALON_BACKEND_URL="${BREVALON_DEV_BACKEND_URL:-https://localhost:8443}" \
   -DBREVALON_EXTRA_CA_FILE="$PWD/devbackend/certs/ca.pem" >/dev/null
-ninja -C "$dir" -j"${SANITIZE_JOBS:-4}" brevalon_unit_tests brevalon_integration_tests
+ninja -C "$dir" -j"${SANITIZE_JOBS:-4}"
 
 supp="$PWD/tests/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -23,7 +23,13 @@ using testing::RunningProgram;
 using testing::UserDirs;
 using Records = std::vector<obstest::ConnectionRecord>;
 
-constexpr obs::Limits kFast{300ms, 200ms, 200ms};
+// A short bound on the response that never comes; Identified (and the version
+// request) share it and must still arrive in time on a busy machine.
+obs::Limits replies_run_out() {
+  obs::Limits limits;
+  limits.reply = 1500ms;
+  return limits;
+}
 
 // The program without its start-up tasks, so that only the OBS bridge logs.
 testing::ProgramOptions commands_only() { return testing::ProgramOptions::without_start_up(); }
@@ -215,7 +221,7 @@ TEST(ObsBridge, SilentObsDoesNotHoldTheRecordForever) {
     FakeObsServer server(options);
     UserDirs dirs;
     RunningProgram h(commands_only());
-    h.state().obs_manager->lock_blocking()->limits = kFast;
+    h.state().obs_manager->lock_blocking()->limits = replies_run_out();
     EXPECT_EQ(h.call("connect_obs", payload(server.port())).str(), c.reply);
     EXPECT_EQ(h.call("get_obs_status").str(), status_reply(false, server.port()));
   }
@@ -225,7 +231,7 @@ TEST(ObsBridge, SilentObsDoesNotHoldTheRecordForever) {
   FakeObsServer server(options);
   UserDirs dirs;
   RunningProgram h(commands_only());
-  h.state().obs_manager->lock_blocking()->limits = kFast;
+  h.state().obs_manager->lock_blocking()->limits = replies_run_out();
   ASSERT_EQ(h.call("connect_obs", payload(server.port())).str(), "ok:null");
   EXPECT_EQ(h.call("get_obs_scenes").str(), "err:Failed to get scenes: send side is closed");
   EXPECT_EQ(h.call("set_obs_scene", {{"sceneName", "A"}}).str(), "err:Failed to set scene: send side is closed");

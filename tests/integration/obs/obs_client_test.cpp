@@ -36,8 +36,16 @@ T run_task(rt::Runtime& runtime, rt::Task<T> task) {
   return std::move(*future.get());
 }
 
-// Short limits for the cases that wait for something that never comes.
-constexpr Limits kFast{300ms, 200ms, 200ms};
+// A short bound only on the wait that is meant to run out; the waits before
+// it keep their normal bounds, so a busy machine cannot end an earlier step
+// first. Identified and every response share one bound: where one of them must
+// come before the wait that runs out, the bound leaves room for it.
+Limits running_out(std::chrono::milliseconds Limits::*wait, std::chrono::milliseconds after = 300ms) {
+  Limits limits;
+  limits.*wait = after;
+  return limits;
+}
+constexpr auto kAfterAnAnswer = 1500ms;
 
 class ObsClientTest : public ::testing::Test {
  protected:
@@ -124,18 +132,19 @@ TEST_F(ObsClientTest, HandshakeFailures) {
   struct Case {
     const char* name;
     void (*setup)(FakeObsOptions&);
+    std::chrono::milliseconds Limits::*runs_out;
   };
   const Case cases[] = {
-      {"no Hello", [](FakeObsOptions& o) { o.hello = obstest::HelloMode::Never; }},
-      {"an event before Hello", [](FakeObsOptions& o) { o.hello = obstest::HelloMode::EventFirst; }},
-      {"Identify never answered", [](FakeObsOptions& o) { o.answer_identify = false; }},
+      {"no Hello", [](FakeObsOptions& o) { o.hello = obstest::HelloMode::Never; }, &Limits::hello},
+      {"an event before Hello", [](FakeObsOptions& o) { o.hello = obstest::HelloMode::EventFirst; }, &Limits::hello},
+      {"Identify never answered", [](FakeObsOptions& o) { o.answer_identify = false; }, &Limits::reply},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeObsOptions options;
     c.setup(options);
     FakeObsServer server(options);
-    EXPECT_EQ(connect_outcome(config_for(server.port(), "", kFast)), errors::kHandshake);
+    EXPECT_EQ(connect_outcome(config_for(server.port(), "", running_out(c.runs_out))), errors::kHandshake);
     EXPECT_TRUE(ended(server, 0));
   }
 }
@@ -151,7 +160,7 @@ TEST_F(ObsClientTest, OpeningFailures) {
   FakeObsOptions ignore;
   ignore.upgrade = obstest::UpgradeMode::Ignore;
   FakeObsServer silent(ignore);
-  EXPECT_EQ(connect_outcome(config_for(silent.port(), "", kFast)), errors::kConnectTimeout);
+  EXPECT_EQ(connect_outcome(config_for(silent.port(), "", running_out(&Limits::connect))), errors::kConnectTimeout);
   EXPECT_TRUE(ended(silent, 0));
 }
 
@@ -196,7 +205,8 @@ TEST_F(ObsClientTest, VersionRequestWithoutAnswer) {
   FakeObsOptions silent;
   silent.silent = {"GetVersion"};
   FakeObsServer quiet(silent);
-  EXPECT_EQ(connect_outcome(config_for(quiet.port(), "", kFast)), errors::kReceiveClosed);
+  EXPECT_EQ(connect_outcome(config_for(quiet.port(), "", running_out(&Limits::reply, kAfterAnAnswer))),
+            errors::kReceiveClosed);
   EXPECT_TRUE(ended(quiet, 0));
 
   FakeObsOptions closing;
@@ -257,7 +267,7 @@ TEST_F(ObsClientTest, SilentRequestIsGivenUpAfterTheReplyLimit) {
   FakeObsOptions options;
   options.silent = {"GetSceneList"};
   FakeObsServer server(options);
-  auto client = connected(server, kFast);
+  auto client = connected(server, running_out(&Limits::reply, kAfterAnAnswer));
   ASSERT_TRUE(client);
   EXPECT_EQ(scenes_outcome(*client), "err:send side is closed");
   // Only that request was given up; the connection still answers.
