@@ -220,10 +220,12 @@ struct Client::Impl {
   void run() {
     for (;;) {
       std::deque<std::function<void()>> pending;
+      bool stop = false;
       {
         std::lock_guard lock(m);
         pending.swap(ops);
-        if (stopping && pending.empty()) break;
+        stop = stopping;
+        if (stop && pending.empty()) break;
       }
       for (auto& op : pending) op();
       int running = 0;
@@ -243,8 +245,10 @@ struct Client::Impl {
         }
       }
       // Sleeps until a socket, curl's own next timeout or a posted operation
-      // (curl_multi_wakeup) needs the engine: no periodic tick while idle.
-      curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
+      // (curl_multi_wakeup) needs the engine: no periodic tick while idle. Not
+      // once the end was seen with operations beside it: its wakeup may have
+      // been used up by theirs.
+      if (!stop) curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
     }
     // Whatever is still running ends with the engine.
     while (!transfers.empty()) finish(transfers.begin()->second.get(), make_error("request cancelled"));

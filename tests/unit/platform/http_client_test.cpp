@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -98,6 +99,23 @@ TEST(HttpClient, AnAnswerThatComesAfterItsRuntimeEndedReachesNothing) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->status, 204);
   EXPECT_FALSE(resumed->load());
+}
+
+TEST(HttpClient, AClientEndsWithOperationsStillQueued) {
+  // An operation queued just before the end, so the engine may see both at once.
+  for (int round = 0; round < 200; ++round) {
+    auto ended = std::make_shared<std::promise<void>>();
+    auto future = ended->get_future();
+    std::thread([ended] {
+      {
+        http::Client client;
+        client.cancel(1);
+      }
+      ended->set_value();
+    }).detach();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the engine slept through its end in round " << round;
+  }
 }
 
 TEST(HttpClient, CanonicalReasons) {
