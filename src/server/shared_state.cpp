@@ -4,6 +4,8 @@ namespace brevalon::server {
 
 namespace {
 
+constexpr std::size_t kKeptPerThread = 4096;
+
 std::atomic<std::uint64_t> g_next_version{1};
 
 std::uint64_t next_version() { return g_next_version.fetch_add(1, std::memory_order_relaxed); }
@@ -32,6 +34,12 @@ void PublishedText::publish(std::string text) {
 std::string PublishedText::read() const {
   if (version_.load(std::memory_order_acquire) != t_copy.version) {
     std::lock_guard lock(m_);
+    // A large text (an overlay id can be almost as long as a request body)
+    // is not kept on every thread for as long as the thread lives.
+    if (text_->size() > kKeptPerThread) {
+      t_copy = {};
+      return *text_;
+    }
     t_copy.text = *text_;
     t_copy.version = version_.load(std::memory_order_relaxed);
   }

@@ -23,6 +23,14 @@ TEST(PublishedText, EachInstanceReadsItsOwnLastText) {
   EXPECT_EQ(a->read(), "a1");
   EXPECT_EQ(b.read(), "b0");
   EXPECT_EQ(a->read(), "a1");
+  // A text too large to keep a copy of on every thread, and back.
+  const std::string large(100000, 'x');
+  a->publish(large);
+  EXPECT_EQ(a->read(), large);
+  EXPECT_EQ(b.read(), "b0");
+  EXPECT_EQ(a->read(), large);
+  a->publish("a2");
+  EXPECT_EQ(a->read(), "a2");
   // A new instance, likely at the old one's address, never reads the old text.
   for (int i = 0; i < 8; ++i) {
     a = std::make_unique<PublishedText>("fresh" + std::to_string(i));
