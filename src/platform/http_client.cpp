@@ -139,6 +139,9 @@ struct Client::Impl {
   // the idle connection.
   std::string ca_file;  // engine thread only
   int ca_fd = -1;       // holds the combined bundle when an extra certificate is trusted
+  // The system's trust comes as a bundle file: curl's default certificate directory (the
+  // same certificates, one per file) is then left out. Without a bundle it stays.
+  bool has_bundle = false;
 
   void post(std::function<void()> fn) {
     {
@@ -186,7 +189,7 @@ struct Client::Impl {
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.low_speed_time.count()));
     }
     if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    if (has_bundle) curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     const bool has_body = !r.body.empty() || static_cast<bool>(r.body_reader);
     if (r.method == "HEAD") {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -263,6 +266,11 @@ Client& Client::shared() {
 Client::Client() : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
   impl_->multi = curl_multi_init();
+  if (CURL* probe = curl_easy_init()) {
+    char* system_bundle = nullptr;
+    impl_->has_bundle = curl_easy_getinfo(probe, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle;
+    curl_easy_cleanup(probe);
+  }
   if (*build::kExtraCaFile) set_extra_ca_file(build::kExtraCaFile);
   impl_->thread = std::thread([this] { impl_->run(); });
 }
