@@ -16,7 +16,9 @@
 //            backend started here), signed in, on the projects page; Chromium
 //            shows the same build of the interface on the same page, its
 //            commands answered over the test host's WebSocket by a helper
-//            program on a display of its own (outside the measured group).
+//            program on a display of its own (outside the measured group,
+//            running only during Chromium's rounds: both would bind the local
+//            server's fixed port).
 //            Memory 5 s after the page asked for its projects, CPU over the
 //            10 s after that.
 import { spawn, execFileSync } from "node:child_process";
@@ -589,14 +591,25 @@ async function signedInPhase(rounds) {
     idle: { name: "CPU idle on the projects page, 10 s (cores)", format: cores, program: [], chromium: [], target: "≤ 0.5" },
   };
   try {
-    // The helper that answers the Chromium page's commands.
+    // The helper that answers the Chromium page's commands. It runs only beside
+    // Chromium: the program binds its local server on a fixed port, and with the
+    // helper holding it the measured program ran without its server.
     const helperHome = await signedInHome("helper", backend, helperX.display);
-    helper = await startDevProgram(helperHome.env);
-    spawned.add(helper.child.pid);
-    web = await startBridgedWebServer(helper.bridgeJs);
     for (let i = 0; i < rounds; i++) {
       for (const kind of i % 2 ? ["chromium", "program"] : ["program", "chromium"]) {
+        if (kind === "chromium") {
+          helper = await startDevProgram(helperHome.env);
+          spawned.add(helper.child.pid);
+          web = await startBridgedWebServer(helper.bridgeJs);
+          await sleep(3000);  // its own start-up done before Chromium's
+        }
         const r = await signedInRound(kind, x.display, backend, web);
+        if (kind === "chromium") {
+          await killTree(helper.child.pid);
+          helper = undefined;
+          await web.close();
+          web = undefined;
+        }
         rows.memory[kind].push(r.memory);
         rows.idle[kind].push(r.idle);
         process.stderr.write(`signed-in round ${i + 1} ${kind}: ${JSON.stringify(r)}\n`);
