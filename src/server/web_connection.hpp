@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace brevalon::server::web {
@@ -56,9 +57,16 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
   std::shared_ptr<std::atomic<std::size_t>> sessions = std::make_shared<std::atomic<std::size_t>>(0);
   rt::CancellationToken drained;
 
+  bool sweeping = false;  // guarded by m: a sweep runs while connections are open
+
   void add(const std::shared_ptr<Connection>& c) {
-    std::lock_guard l(m);
-    http_connections.insert(c);
+    bool start_sweep = false;
+    {
+      std::lock_guard l(m);
+      http_connections.insert(c);
+      start_sweep = !std::exchange(sweeping, true);
+    }
+    if (start_sweep) start_sweeping();
   }
   void remove(const std::shared_ptr<Connection>& c) {
     bool now_drained = false;
@@ -77,6 +85,7 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
   void start_connection(int fd);
   void begin_shutdown();
   rt::Task<std::string> accept_loop();
+  void start_sweeping();
   static rt::Task<void> sweep(std::weak_ptr<Core> weak);
 };
 
@@ -87,10 +96,11 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
 // It holds a plain tcp::socket, not a beast::tcp_stream. With a timeout set, a
 // tcp_stream arms a timer and waits on it for every read and write; here each
 // operation stores one deadline in an atomic, and the server's sweep closes the
-// connections whose deadline has passed, twice a second for all of them. With
-// thousands of keep-alive connections that is one store per operation instead
-// of a timer-queue insert and cancel. The plain socket also moves as it is
-// into the WebSocket's FrameGuard at the upgrade.
+// connections whose deadline has passed, twice a second for all of them while
+// any is open (an idle server does not wake). With thousands of keep-alive
+// connections that is one store per operation instead of a timer-queue insert
+// and cancel. The plain socket also moves as it is into the WebSocket's
+// FrameGuard at the upgrade.
 class Connection final : public Request, public std::enable_shared_from_this<Connection> {
  public:
   Connection(std::shared_ptr<Server::Core> core, tcp::socket socket)

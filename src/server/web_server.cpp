@@ -132,6 +132,10 @@ void Server::Core::begin_shutdown() {
   });
 }
 
+void Server::Core::start_sweeping() {
+  asio::co_spawn(pool, sweep(weak_from_this()), asio::detached);
+}
+
 rt::Task<void> Server::Core::sweep(std::weak_ptr<Core> weak) {
   for (;;) {
     co_await rt::sleep_for(500ms);
@@ -141,6 +145,11 @@ rt::Task<void> Server::Core::sweep(std::weak_ptr<Core> weak) {
     std::vector<std::shared_ptr<Connection>> expired;
     {
       std::lock_guard l(core->m);
+      // Nothing open: the next connection starts the sweep again.
+      if (core->http_connections.empty()) {
+        core->sweeping = false;
+        co_return;
+      }
       for (const auto& c : core->http_connections) {
         const auto d = c->deadline();
         if (d != 0 && d <= now) expired.push_back(c);
@@ -161,7 +170,6 @@ Server::~Server() = default;
 
 rt::Task<std::string> Server::serve() {
   auto core = core_;
-  asio::co_spawn(core->pool, Core::sweep(core), asio::detached);
   auto loop = core->accept_loop();
   co_return co_await asio::co_spawn(core->strand, std::move(loop), asio::use_awaitable);
 }

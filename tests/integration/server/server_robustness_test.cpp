@@ -94,6 +94,20 @@ TEST(ServerRobustness, SilentAndTricklingPeersAreCutOffWithoutBlockingOthers) {
   EXPECT_EQ(curl_request("GET", base_url(s.port()) + "/health").status, 200);
 }
 
+// The timeout sweep rests while nothing is open; a peer that comes after such a
+// spell is still cut off.
+TEST(ServerRobustness, APeerAfterAnIdleSpellIsStillCutOff) {
+  server::web::Limits limits;
+  limits.header_timeout = 1s;
+  ShortLimitServer s(limits);
+  ASSERT_EQ(curl_request("GET", base_url(s.port()) + "/health").status, 200);
+  std::this_thread::sleep_for(1200ms);  // the sweep finds nothing open and rests
+  const int silent = connect_loopback(s.port());
+  ASSERT_GE(silent, 0);
+  EXPECT_TRUE(closed_by_server(silent));
+  ::close(silent);
+}
+
 TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
   server::web::Limits limits;
   limits.max_connections = 20;
