@@ -17,7 +17,7 @@ std::size_t Runtime::default_thread_count() {
 }
 
 bool Runtime::in_runtime_thread() const {
-  if (const_cast<asio::thread_pool&>(pool_).get_executor().running_in_this_thread()) return true;
+  if (const_cast<Pool&>(pool_).get_executor().running_in_this_thread()) return true;
   std::lock_guard lock(io_mutex_);
   for (const auto& loop : io_loops_)
     if (loop->get_executor().running_in_this_thread()) return true;
@@ -29,8 +29,8 @@ asio::any_io_executor Runtime::io_executor() {
     std::lock_guard lock(io_mutex_);
     if (io_loops_.empty() && !joined_) {
       for (std::size_t i = 0; i < threads_; ++i) {
-        io_loops_.push_back(std::make_unique<asio::io_context>(1));
-        asio::io_context* loop = io_loops_.back().get();
+        io_loops_.push_back(std::make_unique<Loop>(1));
+        Loop* loop = io_loops_.back().get();
         io_threads_.emplace_back([loop] {
           auto work = asio::make_work_guard(*loop);
           loop->run();
@@ -59,6 +59,10 @@ void Runtime::shutdown() {
   }
   pool_.join();
   for (auto& t : threads) t.join();
+  // What never ended goes now, while everything it refers to still exists.
+  // (No loop is added once joined_ is set.)
+  pool_.drop_pending();
+  for (auto& loop : io_loops_) loop->drop_pending();
 }
 
 void Runtime::report_escaped(std::exception_ptr e) {

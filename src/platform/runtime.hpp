@@ -71,15 +71,27 @@ class Runtime {
   // True on one of this runtime's worker threads.
   bool in_runtime_thread() const;
 
-  // Stops accepting work, abandons pending tasks and joins the workers.
+  // Stops accepting work, joins the workers and drops the tasks that did not
+  // end (a task holding its runtime's owner would otherwise keep both alive).
+  // Whoever calls it from outside holds the runtime's owner meanwhile.
   void shutdown();
 
  private:
+  // Contexts whose pending work can be dropped once their threads have ended.
+  struct Pool : asio::thread_pool {
+    using asio::thread_pool::thread_pool;
+    void drop_pending() { shutdown(); }
+  };
+  struct Loop : asio::io_context {
+    using asio::io_context::io_context;
+    void drop_pending() { shutdown(); }
+  };
+
   static void report_escaped(std::exception_ptr e);
-  asio::thread_pool pool_;
+  Pool pool_;
   std::size_t threads_;
   mutable std::mutex io_mutex_;
-  std::vector<std::unique_ptr<asio::io_context>> io_loops_;
+  std::vector<std::unique_ptr<Loop>> io_loops_;
   std::vector<std::thread> io_threads_;
   std::atomic<std::size_t> io_next_{0};
   bool joined_ = false;

@@ -381,6 +381,7 @@ Result<std::string> protect(std::string_view plain, Purpose purpose) {
 std::optional<std::string> unprotect(std::string_view stored, Purpose purpose) {
   if (!is_protected(stored)) return std::string(stored);
   const std::string_view b64 = stored.substr(kProtectedPrefix.size());
+  if (b64.empty()) return std::nullopt;  // libsodium takes no null buffers
   std::vector<unsigned char> box(b64.size());
   std::size_t len = 0;
   if (sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &len, nullptr,
