@@ -166,7 +166,16 @@ Server::Server(Listener listener, Router router, Limits limits) {
   core_ = std::make_shared<Core>(std::move(listener), std::move(router), limits);
 }
 
-Server::~Server() = default;
+Server::~Server() {
+  if (!core_) return;
+  // A connection and the core hold each other until the connection ends; one
+  // whose task never ended (the runtime stopped first) would keep both alive.
+  std::unordered_set<std::shared_ptr<Connection>> left;
+  {
+    std::lock_guard l(core_->m);
+    left.swap(core_->http_connections);
+  }
+}
 
 rt::Task<std::string> Server::serve() {
   auto core = core_;
