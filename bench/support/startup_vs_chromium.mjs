@@ -77,10 +77,10 @@ function processTree(pid, table = processTable()) {
 }
 
 /**
- * CPU time of every thread of a process tree so far (nanoseconds, from the
- * scheduler's statistics), by process/thread id.
+ * One field of every thread's scheduler statistics in a process tree, by
+ * process/thread id: 0 the CPU time so far (nanoseconds), 2 how often it ran.
  */
-function treeCpu(pid) {
+function treeSchedstat(pid, field) {
   const threads = new Map();
   for (const p of processTree(pid)) {
     let tasks = [];
@@ -91,7 +91,7 @@ function treeCpu(pid) {
     }
     for (const t of tasks) {
       try {
-        threads.set(`${p}/${t}`, Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[0]));
+        threads.set(`${p}/${t}`, Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[field]));
       } catch {
         // ended meanwhile
       }
@@ -99,6 +99,12 @@ function treeCpu(pid) {
   }
   return threads;
 }
+
+/** CPU time of every thread of a process tree so far (nanoseconds). */
+const treeCpu = (pid) => treeSchedstat(pid, 0);
+
+/** Times each thread of a process tree has been scheduled so far. */
+const treeWakeups = (pid) => treeSchedstat(pid, 2);
 
 /**
  * Cores used between two treeCpu samples taken `seconds` apart. A thread that
@@ -450,27 +456,6 @@ function printMemory(pids) {
     }
     process.stderr.write(`  ${comm}[${pid}]${started} private ${Math.round(total / 1024)} MiB: ${top.map(([k, v]) => `${k} ${(v / 1024).toFixed(1)}`).join(", ")}\n`);
   }
-}
-
-/** Times each thread of a process tree has been scheduled so far (from the scheduler's statistics). */
-function treeWakeups(pid) {
-  const threads = new Map();
-  for (const p of processTree(pid)) {
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${p}/task`);
-    } catch {
-      continue;
-    }
-    for (const t of tasks) {
-      try {
-        threads.set(`${p}/${t}`, Number(readFileSync(`/proc/${p}/task/${t}/schedstat`, "utf8").split(" ")[2]));
-      } catch {
-        // ended meanwhile
-      }
-    }
-  }
-  return threads;
 }
 
 /**
