@@ -139,9 +139,10 @@ struct Client::Impl {
   // the idle connection.
   std::string ca_file;  // engine thread only
   int ca_fd = -1;       // holds the combined bundle when an extra certificate is trusted
-  // The system's trust comes as a bundle file: curl's default certificate directory (the
-  // same certificates, one per file) is then left out. Without a bundle it stays.
-  bool has_bundle = false;
+  // The system's bundle file, when its trust comes as one: curl's default certificate
+  // directory (the same certificates, one per file) is then left out. Without a bundle
+  // it stays.
+  std::string system_bundle;
 
   void post(std::function<void()> fn) {
     {
@@ -189,7 +190,7 @@ struct Client::Impl {
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.low_speed_time.count()));
     }
     if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
-    if (has_bundle) curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    if (!system_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     const bool has_body = !r.body.empty() || static_cast<bool>(r.body_reader);
     if (r.method == "HEAD") {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -267,8 +268,8 @@ Client::Client() : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
   impl_->multi = curl_multi_init();
   if (CURL* probe = curl_easy_init()) {
-    char* system_bundle = nullptr;
-    impl_->has_bundle = curl_easy_getinfo(probe, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle;
+    char* path = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) impl_->system_bundle = path;
     curl_easy_cleanup(probe);
   }
   if (*build::kExtraCaFile) set_extra_ca_file(build::kExtraCaFile);
@@ -289,12 +290,7 @@ Client::~Client() {
 void Client::set_extra_ca_file(std::string path) {
   impl_->post([impl = impl_.get(), path = std::move(path)] {
     // curl takes one bundle: the system's followed by the extra certificate.
-    std::string bundle;
-    CURL* probe = curl_easy_init();
-    char* system_path = nullptr;
-    if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &system_path) == CURLE_OK && system_path)
-      bundle = read_file(system_path);
-    if (probe) curl_easy_cleanup(probe);
+    std::string bundle = impl->system_bundle.empty() ? std::string() : read_file(impl->system_bundle);
     bundle += "\n" + read_file(path);
     // An anonymous file in memory, named through /proc.
     const int fd = memfd_create("brevalon-ca-bundle", MFD_CLOEXEC);
