@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -119,22 +121,33 @@ TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
       << "the local server did not take the login";
   std::optional<XWindow> main;
   ASSERT_TRUE(wait_until([&] { return (main = main_window()) && viewable(main->id); }, 10s));
-  // The window settles dark: its own theme colour (#0b0a0a) until the page
-  // paints (the main page may still be loading: it loads after the splash has
-  // painted), or the page's waiting screen (#0f0e0d). Sampled near the top,
-  // where both are plain background.
-  std::string pixel;
-  EXPECT_TRUE(wait_until(
-      [&] {
-        pixel = run_output("import -window " + main->id + " -crop 1x1+" + std::to_string(main->width / 2) +
-                           "+8 -depth 8 txt:-");
-        int r = -1, g = -1, b = -1;
-        const auto at = pixel.find("0,0: (");
-        return at != std::string::npos && std::sscanf(pixel.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b) == 3 &&
-               r >= 0x0b && r <= 0x0f && g >= 0x0a && g <= 0x0e && b >= 0x0a && b <= 0x0d;
-      },
-      5s))
-      << pixel;
+  // From the moment the window can be seen it is dark: its own theme colour
+  // (#0b0a0a) until the page paints, then the page's waiting screen (#0f0e0d)
+  // fading into the first screen; never the X server's black or a light
+  // frame. Sampled near the top, where all of these are plain background.
+  const auto sample = [&] {
+    const std::string out = run_output("import -window " + main->id + " -crop 1x1+" +
+                                       std::to_string(main->width / 2) + "+8 -depth 8 txt:-");
+    int r = -1, g = -1, b = -1;
+    const auto at = out.find("0,0: (");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b);
+    return std::array<int, 3>{r, g, b};
+  };
+  const auto dark = [](const std::array<int, 3>& p, int top) {
+    return p[0] >= 0x0b && p[0] <= top && p[1] >= 0x0a && p[1] <= top && p[2] >= 0x0a && p[2] <= top;
+  };
+  // Long enough to see the waiting screen fade into the first screen.
+  std::vector<std::array<int, 3>> seen;
+  const auto until = std::chrono::steady_clock::now() + 2500ms;
+  while (std::chrono::steady_clock::now() < until) seen.push_back(sample());
+  std::string all;
+  for (const auto& p : seen) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " #%02x%02x%02x", p[0], p[1], p[2]);
+    all += hex;
+  }
+  for (const auto& p : seen) EXPECT_TRUE(dark(p, 0x13)) << "frames seen:" << all;
+  EXPECT_TRUE(dark(seen.back(), 0x0f)) << "frames seen:" << all;
 }
 
 }  // namespace

@@ -254,6 +254,12 @@ class GtkNativeWindow : public NativeWindow {
       gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
       gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(provider.get()),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      // Without a compositor the X server shows a window's own background from
+      // the moment it maps until the toolkit draws, and a web view that was
+      // hidden can hold the first draw until its page has rendered: black
+      // unless the server is given the colour too.
+      background_ = rgba_of(*c.background);
+      g_signal_connect(window_, "realize", G_CALLBACK(&GtkNativeWindow::on_realize), this);
     }
 
     // One content manager per view: the message signal does not name the view.
@@ -481,6 +487,12 @@ class GtkNativeWindow : public NativeWindow {
     return G_SOURCE_REMOVE;
   }
 
+  static void on_realize(GtkWidget* widget, gpointer self_ptr) {
+    const auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(widget), &self->background_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
     if (self->destroyed_) return;
@@ -595,6 +607,7 @@ class GtkNativeWindow : public NativeWindow {
   guint close_timer_ = 0;
   std::string start_uri_;               // until the page starts loading
   GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted
+  GdkRGBA background_{};                // an opaque window's colour, given to the X server too
   bool painted_ = false;
   bool committed_ = false;  // a page has been shown in the view
   bool destroyed_ = false;
