@@ -11,7 +11,8 @@
 //            splash); Chromium shows the same splash.html. Per round: exec →
 //            window titled and viewable, exec → first content pixels, the
 //            process group's memory at 10 s (each physical page once) and its
-//            CPU from 5 to 15 s.
+//            CPU from 5 to 15 s. BENCH_BASELINE=<program file> adds that
+//            program (an earlier build, say) to every round, in its own column.
 // signed-in: development build (the backend it names is the development
 //            backend started here), signed in, on the projects page; Chromium
 //            shows the same build of the interface on the same page, its
@@ -248,9 +249,16 @@ function printTable(title, rows, rounds) {
     console.log(
       `${r.name.padEnd(58)} ${r.format(p).padStart(12)} ${r.format(c).padStart(12)} ${(p / c).toFixed(2).padStart(7)}  ${r.target ?? ""}`,
     );
+    if (r.baseline?.length) {
+      const b = median(r.baseline);
+      console.log(`${"  baseline".padEnd(58)} ${r.format(b).padStart(12)} ${"".padStart(12)} ${(b / c).toFixed(2).padStart(7)}`);
+    }
   }
-  console.log("each round, program | Chromium:");
-  for (const r of rows) console.log(`  ${r.name.padEnd(56)} ${r.program.map(r.format).join(", ")} | ${r.chromium.map(r.format).join(", ")}`);
+  console.log(`each round, program | Chromium${rows[0]?.baseline?.length ? " | baseline" : ""}:`);
+  for (const r of rows)
+    console.log(
+      `  ${r.name.padEnd(56)} ${[r.program, r.chromium, ...(r.baseline?.length ? [r.baseline] : [])].map((xs) => xs.map(r.format).join(", ")).join(" | ")}`,
+    );
 }
 
 const ms = (x) => `${Math.round(x)} ms`;
@@ -264,8 +272,8 @@ async function splashRound(kind, display, splashFile) {
   const { home, env } = freshHome(kind);
   env.DISPLAY = display;
   const [title, cmd] =
-    kind === "program"
-      ? ["Brevalon", [releaseBinary]]
+    kind !== "chromium"
+      ? ["Brevalon", [kind === "baseline" ? process.env.BENCH_BASELINE : releaseBinary]]
       : ["Brevalon Loading", ["chromium", `--app=file://${splashFile}`, `--user-data-dir=${join(home, "chromium")}`, "--window-size=400,320", ...CHROMIUM_FLAGS]];
   const t0 = performance.now();
   const timing = await timedStart(title, cmd, env);
@@ -288,15 +296,16 @@ async function splashPhase(rounds) {
   const splashFile = join(root, "build/release/web-dist/splash.html");
   const x = await startXvfb();
   const rows = {
-    viewable: { name: "exec → splash window titled and viewable", format: ms, program: [], chromium: [] },
-    painted: { name: "exec → first content pixels in the splash", format: ms, program: [], chromium: [], target: "≤ 0.5" },
-    memory: { name: "memory of the process group at 10 s (distinct pages)", format: mib, program: [], chromium: [], target: "≤ 0.75" },
-    idle: { name: "CPU on the splash, 5–15 s after start (cores)", format: cores, program: [], chromium: [], target: "≤ 0.5" },
+    viewable: { name: "exec → splash window titled and viewable", format: ms, program: [], chromium: [], baseline: [] },
+    painted: { name: "exec → first content pixels in the splash", format: ms, program: [], chromium: [], baseline: [], target: "≤ 0.5" },
+    memory: { name: "memory of the process group at 10 s (distinct pages)", format: mib, program: [], chromium: [], baseline: [], target: "≤ 0.75" },
+    idle: { name: "CPU on the splash, 5–15 s after start (cores)", format: cores, program: [], chromium: [], baseline: [], target: "≤ 0.5" },
   };
+  const kinds = process.env.BENCH_BASELINE ? ["program", "chromium", "baseline"] : ["program", "chromium"];
   try {
     for (let i = 0; i < rounds; i++) {
-      // Alternate which goes first.
-      for (const kind of i % 2 ? ["chromium", "program"] : ["program", "chromium"]) {
+      // Each round starts with the next one.
+      for (const kind of [...kinds.slice(i % kinds.length), ...kinds.slice(0, i % kinds.length)]) {
         const r = await splashRound(kind, x.display, splashFile);
         rows.viewable[kind].push(r.viewable_ms);
         rows.painted[kind].push(r.painted_ms);

@@ -153,8 +153,14 @@ void ShellCore::on_ready() {
   // when they are shown.
   const bool any_shown = std::any_of(config_.windows.begin(), config_.windows.end(),
                                      [](const WindowConfig& wc) { return wc.create_at_start && wc.visible; });
-  for (const WindowConfig& wc : config_.windows) {
-    if (!wc.create_at_start) continue;
+  // Those shown at start are also built first, so that they show before the
+  // hidden ones are built.
+  std::vector<const WindowConfig*> order;
+  for (const WindowConfig& wc : config_.windows)
+    if (wc.create_at_start) order.push_back(&wc);
+  std::stable_partition(order.begin(), order.end(), [](const WindowConfig* wc) { return wc->visible; });
+  for (const WindowConfig* next : order) {
+    const WindowConfig& wc = *next;
     WindowInit init;
     init.load_page = wc.visible || !any_shown;
     init.report_first_paint = wc.visible;

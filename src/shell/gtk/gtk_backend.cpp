@@ -9,6 +9,7 @@
 #include "shell/gtk/gtk_file_drops.hpp"
 #include "shell/gtk/gtk_first_frame.hpp"
 #include "shell/gtk/gtk_tray.hpp"
+#include "shell/gtk/webkit_library.hpp"
 #include "shell/services/opener.hpp"
 
 #include <gtk/gtk.h>
@@ -27,12 +28,13 @@ namespace brevalon::shell {
 namespace {
 
 struct Posted {
+  GtkBackend* backend;
   std::function<void()> fn;
 };
 
 gboolean run_posted(gpointer data) {
   auto* p = static_cast<Posted*>(data);
-  p->fn();
+  p->backend->run_posted_job(std::move(p->fn));
   return G_SOURCE_REMOVE;
 }
 
@@ -262,6 +264,19 @@ class GtkNativeWindow : public NativeWindow {
       g_signal_connect(window_, "realize", G_CALLBACK(&GtkNativeWindow::on_realize), this);
     }
 
+    // A native first frame shows before WebKit is opened, the slowest step
+    // of the start; the page's view goes under it once it is.
+    GtkWidget* overlay = nullptr;
+    if (c.first_frame) {
+      overlay = gtk_overlay_new();
+      first_frame_ = create_first_frame_widget(*c.first_frame);
+      gtk_overlay_add_overlay(GTK_OVERLAY(overlay), first_frame_);
+      gtk_container_add(GTK_CONTAINER(window_), overlay);
+      gtk_widget_show_all(overlay);
+      if (c.visible) backend_->show_first_frame(window_);
+    }
+    if (Status loaded = load_webkit(); !loaded) return loaded;
+
     // One content manager per view: the message signal does not name the view.
     ucm_ = glib::adopt(webkit_user_content_manager_new());
     UserScript script(webkit_user_script_new(init.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -322,15 +337,11 @@ class GtkNativeWindow : public NativeWindow {
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkNativeWindow::on_focus), this);
 
-    if (c.first_frame) {
+    if (overlay) {
       // The page draws underneath (it must be mapped to paint at all); the
       // native frame covers it until it has.
-      GtkWidget* overlay = gtk_overlay_new();
       gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
-      first_frame_ = create_first_frame_widget(*c.first_frame);
-      gtk_overlay_add_overlay(GTK_OVERLAY(overlay), first_frame_);
-      gtk_container_add(GTK_CONTAINER(window_), overlay);
-      gtk_widget_show_all(overlay);
+      gtk_widget_show(GTK_WIDGET(view_));
     } else {
       gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
       gtk_widget_show(GTK_WIDGET(view_));
@@ -657,7 +668,56 @@ int GtkBackend::run(std::function<void()> on_ready) {
 
 void GtkBackend::post(std::function<void()> fn) {
   // Thread-safe: the default main context is the loop gtk_main runs.
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new Posted{std::move(fn)}, &free_posted);
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new Posted{this, std::move(fn)}, &free_posted);
+}
+
+void GtkBackend::run_posted_job(std::function<void()> fn) {
+  held_posts_.push_back(std::move(fn));
+  while (!holding_posts_ && !held_posts_.empty()) {
+    auto next = std::move(held_posts_.front());
+    held_posts_.pop_front();
+    next();
+  }
+}
+
+void GtkBackend::show_first_frame(GtkWidget* window) {
+  // The frame counts once drawn into the mapped window (what was drawn before a
+  // window manager mapped it is gone).
+  struct Wait {
+    bool mapped = false;
+    bool drawn = false;
+    bool over = false;
+  } wait;
+  const gulong on_map = g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer w) {
+                                           static_cast<Wait*>(w)->mapped = true;
+                                           return FALSE;
+                                         }),
+                                         &wait);
+  const gulong on_draw = g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer w) {
+                                                  auto* st = static_cast<Wait*>(w);
+                                                  st->drawn = st->mapped;
+                                                  return FALSE;
+                                                }),
+                                                &wait);
+  // The window is not the host's yet: a close waits until it is.
+  const gulong no_close = g_signal_connect(window, "delete-event", G_CALLBACK(gtk_true), nullptr);
+  const guint timer = g_timeout_add(kFirstFrameWaitMs, +[](gpointer w) {
+    static_cast<Wait*>(w)->over = true;
+    return G_SOURCE_REMOVE;
+  }, &wait);
+  // Jobs posted meanwhile run once the caller is done, as they would have
+  // without this wait.
+  holding_posts_ = true;
+  gtk_widget_show(window);
+  while (!wait.drawn && !wait.over) g_main_context_iteration(nullptr, TRUE);
+  holding_posts_ = false;
+  if (!wait.over) g_source_remove(timer);
+  g_signal_handler_disconnect(window, on_map);
+  g_signal_handler_disconnect(window, on_draw);
+  g_signal_handler_disconnect(window, no_close);
+  // On the display server before the caller goes on.
+  gdk_display_sync(gtk_widget_get_display(window));
+  if (!held_posts_.empty()) post([] {});
 }
 
 bool GtkBackend::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }

@@ -5,6 +5,7 @@
 #include "platform/glib_ptr.hpp"
 #include "shell/backend.hpp"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef void* gpointer;
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GtkWidget GtkWidget;
 
 namespace brevalon::shell {
 
@@ -41,6 +43,11 @@ class GtkBackend : public Backend {
     first_view_composited_ = composited;
   }
   void host_open_external(const std::string& uri);
+  // Shows a window and returns once its first frame is on the display server
+  // (at most kFirstFrameWaitMs later), so that it shows during what follows.
+  void show_first_frame(GtkWidget* window);
+  // Runs a job posted to the main loop, after any held back by show_first_frame.
+  void run_posted_job(std::function<void()> fn);
   void set_open_external(std::function<void(const std::string&)> fn) { open_external_ = std::move(fn); }
 
  private:
@@ -57,6 +64,9 @@ class GtkBackend : public Backend {
   WebKitWebView* first_view_ = nullptr;
   bool first_view_composited_ = true;
   std::function<void(const std::string&)> open_external_;
+  static constexpr unsigned kFirstFrameWaitMs = 1000;
+  bool holding_posts_ = false;
+  std::deque<std::function<void()>> held_posts_;
   bool running_ = false;
   int code_ = 0;
 };
