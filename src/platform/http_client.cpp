@@ -126,6 +126,11 @@ struct Transfer {
 
 struct Client::Impl {
   CURLM* multi = nullptr;
+  // TLS sessions of earlier connections, offered again on new ones: a server that
+  // closed an idle connection (the backend does after a few seconds, so every
+  // health check connects anew) resumes the session instead of sending and having
+  // its certificate chain verified again. Used on the engine thread only.
+  CURLSH* share = nullptr;
   std::thread thread;
   std::mutex m;
   std::deque<std::function<void()>> ops;
@@ -182,6 +187,7 @@ struct Client::Impl {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (share) curl_easy_setopt(e, CURLOPT_SHARE, share);
     if (r.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
     if (r.connect_timeout.count() > 0)
       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
@@ -267,6 +273,11 @@ Client& Client::shared() {
 Client::Client() : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
   impl_->multi = curl_multi_init();
+  impl_->share = curl_share_init();
+  if (impl_->share && curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+    curl_share_cleanup(impl_->share);
+    impl_->share = nullptr;
+  }
   if (CURL* probe = curl_easy_init()) {
     char* path = nullptr;
     if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) impl_->system_bundle = path;
@@ -284,6 +295,7 @@ Client::~Client() {
   curl_multi_wakeup(impl_->multi);
   if (impl_->thread.joinable()) impl_->thread.join();
   curl_multi_cleanup(impl_->multi);
+  if (impl_->share) curl_share_cleanup(impl_->share);  // after every transfer's handle
   if (impl_->ca_fd >= 0) close(impl_->ca_fd);
 }
 

@@ -127,6 +127,7 @@ void HttpsTestServer::serve(int fd) {
   boost::system::error_code ec;
   stream.handshake(asio::ssl::stream_base::server, ec);
   if (ec) return;
+  const bool resumed = SSL_session_reused(stream.native_handle()) == 1;
   beast::flat_buffer buffer;
   for (;;) {
     bhttp::request_parser<bhttp::string_body> parser;
@@ -139,6 +140,7 @@ void HttpsTestServer::serve(int fd) {
     seen.target = std::string(req.target());
     for (const auto& f : req) seen.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
     seen.body = req.body();
+    seen.resumed_session = resumed;
     {
       std::lock_guard lock(m_);
       seen_.push_back(seen);
@@ -171,7 +173,10 @@ void HttpsTestServer::serve(int fd) {
       bhttp::write(stream, res, ec);
       if (ec) return;
     }
-    if (!req.keep_alive()) return;
+    bool close = false;
+    for (const auto& [k, v] : r.headers)
+      close = close || (strcasecmp(k.c_str(), "connection") == 0 && strcasecmp(v.c_str(), "close") == 0);
+    if (!req.keep_alive() || close) return;
   }
 }
 

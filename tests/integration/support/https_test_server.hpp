@@ -30,6 +30,8 @@ struct SeenRequest {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The connection's TLS handshake resumed an earlier session (no certificate sent).
+  bool resumed_session = false;
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
 };
 
@@ -41,6 +43,7 @@ struct TestResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A response with "Connection: close" ends its connection once written.
   // Streams the body in chunks instead: called until it returns false or the
   // client goes away (then `client_gone` is set).
   std::function<bool(std::string& chunk)> stream;
