@@ -27,6 +27,9 @@
 namespace brevalon::shell {
 namespace {
 
+// How often WebKit's processes measure their own memory (WebKit's default: 30 s).
+constexpr double kMemoryPollIntervalS = 120;
+
 struct Posted {
   GtkBackend* backend;
   std::function<void()> fn;
@@ -735,11 +738,21 @@ void GtkBackend::quit(int code) {
 
 WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
   if (context_) return context_.get();
+  // WebKit's web and network processes measure their own memory (a walk of every mapping
+  // in /proc/self/smaps, ~25 ms of CPU in the web process) every 30 s, to release caches
+  // once a process nears a third of the memory limit. Our pages stay far below it, and
+  // system-wide memory pressure still reaches them at once through the UI process's
+  // monitor, so they look every two minutes.
+  using PressureSettings = glib::Owned<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free>;
+  PressureSettings pressure(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), kMemoryPollIntervalS);
+  webkit_website_data_manager_set_memory_pressure_settings(pressure.get());  // network processes started later
   auto mgr = glib::adopt(init.data_dir.empty() ? webkit_website_data_manager_new_ephemeral()
                                                : webkit_website_data_manager_new(
                                                      "base-data-directory", init.data_dir.c_str(),
                                                      "base-cache-directory", init.cache_dir.c_str(), nullptr));
-  context_ = glib::adopt(webkit_web_context_new_with_website_data_manager(mgr.get()));
+  context_ = glib::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", mgr.get(),
+                                                         "memory-pressure-settings", pressure.get(), nullptr)));
   // One application's own pages, not a browser: small memory caches, and no web process kept
   // for reuse once its view has gone.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
