@@ -738,6 +738,10 @@ void GtkBackend::quit(int code) {
 
 WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
   if (context_) return context_.get();
+  // This process runs no page: its script engine only carries the bridge's messages, a
+  // heap of a few small values, which one marker collects as fast as eight. Without this
+  // every collection wakes (and after a pause starts again) a helper thread per core.
+  jsc_options_set_uint("numberOfGCMarkers", 1);
   // WebKit's web and network processes measure their own memory (a walk of every mapping
   // in /proc/self/smaps, ~25 ms of CPU in the web process) every 30 s, to release caches
   // once a process nears a third of the memory limit. Our pages stay far below it, and
