@@ -1,8 +1,41 @@
 // @vitest-environment node
 // (Node's own fetch classes: Request, Response, FormData and Blob as a browser has them.)
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+// The registry that releases bodies nobody reads, with collection done by hand:
+// `collect()` runs the cleanup of every stream still registered, `forget()`
+// drops those of earlier tests.
+const registry = vi.hoisted(() => {
+  const live = new Map<object, unknown>();
+  let cleanup: (held: unknown) => void = () => {};
+  class RecordingRegistry {
+    constructor(fn: (held: unknown) => void) {
+      cleanup = fn;
+    }
+    register(_target: object, held: unknown, token: object) {
+      live.set(token, held);
+    }
+    unregister(token: object) {
+      return live.delete(token);
+    }
+  }
+  const real = globalThis.FinalizationRegistry;
+  globalThis.FinalizationRegistry = RecordingRegistry as unknown as typeof FinalizationRegistry;
+  return {
+    // Only the module under test gets the recording one.
+    restore: () => (globalThis.FinalizationRegistry = real),
+    forget: () => live.clear(),
+    collect() {
+      for (const held of live.values()) cleanup(held);
+      live.clear();
+    },
+  };
+});
+
 import { fetch, UPLOAD_PIECE } from "./http";
 import { FakeShell, uninstall } from "./fake-shell.test-helper";
+
+registry.restore();
 
 interface Exchange {
   status?: number;
@@ -210,6 +243,23 @@ describe("fetch through the bridge", () => {
     expect((await reader.read()).value).toEqual(enc.encode("a"));
     await reader.cancel();
     expect(shell.named("plugin:http|fetch_cancel_body").length).toBe(1);
+  });
+
+  // A body read to its end is let go by the native side itself; one the page
+  // cancelled was released then; only one nobody touched waits for collection.
+  it.each([
+    ["read to its end", (res: Response) => res.text(), 0, 0],
+    ["cancelled", (res: Response) => res.body!.cancel(), 1, 1],
+    ["never read", async () => {}, 0, 1],
+  ])("a body %s is released once at most", async (_, use, releasedAtOnce, releasedInAll) => {
+    registry.forget();
+    const { shell } = fakeBridge(() => ({ chunks: [enc.encode("ok")] }));
+    const res = await fetch("https://api.brevalon.app/health");
+    await use(res);
+    expect(shell.named("plugin:http|fetch_cancel_body").length).toBe(releasedAtOnce);
+    registry.collect();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(shell.named("plugin:http|fetch_cancel_body").length).toBe(releasedInAll);
   });
 
   it("rejects outside the desktop shell", async () => {

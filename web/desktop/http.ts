@@ -19,7 +19,8 @@ export const UPLOAD_PIECE = 512 * 1024;
 const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304]);
 
 // A body stream nobody reads any more (the page kept only the status) lets
-// the native side drop its buffered bytes and the connection.
+// the native side drop its buffered bytes and the connection. A body read to
+// its end or cancelled has let go already, and leaves the registry then.
 const unread = new FinalizationRegistry<number>((rid) => {
   invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
 });
@@ -76,24 +77,31 @@ function responseHeaders(pairs: [string, string][]): Headers {
 }
 
 function bodyStream(rid: number, signal: AbortSignal | null | undefined): ReadableStream<Uint8Array> {
-  return new ReadableStream<Uint8Array>(
+  // Stands for the stream in the registry (the stream itself would stay reachable).
+  const registration = {};
+  const stream = new ReadableStream<Uint8Array>(
     {
       async pull(controller) {
         try {
           const chunk = bytesOf(await invoke("plugin:http|fetch_read_body", { rid }));
-          if (chunk.byteLength === 0) controller.close();
-          else controller.enqueue(chunk);
+          if (chunk.byteLength === 0) {
+            unread.unregister(registration);
+            controller.close();
+          } else controller.enqueue(chunk);
         } catch (e) {
           controller.error(signal?.aborted ? abortError(signal) : new TypeError(errorText(e)));
         }
       },
       async cancel() {
+        unread.unregister(registration);
         await invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
       },
     },
     // Nothing is fetched ahead of the reader.
     { highWaterMark: 0 },
   );
+  unread.register(stream, rid, registration);
+  return stream;
 }
 
 function makeResponse(head: ResponseHead, body: ReadableStream<Uint8Array> | null): Response {
@@ -159,7 +167,5 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
     invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
     return makeResponse(head, null);
   }
-  const stream = bodyStream(rid, signal);
-  unread.register(stream, rid);
-  return makeResponse(head, stream);
+  return makeResponse(head, bodyStream(rid, signal));
 }

@@ -50,6 +50,18 @@ describe("ConnectionWatchdog", () => {
     expect(cover()).toBeNull();
   });
 
+  it("lets go of each reply's body unread, at once", async () => {
+    const cancelled = vi.fn();
+    bridge.fetch.mockImplementation(() =>
+      Promise.resolve(new Response(new ReadableStream({ cancel: cancelled }), { status: 200 })),
+    );
+    render(<ConnectionWatchdog />);
+    await flush();
+    expect(bridge.fetch).toHaveBeenCalledTimes(1);
+    expect(cancelled).toHaveBeenCalledTimes(1);
+    expect(cover()).toBeNull();
+  });
+
   it("a loss shows the cover and checks again at once; recovery clears it and confirms at once", async () => {
     render(<ConnectionWatchdog />);
     await flush();

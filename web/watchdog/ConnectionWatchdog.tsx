@@ -12,6 +12,9 @@ export const DOTS_INTERVAL_MS = 500;
 export async function checkHealth(): Promise<boolean> {
   try {
     const res = await bridgeFetch(`${getApiBaseUrl()}/health`, { method: "GET" });
+    // Only the status counts: the body is let go unread now, not whenever the page's
+    // collector gets to it.
+    res.body?.cancel().catch(() => {});
     return res.ok;
   } catch {
     return false;
