@@ -280,12 +280,17 @@ async function splashRound(kind, display, splashFile) {
   spawned.add(timing.pid);
   await sleepUntil(t0 + 5000);
   const cpu5 = treeCpu(timing.pid);
+  const wakes5 = process.env.BENCH_THREADS ? treeWakeups(timing.pid) : null;
   const at5 = performance.now();
   await sleepUntil(t0 + 10000);
   const memory = groupMemoryKiB(processTree(timing.pid)) / 1024;
   await sleepUntil(t0 + 15000);
   const cpu15 = treeCpu(timing.pid);
   const idle = coresBetween(cpu5, cpu15, (performance.now() - at5) / 1000);
+  if (wakes5) {
+    process.stderr.write(`  ${kind}, threads 5–15 s:\n`);
+    printThreads(cpu5, cpu15, wakes5, treeWakeups(timing.pid), (performance.now() - at5) / 1000);
+  }
   await killTree(timing.pid);
   rmSync(home, { recursive: true, force: true });
   return { ...timing, memory, idle };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -173,6 +174,81 @@ TEST(FirstFrame, SplashShowsTheWaitingScreenNativelyUntilThePageHasPaintedIt) {
   // 0.5 and some 200.)
   EXPECT_LT(static_cast<double>(sum) / compared, 0.45);
   EXPECT_LT(far_off, 80) << "pixels that differ much";
+}
+
+// The ring's green, not the logo's teal.
+bool ring_green(std::uint32_t c) {
+  const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
+  return g > 120 && g - r > 60 && g - b > 30;
+}
+
+TEST(FirstFrame, TheSpinnerTurnsNativelyWhereThePageKeepsItsBox) {
+  Screen screen;
+  ASSERT_TRUE(screen.open()) << "needs a display";
+  Program program;
+  ASSERT_TRUE(program.started()) << program.output();
+  Window window = 0;
+  for (int i = 0; i < 300 && (!window || first_frame_shows(program)); ++i) {
+    if (!window) window = screen.find(program.pid(), 400, 320);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(window && !first_frame_shows(program)) << "the splash page never painted";
+
+  // As laid out, then with the notice shown under the quote, which moves the
+  // centred column up.
+  for (const bool notice : {false, true}) {
+    if (notice) {
+      const auto shown = program.eval("splash", R"(
+        const n = document.getElementById('quote-notice');
+        n.textContent = 'The server is not reachable – still trying...';
+        n.hidden = false;
+        return true;)");
+      ASSERT_TRUE(shown.contains("ok")) << shown.dump();
+    }
+    // Two frames a tenth of a second apart. The ring (its faint circle all
+    // round) is in the page's spinner box, its turn changed pixels there and
+    // nowhere else, and only one quarter is green. Once that holds (the ring
+    // may follow a moved box a frame late), it holds for every further pair.
+    std::string last;
+    int held = 0;
+    for (int attempt = 0; attempt < 50 && held < 3; ++attempt) {
+      const auto box = program.eval("splash", R"(
+        const r = document.querySelector('.ws-spinner').getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height];)");
+      ASSERT_TRUE(box.contains("ok")) << box.dump();
+      const double bx = box["ok"][0].get<double>(), by = box["ok"][1].get<double>();
+      const double bw = box["ok"][2].get<double>(), bh = box["ok"][3].get<double>();
+      auto a = screen.capture(window);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      auto b = screen.capture(window);
+      ASSERT_TRUE(a && b);
+      int round = 0;
+      for (int i = 0; i < 36; ++i) {
+        const double t = i * 2 * 3.14159265358979 / 36;
+        const int px = static_cast<int>(bx + bw / 2 + 19 * std::cos(t)), py = static_cast<int>(by + bh / 2 + 19 * std::sin(t));
+        round += channel_diff(b->at(px, py), 0x0f0e0d) > 8;
+      }
+      int turned = 0, outside = 0, ring = 0;
+      for (int py = 0; py < b->height; ++py)
+        for (int px = 0; px < b->width; ++px) {
+          const bool in_box = px >= bx - 1 && px <= bx + bw && py >= by - 1 && py <= by + bh;
+          const bool green = ring_green(b->at(px, py));
+          if (green && in_box) ++ring;
+          if ((green || ring_green(a->at(px, py))) && a->at(px, py) != b->at(px, py)) (in_box ? turned : outside)++;
+        }
+      last = "box " + box["ok"].dump() + ": " + std::to_string(round) + " of 36 points of its circle drawn, " +
+             std::to_string(turned) + " pixels of the turn in it, " + std::to_string(outside) + " outside, " +
+             std::to_string(ring) + " of the ring's green in it";
+      // One quarter of a 40 px ring is about 75 pixels of green; the page's
+      // own ring showing as well would double it.
+      const bool holds = round == 36 && turned > 20 && outside == 0 && ring > 40 && ring < 110;
+      if (held > 0) {
+        ASSERT_TRUE(holds) << (notice ? "with the notice, " : "") << last;
+      }
+      held += holds;
+    }
+    EXPECT_EQ(held, 3) << (notice ? "with the notice, " : "") << last;
+  }
 }
 
 }  // namespace

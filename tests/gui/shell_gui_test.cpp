@@ -137,7 +137,7 @@ TEST_F(ShellGui, PolicyRunsOnlyThePagesOwnInlineScript) {
       quote: document.getElementById('quote').textContent,
       background: getComputedStyle(document.body).backgroundColor,
       logoWidth: document.querySelector('img').getBoundingClientRect().width,
-      spinner: getComputedStyle(document.querySelector('.ws-spinner')).animationName,
+      spinnerMark: getComputedStyle(document.querySelector('.ws-spinner')).borderTopColor,
     };)");
   ASSERT_TRUE(r.contains("ok")) << r.dump();
   EXPECT_FALSE(r["ok"]["injected"].get<bool>());
@@ -145,7 +145,7 @@ TEST_F(ShellGui, PolicyRunsOnlyThePagesOwnInlineScript) {
   EXPECT_EQ(r["ok"]["background"], "rgb(15, 14, 13)");
   // The waiting screen's own rules are in that style element too.
   EXPECT_EQ(r["ok"]["logoWidth"], 56);
-  EXPECT_EQ(r["ok"]["spinner"], "ws-spin");
+  EXPECT_EQ(r["ok"]["spinnerMark"], "rgb(34, 197, 94)");
 }
 
 TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {

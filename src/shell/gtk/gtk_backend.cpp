@@ -270,10 +270,12 @@ class GtkNativeWindow : public NativeWindow {
     // A native first frame shows before WebKit is opened, the slowest step
     // of the start; the page's view goes under it once it is.
     GtkWidget* overlay = nullptr;
+    bool spinner = false;
     if (c.first_frame) {
       overlay = gtk_overlay_new();
       first_frame_ = create_first_frame_widget(*c.first_frame);
       gtk_overlay_add_overlay(GTK_OVERLAY(overlay), first_frame_);
+      spinner = add_native_spinner(GTK_OVERLAY(overlay), *c.first_frame);
       gtk_container_add(GTK_CONTAINER(window_), overlay);
       gtk_widget_show_all(overlay);
       if (c.visible) backend_->show_first_frame(window_);
@@ -345,6 +347,7 @@ class GtkNativeWindow : public NativeWindow {
       // native frame covers it until it has.
       gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
       gtk_widget_show(GTK_WIDGET(view_));
+      if (spinner) follow_page_spinner(ucm_.get(), GTK_OVERLAY(overlay));
     } else {
       gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
       gtk_widget_show(GTK_WIDGET(view_));

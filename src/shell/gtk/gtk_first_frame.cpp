@@ -3,11 +3,16 @@
 #include "platform/glib_ptr.hpp"
 #include "shell/first_frame.hpp"
 
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace brevalon::shell {
@@ -133,6 +138,25 @@ cairo_surface_t* logo_surface(FrameState& st, int scale) {
   return st.logo.get();
 }
 
+struct FrameText {
+  glib::Object<PangoLayout> wordmark, text;
+  TextBox wordmark_box, text_box;
+  FirstFrameLayout layout;
+};
+
+FrameText lay_out(GtkWidget* widget, const FirstFrame& f) {
+  std::string wordmark_text;
+  for (const auto& run : f.wordmark) wordmark_text += run.text;
+  FrameText t;
+  t.wordmark = text_layout(widget, f, wordmark_text, f.wordmark_size, f.wordmark_weight, f.wordmark_letter_spacing);
+  t.text = text_layout(widget, f, f.text, f.text_size, PANGO_WEIGHT_NORMAL, 0);
+  t.wordmark_box = measure(t.wordmark.get());
+  t.text_box = measure(t.text.get());
+  t.layout = layout_first_frame(f, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                                t.wordmark_box, t.text_box);
+  return t;
+}
+
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto& st = *static_cast<FrameState*>(data);
   const FirstFrame& f = st.frame;
@@ -142,14 +166,12 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-  std::string wordmark_text;
-  for (const auto& run : f.wordmark) wordmark_text += run.text;
-  auto wordmark = text_layout(widget, f, wordmark_text, f.wordmark_size, f.wordmark_weight, f.wordmark_letter_spacing);
-  auto text = text_layout(widget, f, f.text, f.text_size, PANGO_WEIGHT_NORMAL, 0);
-  const TextBox wordmark_box = measure(wordmark.get());
-  const TextBox text_box = measure(text.get());
-  const FirstFrameLayout l = layout_first_frame(f, gtk_widget_get_allocated_width(widget),
-                                                gtk_widget_get_allocated_height(widget), wordmark_box, text_box);
+  const FrameText t = lay_out(widget, f);
+  const FirstFrameLayout& l = t.layout;
+  const auto& wordmark = t.wordmark;
+  const auto& text = t.text;
+  const TextBox& wordmark_box = t.wordmark_box;
+  const TextBox& text_box = t.text_box;
 
   if (cairo_surface_t* logo = logo_surface(st, gtk_widget_get_scale_factor(widget))) {
     cairo_set_source_surface(cr, logo, l.logo_x, l.logo_y);
@@ -158,19 +180,214 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   }
   show_text(cr, wordmark.get(), f.wordmark, l.wordmark_x, l.wordmark_baseline - wordmark_box.ascent, wordmark_box);
   show_text(cr, text.get(), {{f.text, f.text_rgba}}, l.text_x, l.text_baseline - text_box.ascent, text_box);
+  // The ring is the spinner's, drawn above this frame (create_native_spinner).
+  return TRUE;
+}
 
-  // The ring, then its top quarter between the diagonals, where a border drawn
-  // on a circle meets its neighbours.
+// ---------------------------------------------------------------------------
+// The spinner: the page's ring drawn natively for the page's whole life. A
+// CSS animation costs WebKit a full frame of its pipeline in both processes
+// sixty times a second; here a frame is a repaint of the ring's few pixels.
+
+// The ring has an X window of its own, above the web view, that is no
+// widget: a frame repaints only it (never the web view or the first frame
+// under it), straight from the frame clock without a pass through the widget
+// tree, and drops and clicks on it reach the page under it (it takes no
+// input, and a widget there would be the drop target). It paints the page's
+// background, which is all the page shows there.
+struct SpinnerState {
+  FirstFrame frame;
+  GtkWidget* overlay = nullptr;   // holds it; turns it from its frame clock
+  GdkWindow* window = nullptr;    // while the overlay is realized
+  Surface surface;                // the window's, for cairo
+  std::optional<Ring> page_ring;  // where the page's box is, once it said so
+  Ring fallback;                  // where the first frame's layout puts it
+  int fallback_width = -1, fallback_height = -1;
+  std::optional<gint64> start_us;  // frame time of the first frame drawn
+  int step = 0;                    // of the turn (spinner_step)
+  guint tick = 0;
+  std::vector<Surface> images;     // each step drawn, for the key's scale and ring
+  std::tuple<int, double, double, double> images_key{};
+};
+
+SpinnerState* spinner_state(GtkWidget* overlay) {
+  return static_cast<SpinnerState*>(g_object_get_data(G_OBJECT(overlay), "brevalon-spinner"));
+}
+
+// In the overlay's (the page's) coordinates.
+Ring current_ring(SpinnerState& st) {
+  if (st.page_ring) return *st.page_ring;
+  const int w = gtk_widget_get_allocated_width(st.overlay), h = gtk_widget_get_allocated_height(st.overlay);
+  if (w != st.fallback_width || h != st.fallback_height) {
+    const FirstFrameLayout l = lay_out(st.overlay, st.frame).layout;
+    st.fallback = Ring{l.ring_cx, l.ring_cy, l.ring_radius};
+    st.fallback_width = w;
+    st.fallback_height = h;
+  }
+  return st.fallback;
+}
+
+// The page's background, the whole ring, then its top quarter between the
+// diagonals, where a border drawn on a circle meets its neighbours; turned as
+// the page turns it.
+void draw_ring(cairo_t* cr, const FirstFrame& f, double cx, double cy, double radius, double angle) {
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  set_source(cr, f.background << 8 | 0xff);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (radius <= 0) return;
   cairo_new_path(cr);
   cairo_set_line_width(cr, f.ring_width);
   set_source(cr, f.ring_rgba);
-  cairo_arc(cr, l.ring_cx, l.ring_cy, l.ring_radius, 0, 2 * M_PI);
+  cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
   cairo_stroke(cr);
   set_source(cr, f.mark_rgba);
-  cairo_arc(cr, l.ring_cx, l.ring_cy, l.ring_radius, -0.75 * M_PI, -0.25 * M_PI);
+  cairo_arc(cr, cx, cy, radius, -0.75 * M_PI + angle, -0.25 * M_PI + angle);
   cairo_stroke(cr);
-  return TRUE;
 }
+
+// Moves the window over the ring's pixels and draws the current step.
+void paint_spinner(SpinnerState& st) {
+  if (!st.window || !gdk_window_is_visible(st.window)) return;
+  const FirstFrame& f = st.frame;
+  const Ring ring = current_ring(st);
+  const PixelRect r = ring_damage(ring, f.ring_width);
+  if (r.width <= 0 || r.height <= 0) return;
+  GtkAllocation a{};
+  if (!gtk_widget_get_has_window(st.overlay)) gtk_widget_get_allocation(st.overlay, &a);
+  int x = 0, y = 0;
+  gdk_window_get_position(st.window, &x, &y);
+  if (x != a.x + r.x || y != a.y + r.y || gdk_window_get_width(st.window) != r.width ||
+      gdk_window_get_height(st.window) != r.height)
+    gdk_window_move_resize(st.window, a.x + r.x, a.y + r.y, r.width, r.height);
+
+  // Each step of the turn is drawn once, then copied: stroking arcs costs
+  // more than the rest of a frame.
+  const double cx = ring.cx - r.x, cy = ring.cy - r.y;
+  const int scale = gdk_window_get_scale_factor(st.window);
+  const auto key = std::make_tuple(scale, cx, cy, ring.radius);
+  if (key != st.images_key) {
+    st.images.clear();
+    st.images.resize(kSpinnerSteps);
+    st.images_key = key;
+  }
+  Surface& image = st.images[st.step];
+  if (!image) {
+    image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width * scale, r.height * scale));
+    cairo_surface_set_device_scale(image.get(), scale, scale);
+    Cairo ic(cairo_create(image.get()));
+    draw_ring(ic.get(), f, cx, cy, ring.radius, spinner_step_angle(st.step));
+  }
+  // Straight to the window: the toolkit's drawing of a window that is no
+  // widget's paints nothing.
+  cairo_xlib_surface_set_size(st.surface.get(), r.width * scale, r.height * scale);
+  cairo_surface_set_device_scale(st.surface.get(), scale, scale);
+  Cairo cr(cairo_create(st.surface.get()));
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+  cairo_paint(cr.get());
+  cairo_surface_flush(st.surface.get());
+  gdk_display_flush(gdk_window_get_display(st.window));
+}
+
+gboolean on_spinner_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  const gint64 now = gdk_frame_clock_get_frame_time(clock);
+  if (!st.start_us) st.start_us = now;
+  const int step = spinner_step(now - *st.start_us);
+  if (step != st.step || !st.images[0]) {
+    st.step = step;
+    paint_spinner(st);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void on_overlay_realize(GtkWidget* overlay, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  GdkWindow* parent = gtk_widget_get_window(overlay);
+  GdkWindowAttr attrs{};
+  attrs.window_type = GDK_WINDOW_CHILD;
+  attrs.wclass = GDK_INPUT_OUTPUT;
+  attrs.width = attrs.height = 1;
+  attrs.visual = gdk_window_get_visual(parent);
+  st.window = gdk_window_new(parent, &attrs, GDK_WA_VISUAL);
+  gdk_window_ensure_native(st.window);
+  st.surface.reset(cairo_xlib_surface_create(gdk_x11_display_get_xdisplay(gdk_window_get_display(st.window)),
+                                             gdk_x11_window_get_xid(st.window),
+                                             gdk_x11_visual_get_xvisual(attrs.visual), 1, 1));
+  glib::Owned<cairo_region_t, cairo_region_destroy> none(cairo_region_create());
+  gdk_window_input_shape_combine_region(st.window, none.get(), 0, 0);
+}
+
+void on_overlay_unrealize(GtkWidget*, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  st.surface.reset();
+  if (st.window) gdk_window_destroy(st.window);
+  st.window = nullptr;
+}
+
+// It turns only while it can be seen.
+void on_overlay_map(GtkWidget* overlay, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  // Above the overlay's own windows, which it has just shown.
+  if (st.window) gdk_window_show(st.window);
+  paint_spinner(st);
+  if (!st.tick) st.tick = gtk_widget_add_tick_callback(overlay, on_spinner_tick, data, nullptr);
+}
+
+void on_overlay_unmap(GtkWidget* overlay, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  if (st.tick) gtk_widget_remove_tick_callback(overlay, st.tick);
+  st.tick = 0;
+  if (st.window) gdk_window_hide(st.window);
+}
+
+// The overlay's content changed or moved. A window of it stacked above the
+// ring's would have the toolkit cut the ring's window away to keep that order
+// (the web view's, made once WebKit is there): keep the ring on top.
+void on_overlay_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  if (st.window) gdk_window_raise(st.window);
+  paint_spinner(st);
+}
+
+void on_spinner_box(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer overlay) {
+  SpinnerState* st = spinner_state(static_cast<GtkWidget*>(overlay));
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!st || !jsc_value_is_string(value)) return;
+  glib::Owned<char, g_free> text(jsc_value_to_string(value));
+  const auto box = parse_spinner_box(text.get());
+  if (!box) return;
+  st->page_ring = ring_in_box(*box, st->frame.ring_width);
+  paint_spinner(*st);
+}
+
+// Set on the page before it runs: the page hides its own ring (its style
+// sheet keys that to the attribute) and reports its ring's box whenever the
+// layout moves it (a quote of another length, the notice showing).
+constexpr const char* kSpinnerScript = R"JS((function () {
+  'use strict';
+  if (window.top !== window) return;
+  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers['brevalon-spinner'];
+  if (!h) return;
+  document.documentElement.setAttribute('data-native-spinner', '');
+  let last = '';
+  const report = () => {
+    const s = document.querySelector('.ws-spinner');
+    if (!s) return;
+    const r = s.getBoundingClientRect();
+    const text = JSON.stringify([r.x, r.y, r.width, r.height]);
+    if (text !== last) h.postMessage((last = text));
+  };
+  const follow = () => {
+    const o = new ResizeObserver(report);
+    o.observe(document.documentElement);
+    for (const e of document.body.children) o.observe(e);
+    report();
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', follow);
+  else follow();
+})();)JS";
 
 }  // namespace
 
@@ -180,6 +397,32 @@ GtkWidget* create_first_frame_widget(const FirstFrame& frame) {
       area, "draw", G_CALLBACK(on_draw), new FrameState{frame, nullptr, 0},
       [](gpointer p, GClosure*) { delete static_cast<FrameState*>(p); }, GConnectFlags{});
   return area;
+}
+
+bool add_native_spinner(GtkOverlay* overlay, const FirstFrame& frame) {
+  if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(overlay)))) return false;
+  auto* st = new SpinnerState;
+  st->frame = frame;
+  st->overlay = GTK_WIDGET(overlay);
+  st->images.resize(kSpinnerSteps);
+  g_object_set_data_full(G_OBJECT(overlay), "brevalon-spinner", st,
+                         [](gpointer p) { delete static_cast<SpinnerState*>(p); });
+  g_signal_connect_after(overlay, "realize", G_CALLBACK(on_overlay_realize), st);
+  g_signal_connect(overlay, "unrealize", G_CALLBACK(on_overlay_unrealize), st);
+  g_signal_connect_after(overlay, "map", G_CALLBACK(on_overlay_map), st);
+  g_signal_connect(overlay, "unmap", G_CALLBACK(on_overlay_unmap), st);
+  g_signal_connect_after(overlay, "size-allocate", G_CALLBACK(on_overlay_size_allocate), st);
+  return true;
+}
+
+void follow_page_spinner(WebKitUserContentManager* ucm, GtkOverlay* overlay) {
+  glib::Owned<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(kSpinnerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(ucm, script.get());
+  g_signal_connect_object(ucm, "script-message-received::brevalon-spinner", G_CALLBACK(on_spinner_box), overlay,
+                          GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler(ucm, "brevalon-spinner");
 }
 
 }  // namespace brevalon::shell
