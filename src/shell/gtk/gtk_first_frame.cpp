@@ -138,6 +138,20 @@ cairo_surface_t* logo_surface(FrameState& st, int scale) {
   return st.logo.get();
 }
 
+// The whole ring, then its top quarter between the diagonals, where a
+// border drawn on a circle meets its neighbours; turned as the page turns it.
+void stroke_ring(cairo_t* cr, const FirstFrame& f, double cx, double cy, double radius, double angle) {
+  if (radius <= 0) return;
+  cairo_new_path(cr);
+  cairo_set_line_width(cr, f.ring_width);
+  set_source(cr, f.ring_rgba);
+  cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+  cairo_stroke(cr);
+  set_source(cr, f.mark_rgba);
+  cairo_arc(cr, cx, cy, radius, -0.75 * M_PI + angle, -0.25 * M_PI + angle);
+  cairo_stroke(cr);
+}
+
 struct FrameText {
   glib::Object<PangoLayout> wordmark, text;
   TextBox wordmark_box, text_box;
@@ -180,7 +194,9 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   }
   show_text(cr, wordmark.get(), f.wordmark, l.wordmark_x, l.wordmark_baseline - wordmark_box.ascent, wordmark_box);
   show_text(cr, text.get(), {{f.text, f.text_rgba}}, l.text_x, l.text_baseline - text_box.ascent, text_box);
-  // The ring is the spinner's, drawn above this frame (create_native_spinner).
+  // The ring at rest, where the spinner (above this frame) starts turning
+  // once the toolkit runs its frames.
+  stroke_ring(cr, f, l.ring_cx, l.ring_cy, l.ring_radius, 0);
   return TRUE;
 }
 
@@ -189,12 +205,13 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 // CSS animation costs WebKit a full frame of its pipeline in both processes
 // sixty times a second; here a frame is a repaint of the ring's few pixels.
 
-// The ring has an X window of its own, above the web view, that is no
-// widget: a frame repaints only it (never the web view or the first frame
-// under it), straight from the frame clock without a pass through the widget
-// tree, and drops and clicks on it reach the page under it (it takes no
-// input, and a widget there would be the drop target). It paints the page's
-// background, which is all the page shows there.
+// The ring has an X window of its own above the web view, which is no
+// widget's (the overlay only draws into it when the toolkit repaints it): a
+// frame repaints only it (never the web view or the first frame under it),
+// straight from the frame clock without a pass through the widget tree, and
+// drops and clicks on it reach the page under it (it takes no input, and a
+// widget there would be the drop target). It paints the page's background,
+// which is all the page shows there.
 struct SpinnerState {
   FirstFrame frame;
   GtkWidget* overlay = nullptr;   // holds it; turns it from its frame clock
@@ -227,44 +244,19 @@ Ring current_ring(SpinnerState& st) {
   return st.fallback;
 }
 
-// The page's background, the whole ring, then its top quarter between the
-// diagonals, where a border drawn on a circle meets its neighbours; turned as
-// the page turns it.
+// The ring on the page's background.
 void draw_ring(cairo_t* cr, const FirstFrame& f, double cx, double cy, double radius, double angle) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   set_source(cr, f.background << 8 | 0xff);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  if (radius <= 0) return;
-  cairo_new_path(cr);
-  cairo_set_line_width(cr, f.ring_width);
-  set_source(cr, f.ring_rgba);
-  cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-  cairo_stroke(cr);
-  set_source(cr, f.mark_rgba);
-  cairo_arc(cr, cx, cy, radius, -0.75 * M_PI + angle, -0.25 * M_PI + angle);
-  cairo_stroke(cr);
+  stroke_ring(cr, f, cx, cy, radius, angle);
 }
 
-// Moves the window over the ring's pixels and draws the current step.
-void paint_spinner(SpinnerState& st) {
-  if (!st.window || !gdk_window_is_visible(st.window)) return;
-  const FirstFrame& f = st.frame;
-  const Ring ring = current_ring(st);
-  const PixelRect r = ring_damage(ring, f.ring_width);
-  if (r.width <= 0 || r.height <= 0) return;
-  GtkAllocation a{};
-  if (!gtk_widget_get_has_window(st.overlay)) gtk_widget_get_allocation(st.overlay, &a);
-  int x = 0, y = 0;
-  gdk_window_get_position(st.window, &x, &y);
-  if (x != a.x + r.x || y != a.y + r.y || gdk_window_get_width(st.window) != r.width ||
-      gdk_window_get_height(st.window) != r.height)
-    gdk_window_move_resize(st.window, a.x + r.x, a.y + r.y, r.width, r.height);
-
-  // Each step of the turn is drawn once, then copied: stroking arcs costs
-  // more than the rest of a frame.
+// The current step of the turn, for the ring at `r`: each step is drawn once,
+// then copied (stroking arcs costs more than the rest of a frame).
+cairo_surface_t* ring_image(SpinnerState& st, const Ring& ring, const PixelRect& r, int scale) {
   const double cx = ring.cx - r.x, cy = ring.cy - r.y;
-  const int scale = gdk_window_get_scale_factor(st.window);
   const auto key = std::make_tuple(scale, cx, cy, ring.radius);
   if (key != st.images_key) {
     st.images.clear();
@@ -276,18 +268,50 @@ void paint_spinner(SpinnerState& st) {
     image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width * scale, r.height * scale));
     cairo_surface_set_device_scale(image.get(), scale, scale);
     Cairo ic(cairo_create(image.get()));
-    draw_ring(ic.get(), f, cx, cy, ring.radius, spinner_step_angle(st.step));
+    draw_ring(ic.get(), st.frame, cx, cy, ring.radius, spinner_step_angle(st.step));
   }
-  // Straight to the window: the toolkit's drawing of a window that is no
-  // widget's paints nothing.
+  return image.get();
+}
+
+// Moves the window over the ring's pixels and draws the current step there,
+// straight to the window: a frame needs no pass through the toolkit.
+void paint_spinner(SpinnerState& st) {
+  if (!st.window || !gdk_window_is_visible(st.window)) return;
+  const Ring ring = current_ring(st);
+  const PixelRect r = ring_damage(ring, st.frame.ring_width);
+  if (r.width <= 0 || r.height <= 0) return;
+  GtkAllocation a{};
+  if (!gtk_widget_get_has_window(st.overlay)) gtk_widget_get_allocation(st.overlay, &a);
+  int x = 0, y = 0;
+  gdk_window_get_position(st.window, &x, &y);
+  if (x != a.x + r.x || y != a.y + r.y || gdk_window_get_width(st.window) != r.width ||
+      gdk_window_get_height(st.window) != r.height)
+    gdk_window_move_resize(st.window, a.x + r.x, a.y + r.y, r.width, r.height);
+  const int scale = gdk_window_get_scale_factor(st.window);
+  cairo_surface_t* image = ring_image(st, ring, r, scale);
   cairo_xlib_surface_set_size(st.surface.get(), r.width * scale, r.height * scale);
   cairo_surface_set_device_scale(st.surface.get(), scale, scale);
   Cairo cr(cairo_create(st.surface.get()));
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+  cairo_set_source_surface(cr.get(), image, 0, 0);
   cairo_paint(cr.get());
   cairo_surface_flush(st.surface.get());
   gdk_display_flush(gdk_window_get_display(st.window));
+}
+
+// The toolkit repaints the window itself when it shows, moves or is
+// uncovered (its own paint would leave the page's background there until the
+// next step): the ring goes into that paint.
+gboolean on_overlay_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto& st = *static_cast<SpinnerState*>(data);
+  if (!st.window || !gtk_cairo_should_draw_window(cr, st.window)) return FALSE;
+  const Ring ring = current_ring(st);
+  const PixelRect r = ring_damage(ring, st.frame.ring_width);
+  if (r.width <= 0 || r.height <= 0) return FALSE;
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, ring_image(st, ring, r, gdk_window_get_scale_factor(st.window)), r.x, r.y);
+  cairo_paint(cr);
+  return FALSE;
 }
 
 gboolean on_spinner_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
@@ -295,7 +319,14 @@ gboolean on_spinner_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
   const gint64 now = gdk_frame_clock_get_frame_time(clock);
   if (!st.start_us) st.start_us = now;
   const int step = spinner_step(now - *st.start_us);
-  if (step != st.step || !st.images[0]) {
+  // Shown with its first step: until the frame clock runs (WebKit may still
+  // be loading), the first frame's ring at rest stands in its place, so the
+  // ring shows from the first frame and starts turning from there.
+  if (st.window && !gdk_window_is_visible(st.window)) {
+    gdk_window_show(st.window);  // above the overlay's own windows
+    st.step = step;
+    paint_spinner(st);
+  } else if (step != st.step) {
     st.step = step;
     paint_spinner(st);
   }
@@ -309,6 +340,7 @@ void on_overlay_realize(GtkWidget* overlay, gpointer data) {
   attrs.window_type = GDK_WINDOW_CHILD;
   attrs.wclass = GDK_INPUT_OUTPUT;
   attrs.width = attrs.height = 1;
+  attrs.event_mask = GDK_EXPOSURE_MASK;  // repainted once it can be seen
   attrs.visual = gdk_window_get_visual(parent);
   st.window = gdk_window_new(parent, &attrs, GDK_WA_VISUAL);
   gdk_window_ensure_native(st.window);
@@ -317,11 +349,19 @@ void on_overlay_realize(GtkWidget* overlay, gpointer data) {
                                              gdk_x11_visual_get_xvisual(attrs.visual), 1, 1));
   glib::Owned<cairo_region_t, cairo_region_destroy> none(cairo_region_create());
   gdk_window_input_shape_combine_region(st.window, none.get(), 0, 0);
+  // What shows before the ring is first drawn.
+  const GdkRGBA background{(st.frame.background >> 16 & 0xff) / 255.0, (st.frame.background >> 8 & 0xff) / 255.0,
+                           (st.frame.background & 0xff) / 255.0, 1};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(st.window, &background);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_register_window(overlay, st.window);
 }
 
-void on_overlay_unrealize(GtkWidget*, gpointer data) {
+void on_overlay_unrealize(GtkWidget* overlay, gpointer data) {
   auto& st = *static_cast<SpinnerState*>(data);
   st.surface.reset();
+  if (st.window) gtk_widget_unregister_window(overlay, st.window);
   if (st.window) gdk_window_destroy(st.window);
   st.window = nullptr;
 }
@@ -329,9 +369,6 @@ void on_overlay_unrealize(GtkWidget*, gpointer data) {
 // It turns only while it can be seen.
 void on_overlay_map(GtkWidget* overlay, gpointer data) {
   auto& st = *static_cast<SpinnerState*>(data);
-  // Above the overlay's own windows, which it has just shown.
-  if (st.window) gdk_window_show(st.window);
-  paint_spinner(st);
   if (!st.tick) st.tick = gtk_widget_add_tick_callback(overlay, on_spinner_tick, data, nullptr);
 }
 
@@ -412,6 +449,7 @@ bool add_native_spinner(GtkOverlay* overlay, const FirstFrame& frame) {
   g_signal_connect_after(overlay, "map", G_CALLBACK(on_overlay_map), st);
   g_signal_connect(overlay, "unmap", G_CALLBACK(on_overlay_unmap), st);
   g_signal_connect_after(overlay, "size-allocate", G_CALLBACK(on_overlay_size_allocate), st);
+  g_signal_connect_after(overlay, "draw", G_CALLBACK(on_overlay_draw), st);
   return true;
 }
 
