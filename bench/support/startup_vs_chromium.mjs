@@ -330,14 +330,18 @@ async function splashPhase(rounds) {
 
 /** The program's bridge test host (development builds): one request at a time. */
 class TestHost {
-  constructor(url) {
+  constructor(url, exited) {
     this.next = 1;
     this.waiting = new Map();
-    this.open = this.connect(url);
+    this.open = this.connect(url, exited);
   }
-  /** A busy machine may print the address a moment before the host takes connections: a few tries. */
-  async connect(url) {
-    for (let attempt = 1; ; attempt++) {
+  /**
+   * A busy machine may print the address a while before the host takes
+   * connections: keep trying for as long as the program runs (up to 60 s).
+   */
+  async connect(url, exited) {
+    const end = performance.now() + 60_000;
+    for (;;) {
       const ws = new WebSocket(url);
       ws.onmessage = (m) => {
         const msg = JSON.parse(m.data);
@@ -355,7 +359,9 @@ class TestHost {
         this.ws = ws;
         return;
       } catch (e) {
-        if (attempt >= 20) throw new Error(`test host at ${url} refused: ${e.message ?? e}`);
+        const gone = exited();
+        if (gone) throw new Error(`the program ended before its test host took a connection (${gone})`);
+        if (performance.now() > end) throw new Error(`test host at ${url} refused: ${e.message ?? e}`);
         await sleep(250);
       }
     }
@@ -384,10 +390,18 @@ function startDevProgram(env) {
       const m = /brevalon test host: http:\/\/(127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)/.exec(output);
       if (m) {
         clearTimeout(timer);
-        ok({ child, host: new TestHost(`ws://${m[1]}/bridge?token=${m[2]}`), bridgeJs: `http://${m[1]}/bridge.js?token=${m[2]}` });
+        ok({ child, host: new TestHost(`ws://${m[1]}/bridge?token=${m[2]}`, () => ended), bridgeJs: `http://${m[1]}/bridge.js?token=${m[2]}` });
       }
     });
-    child.stderr.on("data", () => {});
+    // Kept for the error text if it ends early.
+    let errors = "";
+    child.stderr.on("data", (c) => {
+      errors = (errors + c).slice(-4000);
+    });
+    let ended = null;
+    child.on("exit", (code, signal) => {
+      ended = `exit ${signal ?? code}; its last output:\n${output.slice(-2000)}${errors}`;
+    });
   });
 }
 
