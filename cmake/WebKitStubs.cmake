@@ -23,7 +23,7 @@ function(brevalon_webkit_stubs list_file out_file)
 
   set(x86 "")
   set(arm "")
-  set(common "")
+  set(name_table "")
   set(slots "")
   set(texts "")
   set(index 0)
@@ -36,7 +36,7 @@ function(brevalon_webkit_stubs list_file out_file)
                       "  ldr x16, [x16, :lo12:brevalon_webkit_slots+${offset}]\n  br x16\n  .size ${name}, .-${name}\n"
                       ".Lunloaded_${index}:\n  mov w0, ${index}\n  b brevalon_webkit_unloaded\n")
     string(APPEND slots "  .8byte .Lunloaded_${index}\n")
-    string(APPEND common "  .8byte .Lname_${index}\n")
+    string(APPEND name_table "  .8byte .Lname_${index}\n")
     string(APPEND texts ".Lname_${index}:\n  .asciz \"${name}\"\n")
     math(EXPR index "${index} + 1")
   endforeach()
@@ -64,7 +64,7 @@ ${slots}  .size brevalon_webkit_slots, .-brevalon_webkit_slots
   .hidden brevalon_webkit_names
   .type brevalon_webkit_names, %object
 brevalon_webkit_names:
-${common}  .size brevalon_webkit_names, .-brevalon_webkit_names
+${name_table}  .size brevalon_webkit_names, .-brevalon_webkit_names
 
   .section .rodata
   .balign 4

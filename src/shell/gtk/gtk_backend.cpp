@@ -5,6 +5,7 @@
 #include "build_config.hpp"
 #include "platform/glib_ptr.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/gtk/gtk_colour.hpp"
 #include "shell/gtk/gtk_downloads.hpp"
 #include "shell/gtk/gtk_file_drops.hpp"
 #include "shell/gtk/gtk_first_frame.hpp"
@@ -150,10 +151,6 @@ BridgeFields read_bridge_fields(JSCValue* value) {
   return f;
 }
 
-GdkRGBA rgba_of(std::uint32_t rgb) {
-  return GdkRGBA{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
-}
-
 // What the page's window.open gets in place of a window of ours: a web view that
 // loads nothing and goes a moment later, long after the call has returned.
 GtkWidget* stand_in_window(WebKitWebView* opener) {
@@ -263,7 +260,7 @@ class GtkNativeWindow : public NativeWindow {
       // the moment it maps until the toolkit draws, and a web view that was
       // hidden can hold the first draw until its page has rendered: black
       // unless the server is given the colour too.
-      background_ = rgba_of(*c.background);
+      background_ = *c.background;
       g_signal_connect(window_, "realize", G_CALLBACK(&GtkNativeWindow::on_realize), this);
     }
 
@@ -505,10 +502,7 @@ class GtkNativeWindow : public NativeWindow {
   }
 
   static void on_realize(GtkWidget* widget, gpointer self_ptr) {
-    const auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gdk_window_set_background_rgba(gtk_widget_get_window(widget), &self->background_);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    set_server_background(gtk_widget_get_window(widget), static_cast<GtkNativeWindow*>(self_ptr)->background_);
   }
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
@@ -624,7 +618,7 @@ class GtkNativeWindow : public NativeWindow {
   guint close_timer_ = 0;
   std::string start_uri_;               // until the page starts loading
   GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted
-  GdkRGBA background_{};                // an opaque window's colour, given to the X server too
+  std::uint32_t background_ = 0;        // an opaque window's colour, given to the X server too
   bool painted_ = false;
   bool committed_ = false;  // a page has been shown in the view
   bool destroyed_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/glib_ptr.hpp"
 #include "shell/first_frame.hpp"
+#include "shell/gtk/gtk_colour.hpp"
 
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
@@ -182,18 +183,15 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 
   const FrameText t = lay_out(widget, f);
   const FirstFrameLayout& l = t.layout;
-  const auto& wordmark = t.wordmark;
-  const auto& text = t.text;
-  const TextBox& wordmark_box = t.wordmark_box;
-  const TextBox& text_box = t.text_box;
 
   if (cairo_surface_t* logo = logo_surface(st, gtk_widget_get_scale_factor(widget))) {
     cairo_set_source_surface(cr, logo, l.logo_x, l.logo_y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
   }
-  show_text(cr, wordmark.get(), f.wordmark, l.wordmark_x, l.wordmark_baseline - wordmark_box.ascent, wordmark_box);
-  show_text(cr, text.get(), {{f.text, f.text_rgba}}, l.text_x, l.text_baseline - text_box.ascent, text_box);
+  show_text(cr, t.wordmark.get(), f.wordmark, l.wordmark_x, l.wordmark_baseline - t.wordmark_box.ascent,
+            t.wordmark_box);
+  show_text(cr, t.text.get(), {{f.text, f.text_rgba}}, l.text_x, l.text_baseline - t.text_box.ascent, t.text_box);
   // The ring at rest, where the spinner (above this frame) starts turning
   // once the toolkit runs its frames.
   stroke_ring(cr, f, l.ring_cx, l.ring_cy, l.ring_radius, 0);
@@ -349,12 +347,7 @@ void on_overlay_realize(GtkWidget* overlay, gpointer data) {
                                              gdk_x11_visual_get_xvisual(attrs.visual), 1, 1));
   glib::Owned<cairo_region_t, cairo_region_destroy> none(cairo_region_create());
   gdk_window_input_shape_combine_region(st.window, none.get(), 0, 0);
-  // What shows before the ring is first drawn.
-  const GdkRGBA background{(st.frame.background >> 16 & 0xff) / 255.0, (st.frame.background >> 8 & 0xff) / 255.0,
-                           (st.frame.background & 0xff) / 255.0, 1};
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gdk_window_set_background_rgba(st.window, &background);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  set_server_background(st.window, st.frame.background);  // until the ring is first drawn
   gtk_widget_register_window(overlay, st.window);
 }
 
@@ -441,7 +434,6 @@ bool add_native_spinner(GtkOverlay* overlay, const FirstFrame& frame) {
   auto* st = new SpinnerState;
   st->frame = frame;
   st->overlay = GTK_WIDGET(overlay);
-  st->images.resize(kSpinnerSteps);
   g_object_set_data_full(G_OBJECT(overlay), "brevalon-spinner", st,
                          [](gpointer p) { delete static_cast<SpinnerState*>(p); });
   g_signal_connect_after(overlay, "realize", G_CALLBACK(on_overlay_realize), st);
