@@ -433,14 +433,48 @@ async function measureIdle(pid) {
   const tracers = process.env.BENCH_STRACE
     ? processTree(pid).map((p) => spawn("strace", ["-f", "-tt", "-o", `${process.env.BENCH_STRACE}.${p}`, "-p", String(p)], { stdio: "ignore" }))
     : [];
+  // BENCH_PERF=file: a CPU profile of the group's processes in the window (`perf report -i file.<pid>`).
+  if (process.env.BENCH_PERF) {
+    tracers.push(spawn("perf", ["record", "-F", "20000", "-o", `${process.env.BENCH_PERF}.${pid}`, "-p", processTree(pid).join(",")], { stdio: "ignore" }));
+  }
   // BENCH_IDLE_S: a longer window for the per-thread lists (the figures use 10 s).
-  await sleepUntil(t + 1000 * Number(process.env.BENCH_IDLE_S ?? 10));
+  const end = t + 1000 * Number(process.env.BENCH_IDLE_S ?? 10);
+  if (process.env.BENCH_TIMELINE) await printTimeline(pid, t, end);
+  await sleepUntil(end);
   const cpu1 = treeCpu(pid);
   for (const t of tracers) t.kill("SIGINT");
   const seconds = (performance.now() - t) / 1000;
   const idle = coresBetween(cpu0, cpu1, seconds);
   if (wakes0) printThreads(cpu0, cpu1, wakes0, treeWakeups(pid), seconds);
   return { memory, idle };
+}
+
+/**
+ * BENCH_TIMELINE=1: when in the window each thread ran: every 250 ms, the
+ * milliseconds of CPU each thread of the group used since the last line.
+ */
+async function printTimeline(pid, start, end) {
+  const comm = (path) => {
+    try {
+      return readFileSync(path, "utf8").trim();
+    } catch {
+      return "?";
+    }
+  };
+  let before = treeCpu(pid);
+  while (performance.now() + 250 < end) {
+    await sleep(250);
+    const now = treeCpu(pid);
+    const used = [];
+    for (const [id, ns] of now) {
+      const ms = (ns - (before.get(id) ?? 0)) / 1e6;
+      if (ms < 0.05) continue;
+      const [p, task] = id.split("/");
+      used.push(`${comm(`/proc/${p}/comm`)}[${p}]/${comm(`/proc/${p}/task/${task}/comm`)}[${task}] ${ms.toFixed(2)}`);
+    }
+    if (used.length) process.stderr.write(`  ${((performance.now() - start) / 1000).toFixed(2).padStart(6)} s: ${used.join(", ")}\n`);
+    before = now;
+  }
 }
 
 /** BENCH_THREADS=1: each process's private memory by kind of mapping, largest first. */

@@ -32,7 +32,7 @@ const registry = vi.hoisted(() => {
   };
 });
 
-import { fetch, UPLOAD_PIECE } from "./http";
+import { fetch, fetchStatus, UPLOAD_PIECE } from "./http";
 import { FakeShell, uninstall } from "./fake-shell.test-helper";
 
 registry.restore();
@@ -264,5 +264,35 @@ describe("fetch through the bridge", () => {
 
   it("rejects outside the desktop shell", async () => {
     await expect(fetch("https://api.brevalon.app/health")).rejects.toThrow(TypeError);
+  });
+});
+
+describe("fetchStatus", () => {
+  it("makes the calls of a GET whose body is cancelled, and gives the status", async () => {
+    const viaFetch = fakeBridge(() => ({ status: 503, chunks: [enc.encode("down")] })).shell;
+    const res = await fetch("https://api.brevalon.app/health", { method: "GET" });
+    await res.body!.cancel();
+
+    const { shell } = fakeBridge(() => ({ status: 503, chunks: [enc.encode("down")] }));
+    expect(await fetchStatus("https://api.brevalon.app/health")).toBe(503);
+    expect(shell.calls).toEqual(viaFetch.calls);
+    expect(shell.calls.map((c) => c.cmd)).toEqual([
+      "plugin:http|fetch",
+      "plugin:http|fetch_send",
+      "plugin:http|fetch_cancel_body",
+    ]);
+  });
+
+  it("rejects with the bridge's text as a TypeError, with nothing left to release", async () => {
+    const { shell } = fakeBridge(() => ({ sendError: "Could not connect to server" }));
+    await expect(fetchStatus("https://api.brevalon.app/health")).rejects.toThrow(
+      new TypeError("Could not connect to server"),
+    );
+    expect(shell.named("plugin:http|fetch_cancel_body")).toEqual([]);
+    await expect(fetchStatus("not a url")).rejects.toThrow(TypeError);
+  });
+
+  it("rejects outside the desktop shell", async () => {
+    await expect(fetchStatus("https://api.brevalon.app/health")).rejects.toThrow(TypeError);
   });
 });

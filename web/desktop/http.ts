@@ -169,3 +169,28 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
   }
   return makeResponse(head, bodyStream(rid, signal));
 }
+
+/**
+ * The status of a GET whose body nobody reads (the connection watchdog's check):
+ * the same calls as fetch() followed by cancelling the body, without building a
+ * Request, a Response, its headers and a body stream the caller would throw away.
+ * Rejects as fetch() does when no reply arrives.
+ */
+export async function fetchStatus(url: string): Promise<number> {
+  let rid: number;
+  try {
+    rid = await invoke<number>("plugin:http|fetch", {
+      clientConfig: { method: "GET", url: new URL(url).href, headers: [], body: null },
+    });
+  } catch (e) {
+    throw new TypeError(errorText(e), { cause: e });
+  }
+  let head: ResponseHead;
+  try {
+    head = await invoke<ResponseHead>("plugin:http|fetch_send", { rid });
+  } catch (e) {
+    throw new TypeError(errorText(e), { cause: e });
+  }
+  invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
+  return head.status;
+}

@@ -1,14 +1,14 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
-const bridge = vi.hoisted(() => ({ fetch: vi.fn() }));
+const bridge = vi.hoisted(() => ({ fetchStatus: vi.fn() }));
 vi.mock("../desktop/http", () => bridge);
 
 import { i18n, initI18n } from "../i18n";
 import { ConnectionWatchdog, quoteWithDots } from "./ConnectionWatchdog";
 
 let healthy = true;
-const answer = () => Promise.resolve(new Response(null, { status: healthy ? 200 : 503 }));
+const answer = () => Promise.resolve(healthy ? 200 : 503);
 
 beforeAll(async () => {
   vi.spyOn(window, "fetch").mockResolvedValue(new Response("", { status: 404 }));
@@ -21,7 +21,7 @@ beforeAll(async () => {
 beforeEach(() => {
   vi.useFakeTimers();
   healthy = true;
-  bridge.fetch.mockReset().mockImplementation(answer);
+  bridge.fetchStatus.mockReset().mockImplementation(answer);
 });
 afterEach(() => vi.useRealTimers());
 
@@ -43,23 +43,25 @@ describe("ConnectionWatchdog", () => {
   it("checks at mount and every 10 s while healthy, showing nothing", async () => {
     render(<ConnectionWatchdog />);
     await flush();
-    expect(bridge.fetch).toHaveBeenCalledTimes(1);
-    expect(bridge.fetch.mock.calls[0][0]).toMatch(/\/health$/);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(1);
+    expect(bridge.fetchStatus.mock.calls[0][0]).toMatch(/\/health$/);
     await act(() => vi.advanceTimersByTimeAsync(30_000));
-    expect(bridge.fetch).toHaveBeenCalledTimes(4);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(4);
     expect(cover()).toBeNull();
   });
 
-  it("lets go of each reply's body unread, at once", async () => {
-    const cancelled = vi.fn();
-    bridge.fetch.mockImplementation(() =>
-      Promise.resolve(new Response(new ReadableStream({ cancel: cancelled }), { status: 200 })),
-    );
+  it.each([
+    [200, false],
+    [204, false],
+    [299, false],
+    [301, true],
+    [404, true],
+    [503, true],
+  ])("a %i answer: cover %s", async (status, covered) => {
+    bridge.fetchStatus.mockResolvedValue(status);
     render(<ConnectionWatchdog />);
     await flush();
-    expect(bridge.fetch).toHaveBeenCalledTimes(1);
-    expect(cancelled).toHaveBeenCalledTimes(1);
-    expect(cover()).toBeNull();
+    expect(cover() !== null).toBe(covered);
   });
 
   it("a loss shows the cover and checks again at once; recovery clears it and confirms at once", async () => {
@@ -68,16 +70,16 @@ describe("ConnectionWatchdog", () => {
     healthy = false;
     await act(() => vi.advanceTimersByTimeAsync(10_000));
     expect(cover()).not.toBeNull();
-    expect(bridge.fetch).toHaveBeenCalledTimes(3); // mount, 10 s, the immediate re-check
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(3); // mount, 10 s, the immediate re-check
     await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.fetch).toHaveBeenCalledTimes(3);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(3);
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(bridge.fetch).toHaveBeenCalledTimes(4);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(4);
 
     healthy = true;
     await act(() => vi.advanceTimersByTimeAsync(10_000));
     expect(cover()).toBeNull();
-    expect(bridge.fetch).toHaveBeenCalledTimes(6);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(6);
   });
 
   it("a hidden window raises no cover; showing it checks at once", async () => {
@@ -87,7 +89,7 @@ describe("ConnectionWatchdog", () => {
     healthy = false;
     render(<ConnectionWatchdog />);
     await act(() => vi.advanceTimersByTimeAsync(30_000));
-    expect(bridge.fetch).toHaveBeenCalledTimes(4);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(4);
     expect(cover()).toBeNull();
 
     // The backend came back and the window is shown: no stale cover, no 10 s wait.
@@ -97,7 +99,7 @@ describe("ConnectionWatchdog", () => {
       document.dispatchEvent(new Event("visibilitychange"));
       await vi.advanceTimersByTimeAsync(0);
     });
-    expect(bridge.fetch).toHaveBeenCalledTimes(5);
+    expect(bridge.fetchStatus).toHaveBeenCalledTimes(5);
     expect(cover()).toBeNull();
 
     // Shown while the backend is still away: the cover comes with that first check.
@@ -113,7 +115,7 @@ describe("ConnectionWatchdog", () => {
   });
 
   it("a rejected request counts as a loss", async () => {
-    bridge.fetch.mockRejectedValue(new Error("scope"));
+    bridge.fetchStatus.mockRejectedValue(new Error("scope"));
     render(<ConnectionWatchdog />);
     await flush();
     expect(cover()).not.toBeNull();

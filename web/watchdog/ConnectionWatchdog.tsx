@@ -2,7 +2,7 @@ import logoUrl from "../assets/logo";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getApiBaseUrl } from "../api/client";
-import { fetch as bridgeFetch } from "../desktop/http";
+import { fetchStatus } from "../desktop/http";
 
 export const HEALTH_INTERVAL_MS = 10_000;
 export const QUOTE_INTERVAL_MS = 2_500;
@@ -11,11 +11,9 @@ export const DOTS_INTERVAL_MS = 500;
 /** One health request: true for a 2xx reply, false for anything else. */
 export async function checkHealth(): Promise<boolean> {
   try {
-    const res = await bridgeFetch(`${getApiBaseUrl()}/health`, { method: "GET" });
-    // Only the status counts: the body is let go unread now, not whenever the page's
-    // collector gets to it.
-    res.body?.cancel().catch(() => {});
-    return res.ok;
+    // Only the status counts: the body is let go unread at once.
+    const status = await fetchStatus(`${getApiBaseUrl()}/health`);
+    return status >= 200 && status <= 299;
   } catch {
     return false;
   }
