@@ -108,7 +108,7 @@ rt::Task<boost::system::error_code> Connection::read_head() {
     }
     const std::size_t size = beast::read_size(buffer_, 65536);
     if (size == 0) co_return http::error::buffer_overflow;
-    auto [rec, n] = co_await socket_.async_read_some(buffer_.prepare(size), use_tuple);
+    auto [rec, n] = co_await socket_.async_read_some_drained(buffer_.prepare(size), use_tuple);
     buffer_.commit(n);
     if (rec == asio::error::eof) {
       if (!head_->got_some()) co_return http::error::end_of_stream;

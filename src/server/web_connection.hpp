@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/cancellation.hpp"
+#include "server/drained_read.hpp"
 #include "server/web.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -155,7 +156,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   void parse_target();
 
   std::shared_ptr<Server::Core> core_;
-  tcp::socket socket_;
+  DrainingSocket socket_;
   beast::flat_buffer buffer_{64 * 1024};
   std::string out_;  // the head of the response being written
   std::optional<http::request_parser<http::empty_body>> head_;

@@ -309,6 +309,60 @@ TEST_F(ServerRoutes, KeepAliveAndMalformedRequests) {
   EXPECT_THAT(reply, HasSubstr("connection: close\r\n"));
 }
 
+// Reads one response (head and content-length body) from a kept-alive connection.
+std::string read_response(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const auto end = out.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      const auto cl = out.find("content-length: ");
+      const std::size_t length = cl < end ? std::stoul(out.substr(cl + 16)) : 0;
+      if (out.size() >= end + 4 + length) return out;
+    }
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return out + "<closed>";
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// A socket the server has read empty waits for what comes next: a peer that
+// sends each request only after the previous answer, in pieces with pauses
+// between them, is answered every time on the same connection.
+TEST_F(ServerRoutes, RequestsInPiecesAfterPausesOnOneConnection) {
+  const std::string body = R"({"command":"alert:trigger"})";
+  const std::string post_head = "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string big_get = "GET /state HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(3000, 'p') + "\r\n\r\n";
+  struct Step {
+    std::vector<std::string> pieces;  // each sent after a pause
+    std::string answer;               // in the reply's body
+  };
+  const Step steps[] = {
+      {{"GET /state HTTP/1.1\r\nHost: x\r\n\r\n"}, R"("alerts_queued":0})"},
+      {{"GET /state HTTP/1.1\r\nHost: x\r\n\r\n"}, R"("alerts_queued":0})"},
+      {{"GET /st", "ate HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, R"("alerts_queued":0})"},
+      {{post_head, body}, R"({"success":true,"message":"Alert triggered"})"},
+      {{post_head + body.substr(0, 10), body.substr(10)}, R"({"success":true,"message":"Alert triggered"})"},
+      {{big_get}, R"("alerts_queued":2})"},
+      {{big_get.substr(0, 512), big_get.substr(512)}, R"("alerts_queued":2})"},
+      {{"GET / HTTP/1.1\r\nHost: x\r\n\r\n"}, "<h1>Brevalon Local Server</h1>"},
+  };
+  const int fd = connect_loopback(port_);
+  ASSERT_GE(fd, 0);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pieces.front().substr(0, 40));
+    for (const std::string& piece : s.pieces) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      send_all(fd, piece);
+    }
+    const std::string reply = read_response(fd);
+    EXPECT_THAT(reply, StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(reply, HasSubstr(s.answer));
+  }
+  ::close(fd);
+}
+
 class AuthCallback : public ServerRoutes {
  protected:
   std::vector<std::string> events() {
