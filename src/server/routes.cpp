@@ -72,23 +72,23 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
   return std::string(buf, p);
 }
 
-rt::Task<web::Response> handle_index() { co_return web::html_response("<h1>Brevalon Local Server</h1>"); }
+web::Response handle_index() { return web::html_response("<h1>Brevalon Local Server</h1>"); }
 
-rt::Task<web::Response> handle_health() {
+web::Response handle_health() {
   static constexpr std::string_view kHead = "{\"status\":\"ok\",\"timestamp\":\"";
   const std::string stamp = rfc3339_utc(std::chrono::system_clock::now());
   // The time text holds only digits and "-:.T+", nothing to escape.
   std::string body;
   body.reserve(kHead.size() + stamp.size() + 2);
   body.append(kHead).append(stamp).append("\"}");
-  co_return web::json_response(std::move(body));
+  return web::json_response(std::move(body));
 }
 
-rt::Task<web::Response> handle_state(const RouterState& state) {
+web::Response handle_state(const RouterState& state) {
   // The state as the last completed command left it, published by that
   // command under the lock: readers neither wait for the lock nor queue
   // behind each other.
-  co_return web::json_response(state.server_state->json());
+  return web::json_response(state.server_state->json());
 }
 
 rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req) {
@@ -135,13 +135,13 @@ rt::Task<void> handle_socket(web::WebSocket& ws) {
 
 web::Router build_router(const RouterState& state) {
   web::Router router;
-  router.route("/health", http::verb::get, [](web::Request&) { return handle_health(); })
-      .route("/state", http::verb::get, [state](web::Request&) { return handle_state(state); })
+  router.route_immediate("/health", http::verb::get, [](web::Request&) { return handle_health(); })
+      .route_immediate("/state", http::verb::get, [state](web::Request&) { return handle_state(state); })
       .route("/command", http::verb::post, [state](web::Request& req) { return handle_command(state, req); })
       .route("/auth/callback", http::verb::get,
              [state](web::Request& req) { return handle_auth_callback(state, req); })
       .route("/ws", http::verb::get, [](web::Request& req) { return handle_ws_upgrade(req); })
-      .route("/", http::verb::get, [](web::Request&) { return handle_index(); });
+      .route_immediate("/", http::verb::get, [](web::Request&) { return handle_index(); });
   return router;
 }
 

@@ -25,9 +25,9 @@ inline constexpr const char* kLogTarget = "brevalon_desktop_lib::server";
 // RFC 3339 in UTC ending in +00:00, with 0, 3, 6 or 9 fraction digits.
 std::string rfc3339_utc(std::chrono::system_clock::time_point t);
 
-rt::Task<web::Response> handle_index();
-rt::Task<web::Response> handle_health();
-rt::Task<web::Response> handle_state(const RouterState& state);
+web::Response handle_index();
+web::Response handle_health();
+web::Response handle_state(const RouterState& state);
 rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req);
 rt::Task<web::Response> handle_ws_upgrade(web::Request& req);
 rt::Task<void> handle_socket(web::WebSocket& socket);

@@ -120,34 +120,51 @@ Response WebSocketUpgrade::on_upgrade(SessionFn session) {
 // --- router ------------------------------------------------------------------------
 
 Router& Router::route(std::string path, http::verb method, Handler handler) {
-  routes_.push_back(Route{std::move(path), method, std::move(handler)});
+  routes_.push_back(Route{std::move(path), method, std::move(handler), {}});
   return *this;
 }
 
-rt::Task<Response> Router::handle(Request& req) const {
+Router& Router::route_immediate(std::string path, http::verb method, ImmediateHandler handler) {
+  routes_.push_back(Route{std::move(path), method, {}, std::move(handler)});
+  return *this;
+}
+
+// The route for the request's path and method (GET routes take HEAD); none
+// with the path's methods in allow when only the method did not match.
+const Router::Route* Router::find(Request& req, std::string& allow) const {
   const http::verb method = req.method();
-  if (method == http::verb::options) co_return preflight_response();
   const std::string_view path = req.path();
-  std::string allow;
-  const Route* match = nullptr;
   for (const Route& r : routes_) {
     if (r.path != path) continue;
-    if (r.method == method || (method == http::verb::head && r.method == http::verb::get)) {
-      match = &r;
-      break;
-    }
+    if (r.method == method || (method == http::verb::head && r.method == http::verb::get)) return &r;
     if (!allow.empty()) allow += ',';
     allow += http::to_string(r.method);
     if (r.method == http::verb::get) allow += ",HEAD";
   }
+  return nullptr;
+}
+
+std::optional<Response> Router::handle_now(Request& req) const {
+  if (req.method() == http::verb::options) return preflight_response();
+  std::string allow;
+  const Route* match = find(req, allow);
+  if (match && !match->immediate) return std::nullopt;
   Response res;
-  if (match) {
-    res = co_await match->handler(req);
-  } else if (!allow.empty()) {
+  if (match)
+    res = match->immediate(req);
+  else if (!allow.empty())
     res = Response{405, {}, {}, {{"allow", allow}}, false};
-  } else {
+  else
     res = Response{404, {}, {}, {}, false};
-  }
+  add_cors_headers(res);
+  return res;
+}
+
+rt::Task<Response> Router::handle(Request& req) const {
+  if (auto now = handle_now(req)) co_return std::move(*now);
+  std::string allow;
+  const Route* match = find(req, allow);
+  Response res = co_await match->handler(req);
   add_cors_headers(res);
   co_return res;
 }

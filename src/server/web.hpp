@@ -133,20 +133,29 @@ class WebSocketUpgrade {
 // --- router ------------------------------------------------------------------
 
 using Handler = std::function<rt::Task<Response>(Request&)>;
+// A handler that answers without waiting for anything: it runs in place,
+// without a task of its own.
+using ImmediateHandler = std::function<Response(Request&)>;
 
 // Exact-path routes with method routing (GET routes answer HEAD too), wrapped
 // in the CORS layer: every OPTIONS request is a pre-flight answered here.
 class Router {
  public:
   Router& route(std::string path, http::verb method, Handler handler);
+  Router& route_immediate(std::string path, http::verb method, ImmediateHandler handler);
   rt::Task<Response> handle(Request& req) const;
+  // The answer when it needs no waiting (pre-flights, 404, 405 and immediate
+  // routes); empty when handle() has to run.
+  std::optional<Response> handle_now(Request& req) const;
 
  private:
   struct Route {
     std::string path;
     http::verb method;
     Handler handler;
+    ImmediateHandler immediate;
   };
+  const Route* find(Request& req, std::string& allow) const;
   std::vector<Route> routes_;
 };
 

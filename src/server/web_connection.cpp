@@ -263,7 +263,11 @@ rt::Task<void> Connection::run() {
 
     Response res;
     try {
-      res = co_await core_->router.handle(*this);
+      // Most routes answer at once: no task is started for them.
+      if (auto now = core_->router.handle_now(*this))
+        res = std::move(*now);
+      else
+        res = co_await core_->router.handle(*this);
     } catch (const std::exception&) {
       // A failing handler ends its connection without an answer.
       break;

@@ -27,7 +27,7 @@ class ShortLimitServer {
     EXPECT_TRUE(listener.ok());
     server::RouterState state{{}, std::make_shared<server::SharedServerState>()};
     web::Router router;
-    router.route("/health", web::http::verb::get, [](web::Request&) { return server::handle_health(); })
+    router.route_immediate("/health", web::http::verb::get, [](web::Request&) { return server::handle_health(); })
         .route("/command", web::http::verb::post,
                [state](web::Request& req) { return server::handle_command(state, req); })
         .route("/ws", web::http::verb::get, [](web::Request& req) { return server::handle_ws_upgrade(req); });
