@@ -127,11 +127,13 @@ class DrainingSocket : public boost::asio::ip::tcp::socket {
           namespace adetail = boost::asio::detail;
           const bool is_continuation = boost_asio_handler_cont_helpers::is_continuation(handler);
           auto& impl = impl_.get_implementation();
-          auto& reactor = boost::asio::use_service<adetail::reactor>(
-              boost::asio::query(get_executor(), boost::asio::execution::context));
+          // Looked up once: the lookup takes the context's registry lock.
+          if (!reactor_)
+            reactor_ = &boost::asio::use_service<adetail::reactor>(
+                boost::asio::query(get_executor(), boost::asio::execution::context));
           typename Op::ptr p = {adetail::addressof(handler), Op::ptr::allocate(handler), nullptr};
           p.p = new (p.v) Op(impl.socket_, buffer, handler, get_executor());
-          reactor.start_op(adetail::reactor::read_op, impl.socket_, impl.reactor_data_, p.p, is_continuation, true);
+          reactor_->start_op(adetail::reactor::read_op, impl.socket_, impl.reactor_data_, p.p, is_continuation, true);
           p.v = p.p = nullptr;
         },
         token);
@@ -139,6 +141,11 @@ class DrainingSocket : public boost::asio::ip::tcp::socket {
     return async_read_some(buffer, std::forward<Token>(token));
 #endif
   }
+
+#if BREVALON_DRAINED_READ
+ private:
+  boost::asio::detail::reactor* reactor_ = nullptr;
+#endif
 };
 
 }  // namespace brevalon::server::web

@@ -119,65 +119,81 @@ rt::Task<boost::system::error_code> Connection::read_head() {
   }
 }
 
-rt::Task<bool> Connection::write_response(Response& res, bool head_only, bool keep_alive) {
+void Connection::build_head(const Response& res, bool keep_alive) {
+  using namespace std::string_view_literals;
   // The head is built in the connection's own buffer, which keeps its
   // capacity from one response to the next.
   std::string& out = out_;
+  // Everything before the length is the same as the last response's when
+  // the status, type, headers and connection handling are: it is kept.
+  const HeadKey key{res.status, res.content_type, res.cors, !keep_alive ? 0 : version() < 11 ? 1 : 2};
+  if (res.headers.empty() && head_prefix_ != 0 && key == head_key_) {
+    out.resize(head_prefix_);
+  } else {
+    build_head_prefix(res, key.connection);
+    head_key_ = key;
+    head_prefix_ = res.headers.empty() ? out.size() : 0;
+  }
+  out += "content-length: "sv;
+  append_number(out, res.body.size());
+  out += "\r\ndate: "sv;
+  out += http_date();
+  out += "\r\n\r\n"sv;
+}
+
+void Connection::build_head_prefix(const Response& res, int connection) {
+  using namespace std::string_view_literals;
+  std::string& out = out_;
   out.clear();
   if (res.status == 200) {
-    out += "HTTP/1.1 200 OK\r\n";
+    out += "HTTP/1.1 200 OK\r\n"sv;
   } else {
-    out += "HTTP/1.1 ";
+    out += "HTTP/1.1 "sv;
     append_number(out, res.status);
     out += ' ';
     const auto reason = http::obsolete_reason(static_cast<http::status>(res.status));
     out.append(reason.data(), reason.size());
-    out += "\r\n";
+    out += "\r\n"sv;
   }
   if (!res.content_type.empty()) {
-    out += "content-type: ";
+    out += "content-type: "sv;
     out += res.content_type;
-    out += "\r\n";
+    out += "\r\n"sv;
   }
   for (const auto& [name, value] : res.headers) {
     out += name;
-    out += ": ";
+    out += ": "sv;
     out += value;
-    out += "\r\n";
+    out += "\r\n"sv;
   }
   if (res.cors) out += cors_block();
-  if (!keep_alive)
-    out += "connection: close\r\n";
-  else if (version() < 11)
-    out += "connection: keep-alive\r\n";
-  out += "content-length: ";
-  append_number(out, res.body.size());
-  out += "\r\ndate: ";
-  out += http_date();
-  out += "\r\n\r\n";
-  const std::size_t body_size = head_only ? 0 : res.body.size();
+  if (connection == 0)
+    out += "connection: close\r\n"sv;
+  else if (connection == 1)
+    out += "connection: keep-alive\r\n"sv;
+}
 
-  // Written at once when the socket takes it all, as it nearly always does:
-  // that spares a round through the event loop per response.
-  iovec parts[2] = {{out.data(), out.size()}, {res.body.data(), body_size}};
+// Written at once when the socket takes it all, as it nearly always does:
+// that spares a round through the event loop per response.
+std::optional<std::size_t> Connection::send_now(std::string_view body) {
+  iovec parts[2] = {{out_.data(), out_.size()}, {const_cast<char*>(body.data()), body.size()}};
   msghdr msg{};
   msg.msg_iov = parts;
-  msg.msg_iovlen = body_size ? 2 : 1;
+  msg.msg_iovlen = body.empty() ? 1 : 2;
   ssize_t sent;
   do {
     sent = ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return false;
-    sent = 0;
-  }
-  auto done = static_cast<std::size_t>(sent);
-  if (done == out.size() + body_size) co_return true;
+  if (sent >= 0) return static_cast<std::size_t>(sent);
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  return std::nullopt;
+}
 
-  std::array<asio::const_buffer, 2> rest{asio::buffer(out), asio::buffer(res.body.data(), body_size)};
-  if (done >= out.size()) {
+rt::Task<bool> Connection::send_rest(std::string_view body, std::size_t done) {
+  std::array<asio::const_buffer, 2> rest{asio::buffer(out_), asio::buffer(body.data(), body.size())};
+  if (done >= out_.size()) {
     rest[0] = asio::const_buffer();
-    rest[1] += done - out.size();
+    rest[1] += done - out_.size();
   } else {
     rest[0] += done;
   }
@@ -297,7 +313,11 @@ rt::Task<void> Connection::run() {
     const bool body_done = body_ ? body_->is_done() : head_->is_done();
     const bool keep_alive = keep_alive_ && body_done && !core_->stopping.load() && res.status != 101;
     const bool head_only = hdr_->method() == http::verb::head;
-    if (!co_await write_response(res, head_only, keep_alive)) break;
+    build_head(res, keep_alive);
+    const std::string_view body = head_only ? std::string_view() : std::string_view(res.body);
+    const auto sent = send_now(body);
+    if (!sent) break;
+    if (*sent < out_.size() + body.size() && !co_await send_rest(body, *sent)) break;
     if (!keep_alive) {
       if (body_done) {
         boost::system::error_code ignored;

@@ -149,7 +149,14 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   void disarm() { deadline_.store(0, std::memory_order_relaxed); }
 
   rt::Task<boost::system::error_code> read_head();
-  rt::Task<bool> write_response(Response& res, bool head_only, bool keep_alive);
+  // A response: its head built in out_, sent with its body at once when the
+  // socket takes it (bytes sent, nothing on a failed socket), the rest
+  // through the event loop.
+  void build_head(const Response& res, bool keep_alive);
+  // What comes before the length; connection: 0 close, 1 keep-alive (HTTP/1.0), 2 neither.
+  void build_head_prefix(const Response& res, int connection);
+  std::optional<std::size_t> send_now(std::string_view body);
+  rt::Task<bool> send_rest(std::string_view body, std::size_t done);
   rt::Task<void> write_bare(unsigned status);
   rt::Task<void> linger_close();
   rt::Task<void> run_websocket(std::vector<std::pair<std::string, std::string>> headers);
@@ -159,6 +166,16 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   DrainingSocket socket_;
   beast::flat_buffer buffer_{64 * 1024};
   std::string out_;  // the head of the response being written
+  // What the first head_prefix_ bytes of out_ were built from (0: nothing kept).
+  struct HeadKey {
+    unsigned status = 0;
+    std::string_view content_type;
+    bool cors = false;
+    int connection = 0;
+    bool operator==(const HeadKey&) const = default;
+  };
+  HeadKey head_key_;
+  std::size_t head_prefix_ = 0;
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> body_;
   const http::request_header<>* hdr_ = nullptr;

@@ -309,15 +309,16 @@ TEST_F(ServerRoutes, KeepAliveAndMalformedRequests) {
   EXPECT_THAT(reply, HasSubstr("connection: close\r\n"));
 }
 
-// Reads one response (head and content-length body) from a kept-alive connection.
-std::string read_response(int fd) {
+// Reads one response (head and content-length body, or the head alone) from
+// a kept-alive connection.
+std::string read_response(int fd, bool head_only = false) {
   std::string out;
   char buf[4096];
   for (;;) {
     const auto end = out.find("\r\n\r\n");
     if (end != std::string::npos) {
       const auto cl = out.find("content-length: ");
-      const std::size_t length = cl < end ? std::stoul(out.substr(cl + 16)) : 0;
+      const std::size_t length = cl < end && !head_only ? std::stoul(out.substr(cl + 16)) : 0;
       if (out.size() >= end + 4 + length) return out;
     }
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -361,6 +362,42 @@ TEST_F(ServerRoutes, RequestsInPiecesAfterPausesOnOneConnection) {
     EXPECT_THAT(reply, HasSubstr(s.answer));
   }
   ::close(fd);
+}
+
+// A connection keeps the start of its last head for the next response with
+// the same status, type and connection handling: every answer on a kept-alive
+// connection is still the one a fresh connection gets for the same request.
+TEST_F(ServerRoutes, AnswersOnAKeptConnectionAreThoseOfAFreshOne) {
+  const std::string body = R"({"command":"alert:trigger"})";
+  const std::string requests[] = {
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n",
+      "POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+      "HEAD /state HTTP/1.1\r\nHost: x\r\n\r\n",
+      "OPTIONS /state HTTP/1.1\r\nHost: x\r\nOrigin: http://a\r\nAccess-Control-Request-Method: GET\r\n\r\n",
+      "GET /state HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body,
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+  };
+  // The date may turn between the two answers.
+  const auto comparable = [](const std::string& reply) {
+    return std::regex_replace(reply, std::regex("date: [^\r]*\r\n"), "");
+  };
+  const int fd = connect_loopback(port_);
+  ASSERT_GE(fd, 0);
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request.substr(0, request.find('\r')));
+    send_all(fd, request);
+    const std::string kept = read_response(fd, request.rfind("HEAD ", 0) == 0);
+    EXPECT_EQ(comparable(kept), comparable(raw_request(port_, request)));
+  }
+  ::close(fd);
+  EXPECT_EQ(state(), R"({"status":"ok","active_overlay":null,"alerts_queued":2})");
 }
 
 class AuthCallback : public ServerRoutes {
