@@ -94,29 +94,15 @@ void append_number(std::string& out, std::size_t v) {
 
 }  // namespace
 
-// Reads until the parser has the whole head, as http::async_read_header
-// does, but without its two layers of composed operations per request; a
-// head already in the buffer (a pipelined request) is taken without a read.
-rt::Task<boost::system::error_code> Connection::read_head() {
+// What the buffer holds of the head, given to the parser: need_more until it
+// is whole. With the reads in run(), this is http::async_read_header without
+// its two layers of composed operations per request; a head already in the
+// buffer (a pipelined request) is taken without a read.
+boost::system::error_code Connection::parse_buffered_head() {
+  if (buffer_.size() == 0) return http::error::need_more;
   boost::system::error_code ec;
-  for (;;) {
-    if (buffer_.size() != 0) {
-      const std::size_t used = head_->put(buffer_.data(), ec);
-      buffer_.consume(used);
-      if (ec != http::error::need_more) co_return ec;
-      ec = {};
-    }
-    const std::size_t size = beast::read_size(buffer_, 65536);
-    if (size == 0) co_return http::error::buffer_overflow;
-    auto [rec, n] = co_await socket_.async_read_some_drained(buffer_.prepare(size), use_tuple);
-    buffer_.commit(n);
-    if (rec == asio::error::eof) {
-      if (!head_->got_some()) co_return http::error::end_of_stream;
-      head_->put_eof(ec);  // a head cut short: partial_message
-      co_return ec;
-    }
-    if (rec) co_return rec;
-  }
+  buffer_.consume(head_->put(buffer_.data(), ec));
+  return ec;
 }
 
 void Connection::build_head(const Response& res, bool keep_alive) {
@@ -259,7 +245,24 @@ rt::Task<void> Connection::run() {
 
     idle_ = buffer_.size() == 0;
     arm(core_->limits.header_timeout);
-    const auto ec = co_await read_head();
+    auto ec = parse_buffered_head();
+    while (ec == http::error::need_more) {
+      const std::size_t size = beast::read_size(buffer_, 65536);
+      if (size == 0) {
+        ec = http::error::buffer_overflow;
+        break;
+      }
+      auto [rec, n] = co_await socket_.async_read_some_drained(buffer_.prepare(size), use_tuple);
+      buffer_.commit(n);
+      if (rec == asio::error::eof) {
+        if (!head_->got_some())
+          ec = http::error::end_of_stream;
+        else
+          head_->put_eof(ec);  // a head cut short: partial_message
+        break;
+      }
+      ec = rec ? rec : parse_buffered_head();
+    }
     idle_ = false;
     disarm();
     if (ec) {

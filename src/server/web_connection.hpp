@@ -148,7 +148,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   }
   void disarm() { deadline_.store(0, std::memory_order_relaxed); }
 
-  rt::Task<boost::system::error_code> read_head();
+  boost::system::error_code parse_buffered_head();
   // A response: its head built in out_, sent with its body at once when the
   // socket takes it (bytes sent, nothing on a failed socket), the rest
   // through the event loop.
