@@ -30,6 +30,8 @@ namespace {
 
 // How often WebKit's processes measure their own memory (WebKit's default: 30 s).
 constexpr double kMemoryPollIntervalS = 120;
+// The bridge's script engine: share of CPU its collection timers may take per MiB of garbage.
+constexpr double kNoCollectionTimer = 1e-12;
 
 struct Posted {
   GtkBackend* backend;
@@ -739,6 +741,14 @@ WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
   // heap of a few small values, which one marker collects as fast as eight. Without this
   // every collection wakes (and after a pause starts again) a helper thread per core.
   jsc_options_set_uint("numberOfGCMarkers", 1);
+  // Nor does it collect on a timer a few seconds after each burst of messages (waking its
+  // collector and stopping the main thread to scan its stack, ~2.5 ms of CPU after every
+  // health check): what a burst leaves goes with the whole engine, which WebKit drops once it
+  // has been unused for 10 s, and a busy bridge still collects as its allocations grow. The
+  // timers' share of CPU per MiB is made so small that they would wait hours (zero would
+  // divide by zero).
+  jsc_options_set_double("percentCPUPerMBForEdenTimer", kNoCollectionTimer);
+  jsc_options_set_double("percentCPUPerMBForFullTimer", kNoCollectionTimer);
   // WebKit's web and network processes measure their own memory (a walk of every mapping
   // in /proc/self/smaps, ~25 ms of CPU in the web process) every 30 s, to release caches
   // once a process nears a third of the memory limit. Our pages stay far below it, and
