@@ -7,9 +7,14 @@
 #include "commands/server/server_commands.hpp"
 
 #include <array>
+#include <chrono>
 
 namespace brevalon {
 namespace {
+
+// A page's next call usually follows the last answer within a few tenths of a
+// millisecond.
+constexpr std::chrono::microseconds kNextCallWithin{500};
 
 constexpr std::array<CommandEntry, 17> kCommands = {{
     {"get_config", &cmd_get_config},
@@ -47,7 +52,11 @@ std::span<const CommandEntry> command_table() { return kCommands; }
 bool dispatch_command(shell::Invocation& invocation) {
   for (const CommandEntry& entry : kCommands) {
     if (entry.name != invocation.command) continue;
-    invocation.app.runtime().spawn(run_command(entry.body, std::move(invocation)));
+    // A page's calls come one after the other: the worker that answers this one
+    // stays awake for the next rather than be woken for it.
+    rt::Runtime& runtime = invocation.app.runtime();
+    runtime.expect_more_work(kNextCallWithin);
+    runtime.spawn(run_command(entry.body, std::move(invocation)));
     return true;
   }
   return false;

@@ -1,13 +1,33 @@
 #include "platform/runtime.hpp"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 namespace brevalon::rt {
+namespace {
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 Runtime::Runtime(std::size_t threads)
-    : pool_(std::max<std::size_t>(threads, 1)), threads_(std::max<std::size_t>(threads, 1)) {}
+    : pool_(static_cast<int>(std::max<std::size_t>(threads, 1))), threads_(std::max<std::size_t>(threads, 1)) {
+  // Signals go to the main thread: the workers start with all of them blocked.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  workers_.reserve(threads_);
+  for (std::size_t i = 0; i < threads_; ++i) workers_.emplace_back([this] { work(); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -42,6 +62,34 @@ asio::any_io_executor Runtime::io_executor() {
   return io_loops_[io_next_.fetch_add(1, std::memory_order_relaxed) % io_loops_.size()]->get_executor();
 }
 
+void Runtime::work() {
+  auto guard = asio::make_work_guard(pool_);
+  while (pool_.run_one() > 0) poll_while_warm();
+}
+
+void Runtime::expect_more_work(std::chrono::nanoseconds for_how_long) {
+  const std::int64_t until = now_ns() + for_how_long.count();
+  // Only ever later: a short wait must not cut a longer one short.
+  std::int64_t seen = warm_until_.load(std::memory_order_relaxed);
+  while (seen < until && !warm_until_.compare_exchange_weak(seen, until, std::memory_order_relaxed)) {
+  }
+}
+
+void Runtime::poll_while_warm() {
+  if (now_ns() >= warm_until_.load(std::memory_order_relaxed)) return;
+  if (polling_.exchange(true, std::memory_order_acquire)) return;  // another worker polls
+  // Outside any handler, so what runs here runs as on any worker.
+  for (;;) {
+    if (pool_.poll_one() > 0) continue;
+    if (pool_.stopped() || now_ns() >= warm_until_.load(std::memory_order_relaxed)) break;
+    // Gives the processor to whoever waits for it: the main thread woken by an
+    // answer is often placed on this one (a plain busy loop kept it waiting,
+    // up to the end of the polling).
+    std::this_thread::yield();
+  }
+  polling_.store(false, std::memory_order_release);
+}
+
 void Runtime::shutdown() {
   std::vector<std::thread> threads;
   {
@@ -54,10 +102,11 @@ void Runtime::shutdown() {
   pool_.stop();
   // A worker cannot wait for itself; the other threads end on their own.
   if (in_runtime_thread()) {
+    for (auto& t : workers_) t.detach();
     for (auto& t : threads) t.detach();
     return;
   }
-  pool_.join();
+  for (auto& t : workers_) t.join();
   for (auto& t : threads) t.join();
   // What never ended goes now, while everything it refers to still exists.
   // (No loop is added once joined_ is set.)

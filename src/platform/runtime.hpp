@@ -9,7 +9,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/asio/post.hpp>
@@ -19,6 +18,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -71,6 +71,15 @@ class Runtime {
   // True on one of this runtime's worker threads.
   bool in_runtime_thread() const;
 
+  // More work is due shortly, each piece right after the last one's answer
+  // (a page's calls): until `for_how_long` from now, a worker that runs out of
+  // work polls for the next one instead of sleeping, so it needs no wake-up.
+  // One worker at a time; nothing polls once the time is over.
+  void expect_more_work(std::chrono::nanoseconds for_how_long);
+
+  // True while a worker polls for work instead of sleeping.
+  bool polling_for_work() const { return polling_.load(std::memory_order_relaxed); }
+
   // Stops accepting work, joins the workers and drops the tasks that did not
   // end (a task holding its runtime's owner would otherwise keep both alive).
   // Whoever calls it from outside holds the runtime's owner meanwhile.
@@ -78,8 +87,8 @@ class Runtime {
 
  private:
   // Contexts whose pending work can be dropped once their threads have ended.
-  struct Pool : asio::thread_pool {
-    using asio::thread_pool::thread_pool;
+  struct Pool : asio::io_context {
+    using asio::io_context::io_context;
     void drop_pending() { shutdown(); }
   };
   struct Loop : asio::io_context {
@@ -88,8 +97,13 @@ class Runtime {
   };
 
   static void report_escaped(std::exception_ptr e);
+  void work();
+  void poll_while_warm();
   Pool pool_;
   std::size_t threads_;
+  std::atomic<std::int64_t> warm_until_{0};  // steady clock, nanoseconds
+  std::atomic<bool> polling_{false};
+  std::vector<std::thread> workers_;
   mutable std::mutex io_mutex_;
   std::vector<std::unique_ptr<Loop>> io_loops_;
   std::vector<std::thread> io_threads_;
