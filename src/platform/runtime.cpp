@@ -29,7 +29,18 @@ Runtime::Runtime(std::size_t threads)
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime() {
+  shutdown();
+  // After a stop from a worker: the others have ended or are ending; wait for
+  // them before the pool goes (a worker cannot wait for itself).
+  for (auto& t : workers_) {
+    if (!t.joinable()) continue;
+    if (t.get_id() == std::this_thread::get_id())
+      t.detach();
+    else
+      t.join();
+  }
+}
 
 std::size_t Runtime::default_thread_count() {
   const unsigned hw = std::thread::hardware_concurrency();
@@ -102,7 +113,6 @@ void Runtime::shutdown() {
   pool_.stop();
   // A worker cannot wait for itself; the other threads end on their own.
   if (in_runtime_thread()) {
-    for (auto& t : workers_) t.detach();
     for (auto& t : threads) t.detach();
     return;
   }

@@ -99,4 +99,23 @@ TEST(Runtime, AStopEndsAWorkerThatPollsForWork) {
   EXPECT_EQ(done.load(), 1);
 }
 
+rt::Task<void> stop_from_inside(rt::Runtime& runtime, std::atomic<bool>& stopped) {
+  runtime.shutdown();
+  stopped = true;
+  co_return;
+}
+
+// A stop from one of its own workers cannot wait for that worker; the runtime's
+// end then waits for the others, and work spawned afterwards never runs.
+TEST(Runtime, AStopFromAWorkerEndsTheRuntime) {
+  auto runtime = std::make_unique<rt::Runtime>(3);
+  std::atomic<bool> stopped{false};
+  runtime->spawn(stop_from_inside(*runtime, stopped));
+  ASSERT_TRUE(eventually([&] { return stopped.load(); }));
+  std::atomic<int> done{0};
+  runtime->spawn(count(done));
+  runtime.reset();
+  EXPECT_EQ(done.load(), 0);
+}
+
 }  // namespace
