@@ -27,4 +27,9 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPT
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 export NO_AT_BRIDGE=1
-ctest --test-dir "$dir" -L 'unit|integration' --output-on-failure -j"${SANITIZE_JOBS:-4}" "$@"
+skip=()
+# The keyring tests run libsecret's D-Bus thread inside GLib, which is not
+# built with ThreadSanitizer: its own futex locks are invisible to it, so every
+# run reports races and double locks between GLib's threads.
+[[ $kind == thread ]] && skip=(-E '^KeyringStorageKey\.')
+ctest --test-dir "$dir" -L 'unit|integration' --output-on-failure -j"${SANITIZE_JOBS:-4}" "${skip[@]}" "$@"
