@@ -144,11 +144,15 @@ const Router::Route* Router::find(Request& req, std::string& allow) const {
   return nullptr;
 }
 
-std::optional<Response> Router::handle_now(Request& req) const {
+std::optional<Response> Router::handle_now(Request& req, const Handler*& later) const {
+  later = nullptr;
   if (req.method() == http::verb::options) return preflight_response();
   std::string allow;
   const Route* match = find(req, allow);
-  if (match && !match->immediate) return std::nullopt;
+  if (match && !match->immediate) {
+    later = &match->handler;
+    return std::nullopt;
+  }
   Response res;
   if (match)
     res = match->immediate(req);
@@ -160,11 +164,8 @@ std::optional<Response> Router::handle_now(Request& req) const {
   return res;
 }
 
-rt::Task<Response> Router::handle(Request& req) const {
-  if (auto now = handle_now(req)) co_return std::move(*now);
-  std::string allow;
-  const Route* match = find(req, allow);
-  Response res = co_await match->handler(req);
+rt::Task<Response> Router::handle_later(const Handler& later, Request& req) {
+  Response res = co_await later(req);
   add_cors_headers(res);
   co_return res;
 }

@@ -143,10 +143,11 @@ class Router {
  public:
   Router& route(std::string path, http::verb method, Handler handler);
   Router& route_immediate(std::string path, http::verb method, ImmediateHandler handler);
-  rt::Task<Response> handle(Request& req) const;
   // The answer when it needs no waiting (pre-flights, 404, 405 and immediate
-  // routes); empty when handle() has to run.
-  std::optional<Response> handle_now(Request& req) const;
+  // routes); otherwise empty, with the route's handler in `later`.
+  std::optional<Response> handle_now(Request& req, const Handler*& later) const;
+  // The answer of what handle_now left for later.
+  static rt::Task<Response> handle_later(const Handler& later, Request& req);
 
  private:
   struct Route {

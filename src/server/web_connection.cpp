@@ -283,10 +283,11 @@ rt::Task<void> Connection::run() {
     Response res;
     try {
       // Most routes answer at once: no task is started for them.
-      if (auto now = core_->router.handle_now(*this))
+      const Handler* later = nullptr;
+      if (auto now = core_->router.handle_now(*this, later))
         res = std::move(*now);
       else
-        res = co_await core_->router.handle(*this);
+        res = co_await Router::handle_later(*later, *this);
     } catch (const std::exception&) {
       // A failing handler ends its connection without an answer.
       break;

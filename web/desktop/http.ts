@@ -1,7 +1,7 @@
 // fetch() for the backend through the shell's HTTP fetch bridge. Requests and
 // replies cross the bridge in pieces, so large uploads and downloads never sit
 // whole in one message; the result is a real Response.
-import { invoke } from "./core";
+import { invoke, type InvokeArgs } from "./core";
 
 interface ResponseHead {
   status: number;
@@ -21,9 +21,21 @@ const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304]);
 // A body stream nobody reads any more (the page kept only the status) lets
 // the native side drop its buffered bytes and the connection. A body read to
 // its end or cancelled has let go already, and leaves the registry then.
-const unread = new FinalizationRegistry<number>((rid) => {
+const unread = new FinalizationRegistry<number>(releaseBody);
+
+/** Lets the native side drop a body nobody will read. */
+function releaseBody(rid: number): void {
   invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
-});
+}
+
+/** A bridge call whose failure reaches the caller as fetch()'s network error. */
+async function networkCall<T>(cmd: string, args: InvokeArgs): Promise<T> {
+  try {
+    return await invoke<T>(cmd, args);
+  } catch (e) {
+    throw new TypeError(errorText(e), { cause: e });
+  }
+}
 
 function abortError(signal: AbortSignal): unknown {
   return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
@@ -127,19 +139,14 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
   const request = new Request(input, init);
   const body = request.body ? await request.blob() : null;
 
-  let rid: number;
-  try {
-    rid = await invoke<number>("plugin:http|fetch", {
-      clientConfig: {
-        method: request.method,
-        url: request.url,
-        headers: [...request.headers],
-        body: body ? { length: body.size } : null,
-      },
-    });
-  } catch (e) {
-    throw new TypeError(errorText(e), { cause: e });
-  }
+  const rid = await networkCall<number>("plugin:http|fetch", {
+    clientConfig: {
+      method: request.method,
+      url: request.url,
+      headers: [...request.headers],
+      body: body ? { length: body.size } : null,
+    },
+  });
 
   const onAbort = () => {
     invoke("plugin:http|fetch_cancel", { rid }).catch(() => {});
@@ -164,7 +171,7 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
 
   if (request.method === "HEAD" || NULL_BODY_STATUS.has(head.status)) {
     signal?.removeEventListener("abort", onAbort);
-    invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
+    releaseBody(rid);
     return makeResponse(head, null);
   }
   return makeResponse(head, bodyStream(rid, signal));
@@ -177,20 +184,10 @@ export async function fetch(input: string, init?: RequestInit): Promise<Response
  * Rejects as fetch() does when no reply arrives.
  */
 export async function fetchStatus(url: string): Promise<number> {
-  let rid: number;
-  try {
-    rid = await invoke<number>("plugin:http|fetch", {
-      clientConfig: { method: "GET", url: new URL(url).href, headers: [], body: null },
-    });
-  } catch (e) {
-    throw new TypeError(errorText(e), { cause: e });
-  }
-  let head: ResponseHead;
-  try {
-    head = await invoke<ResponseHead>("plugin:http|fetch_send", { rid });
-  } catch (e) {
-    throw new TypeError(errorText(e), { cause: e });
-  }
-  invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
+  const rid = await networkCall<number>("plugin:http|fetch", {
+    clientConfig: { method: "GET", url: new URL(url).href, headers: [], body: null },
+  });
+  const head = await networkCall<ResponseHead>("plugin:http|fetch_send", { rid });
+  releaseBody(rid);
   return head.status;
 }

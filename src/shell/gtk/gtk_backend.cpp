@@ -674,6 +674,7 @@ void GtkBackend::post(std::function<void()> fn) {
 }
 
 void GtkBackend::run_posted_job(std::function<void()> fn) {
+  if (!holding_posts_ && held_posts_.empty()) return fn();  // nothing held back: the usual case
   held_posts_.push_back(std::move(fn));
   while (!holding_posts_ && !held_posts_.empty()) {
     auto next = std::move(held_posts_.front());
