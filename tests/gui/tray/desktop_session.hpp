@@ -33,14 +33,17 @@ namespace tray_gui {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-inline std::string run_output(const std::string& cmd) {
+// A command's standard output; *ok tells whether it exited with 0.
+inline std::string run_output(const std::string& cmd, bool* ok = nullptr) {
   std::string out;
+  int status = -1;
   if (FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
+    status = ::pclose(p);
   }
+  if (ok) *ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return out;
 }
 
@@ -207,9 +210,18 @@ struct XWindow {
 };
 
 // Every window in the tree whose line matches name_pattern (a regex on the quoted name).
+// A walk of the window tree fails outright when a window goes away during it
+// (as the tray host's do when it stops), so a failed walk is taken again.
 inline std::vector<XWindow> find_windows(const std::string& name_pattern) {
   std::vector<XWindow> out;
-  std::istringstream tree(run_output("xwininfo -root -tree"));
+  std::string listing;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    bool ok = false;
+    listing = run_output("xwininfo -root -tree", &ok);
+    if (ok) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  std::istringstream tree(listing);
   static const std::regex line_re(R"re(^\s*(0x[0-9a-f]+) "([^"]*)".*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re");
   const std::regex name_re(name_pattern);
   std::string line;
@@ -284,7 +296,7 @@ inline void click_at(int x, int y, int button, int repeat = 1) {
 inline bool close_main_until(const std::function<bool()>& done) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     auto w = main_window();
-    if (!w) return done();
+    if (!w) return wait_until(done, 4s);
     xdo("windowactivate --sync " + w->id + " key --clearmodifiers alt+F4");
     if (wait_until(done, 4s)) return true;
   }
