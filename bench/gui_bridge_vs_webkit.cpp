@@ -56,7 +56,8 @@ class ReplyClock {
   // Gaps in milliseconds between the replies numbered [from, to).
   std::vector<double> gaps(std::uint64_t from, std::uint64_t to) {
     std::vector<double> out;
-    for (std::uint64_t i = from + 1; i < to; ++i) out.push_back(static_cast<double>(at(kReplies, i) - at(kReplies, i - 1)) / 1e6);
+    for (std::uint64_t i = from + 1; i < to; ++i)
+      out.push_back(static_cast<double>(at(kReplies, i) - at(kReplies, i - 1)) / 1e6);
     return out;
   }
 
@@ -209,8 +210,9 @@ int main(int argc, char** argv) {
   bool shown = false;
   for (int i = 0; i < 600 && !shown; ++i) {
     auto w = program.window(window);
-    shown = w && w->value("visible", false) &&
-            program.eval(window, "return document.readyState === 'complete' && !!window.__BREVALON__;").value("ok", false);
+    shown =
+        w && w->value("visible", false) &&
+        program.eval(window, "return document.readyState === 'complete' && !!window.__BREVALON__;").value("ok", false);
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!shown) {
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
       if (arrivals_to - arrivals_from == to - from)
         for (std::uint64_t i = 0; i < to - from; ++i)
           held.push_back(static_cast<double>(clock.at(ReplyClock::kReplies, from + i) -
-                                             clock.at(ReplyClock::kArrivals, arrivals_from + i)) / 1e6);
+                                             clock.at(ReplyClock::kArrivals, arrivals_from + i)) /
+                         1e6);
       nlohmann::json batches = program_turn ? (r.contains("ok") ? r["ok"] : nlohmann::json()) : r;
       add_round(program_turn ? ours : anchor, clock.gaps(from, to), std::move(held), batches);
     }
@@ -270,8 +273,9 @@ int main(int argc, char** argv) {
   print_side(anchor);
   const double ratio = percentile(ours.round_p50, 0.5) / percentile(anchor.round_p50, 0.5);
   std::printf("ratio of p50 (median of the rounds' p50): %.2f  (target <= 1.2)\n", ratio);
-  std::printf("(p50 med: median over rounds of each round's p50; page mean: median batch mean of 20 calls on the page's "
-              "clock; held: native arrival to reply)\n");
+  std::printf(
+      "(p50 med: median over rounds of each round's p50; page mean: median batch mean of 20 calls on the page's "
+      "clock; held: native arrival to reply)\n");
 
   std::vector<double> host;
   for (int i = 0; i < 500; ++i) {

@@ -3,10 +3,10 @@
 //   xvfb-run -a build/dev/bench/bench_gui_startup [runs]
 #include "gui/program.hpp"
 
+#include <dirent.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,11 +70,14 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     double fcp = -1;
     for (int tries = 0; tries < 100 && fcp < 0; ++tries) {
-      auto r = p.eval("splash",
-                      "const e = performance.getEntriesByType('paint').find((x) => x.name === 'first-contentful-paint');"
-                      "return e ? performance.timeOrigin + e.startTime : null;");
-      if (r.contains("ok") && r["ok"].is_number()) fcp = r["ok"].get<double>();
-      else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      auto r =
+          p.eval("splash",
+                 "const e = performance.getEntriesByType('paint').find((x) => x.name === 'first-contentful-paint');"
+                 "return e ? performance.timeOrigin + e.startTime : null;");
+      if (r.contains("ok") && r["ok"].is_number())
+        fcp = r["ok"].get<double>();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (fcp < 0) {
       std::fprintf(stderr, "the splash page reported no paint\n");

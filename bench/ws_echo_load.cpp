@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<asio::io_context>> loops;
   for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
-  for (int i = 0; i < sessions; ++i) asio::co_spawn(*loops[static_cast<std::size_t>(i % threads)], session(&s), asio::detached);
+  for (int i = 0; i < sessions; ++i)
+    asio::co_spawn(*loops[static_cast<std::size_t>(i % threads)], session(&s), asio::detached);
   std::vector<std::thread> workers;
   for (auto& l : loops) workers.emplace_back([loop = l.get()] { loop->run(); });
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("sessions %d (failed %d)  messages %llu  rate %.0f msg/s  round trip p50 %.0f us  p99 %.0f us\n",
               sessions, s.failed.load(), static_cast<unsigned long long>(s.messages.load()),
-              static_cast<double>(s.messages.load()) / std::min(elapsed, seconds), brevalon::bench::percentile(s.latencies_us, 0.50),
-              brevalon::bench::percentile(s.latencies_us, 0.99));
+              static_cast<double>(s.messages.load()) / std::min(elapsed, seconds),
+              brevalon::bench::percentile(s.latencies_us, 0.50), brevalon::bench::percentile(s.latencies_us, 0.99));
   return s.failed ? 1 : 0;
 }

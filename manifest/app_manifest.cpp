@@ -32,8 +32,8 @@ shell::FirstFrame waiting_screen() {
   f.mark_rgba = 0x22c55eff;
   f.text_gap = 20;  // 1.25rem
   f.text = "Stream wird vorbereitet...";
-  f.text_size = 14;        // 0.875rem
-  f.text_min_height = 20;  // 1.25rem
+  f.text_size = 14;          // 0.875rem
+  f.text_min_height = 20;    // 1.25rem
   f.text_rgba = 0xffffff73;  // rgba(255,255,255,0.45)
   return f;
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ca-certificates openssl clang-tidy
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl clang-tidy clang-format
   # native libraries
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libssl-dev libsecret-1-dev

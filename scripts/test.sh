@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
+echo "== C/C++ formatting"
+./scripts/format-check.sh
+
 echo "== web type check and lint"
 npm run --silent typecheck:web
 npm run --silent lint:web

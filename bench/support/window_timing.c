@@ -23,17 +23,17 @@ static double now_ms(void) {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-static int ignore_errors(Display *d, XErrorEvent *e) {
+static int ignore_errors(Display* d, XErrorEvent* e) {
   (void)d;
   (void)e;
   return 0;
 }
 
 /* Whether the window's pixels differ anywhere on a 16x16 grid. */
-static int has_content(Display *d, Window w) {
+static int has_content(Display* d, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a) || a.width < 2 || a.height < 2) return 0;
-  XImage *im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (!im) return 0;
   unsigned long first = XGetPixel(im, 0, 0);
   int differs = 0;
@@ -44,12 +44,12 @@ static int has_content(Display *d, Window w) {
   return differs;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s TITLE CMD [ARGS...]\n", argv[0]);
     return 2;
   }
-  Display *d = XOpenDisplay(NULL);
+  Display* d = XOpenDisplay(NULL);
   if (!d) {
     fprintf(stderr, "cannot open display\n");
     return 1;
@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
   double titled = -1, viewable = -1, painted = -1;
   pid_t pid = fork();
   if (pid == 0) {
-    const char *log = getenv("WINDOW_TIMING_CHILD_LOG");
+    const char* log = getenv("WINDOW_TIMING_CHILD_LOG");
     int fd = open(log ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
       dup2(fd, 1);
@@ -77,11 +77,12 @@ int main(int argc, char **argv) {
         Atom type;
         int format;
         unsigned long count, left;
-        unsigned char *name = NULL;
+        unsigned char* name = NULL;
         /* Any text type: toolkits differ in how they set WM_NAME. */
         if (XGetWindowProperty(d, children[i], XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count,
-                               &left, &name) == Success && name) {
-          if (format == 8 && !strcmp((char *)name, argv[1])) {
+                               &left, &name) == Success &&
+            name) {
+          if (format == 8 && !strcmp((char*)name, argv[1])) {
             if (titled < 0) titled = now_ms() - t0;
             XWindowAttributes a;
             if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
@@ -97,8 +98,10 @@ int main(int argc, char **argv) {
     if (viewable < 0) usleep(2000);
   }
   while (win && painted < 0 && now_ms() - t0 < 30000) {
-    if (has_content(d, win)) painted = now_ms() - t0;
-    else usleep(10000);
+    if (has_content(d, win))
+      painted = now_ms() - t0;
+    else
+      usleep(10000);
   }
   printf("{\"pid\":%d,\"titled_ms\":%.1f,\"viewable_ms\":%.1f,\"painted_ms\":%.1f,\"window\":%lu}\n", (int)pid, titled,
          viewable, painted, (unsigned long)win);

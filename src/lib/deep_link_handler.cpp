@@ -77,8 +77,10 @@ void handle_deep_link(const std::string& payload_json, const shell::AppHandle& a
 
     std::optional<std::string> token, user;
     for (auto& [name, value] : form::parse(u.query.value_or(""))) {
-      if (name == "token" && !token) token = value;
-      else if (name == "twitch_username" && !user) user = value;
+      if (name == "token" && !token)
+        token = value;
+      else if (name == "twitch_username" && !user)
+        user = value;
     }
     debug_native(std::string("token found: ") + (token ? "true" : "false"));
     if (!token) continue;

@@ -57,7 +57,8 @@ auto with_ec(beast::error_code& ec) { return asio::redirect_error(asio::use_awai
 std::optional<std::string> address_host(std::string_view host, std::uint16_t port) {
   const auto address = url::parse("ws://" + std::string(host) + ":" + std::to_string(port));
   if (!address || !address->host || address->host->empty()) return std::nullopt;
-  if (!address->username.empty() || !address->password.empty() || address->query || address->fragment) return std::nullopt;
+  if (!address->username.empty() || !address->password.empty() || address->query || address->fragment)
+    return std::nullopt;
   if (address->path() != "/" || address->port.value_or(80) != port) return std::nullopt;
   return address->host;
 }
@@ -414,7 +415,8 @@ rt::Task<Status> ObsClient::set_current_program_scene(std::string scene_name) {
   auto connection = connection_;
   json data = json::object();
   data["sceneName"] = std::move(scene_name);
-  auto response = co_await on_strand(connection->strand(), connection->request("SetCurrentProgramScene", std::move(data)));
+  auto response =
+      co_await on_strand(connection->strand(), connection->request("SetCurrentProgramScene", std::move(data)));
   if (!response) co_return make_error(response.error());
   co_return Status{};
 }

@@ -2,12 +2,12 @@
 
 #include "build_config.hpp"
 
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <curl/curl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
 
 #include <atomic>
 #include <climits>
@@ -30,11 +30,14 @@ struct CurlGlobal {
 
 std::string trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return std::string(s);
 }
 
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -351,7 +354,6 @@ void Client::resume(TransferId id) {
   });
 }
 
-
 rt::Task<Result<ResponseHead>> Client::head(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
   return rt::await_external<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
@@ -363,7 +365,8 @@ rt::Task<Result<ResponseHead>> Client::head(Request request) {
     };
     cb.on_data = [](std::string_view) { return true; };
     cb.on_done = [resolve](const Status& s) {
-      resolve(s ? Result<ResponseHead>(make_error("the response ended without a head")) : Result<ResponseHead>(make_error(s.error())));
+      resolve(s ? Result<ResponseHead>(make_error("the response ended without a head"))
+                : Result<ResponseHead>(make_error(s.error())));
     };
     start_with_id(id, std::move(*req), std::move(cb));
   });

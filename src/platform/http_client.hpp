@@ -33,7 +33,7 @@ struct Request {
   // 0 at the end, or kReadPause when nothing is there yet (resume() goes on).
   // Runs on the engine thread.
   std::function<std::size_t(char* buf, std::size_t len)> body_reader;
-  std::optional<std::uint64_t> body_size;  // for body_reader; unknown → chunked
+  std::optional<std::uint64_t> body_size;        // for body_reader; unknown → chunked
   std::chrono::milliseconds timeout{0};          // whole transfer; 0 = none
   std::chrono::milliseconds connect_timeout{0};  // 0 = curl's default
   // Abort when slower than low_speed_bytes per second for low_speed_time.

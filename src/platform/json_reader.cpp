@@ -2,13 +2,13 @@
 
 #include "platform/json_refusals.hpp"
 
+#include <locale.h>
 #include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace brevalon::json {
 
@@ -219,9 +219,7 @@ std::optional<ReadError> value_scalar(const nlohmann::json& v, const FieldSlot& 
       out = std::move(list);
       return std::nullopt;
     }
-    case Kind::Json:
-      out = Scalar(std::in_place_type<nlohmann::json>, v);
-      return std::nullopt;
+    case Kind::Json: out = Scalar(std::in_place_type<nlohmann::json>, v); return std::nullopt;
   }
   return std::nullopt;
 }
@@ -280,11 +278,16 @@ std::string write_record(const RecordAccess& a, const std::function<Scalar(std::
     std::visit(
         [&](const auto& x) {
           using V = std::remove_cvref_t<decltype(x)>;
-          if constexpr (std::is_same_v<V, std::monostate>) out += "null";
-          else if constexpr (std::is_same_v<V, std::string>) out += quote(x);
-          else if constexpr (std::is_same_v<V, bool>) out += x ? "true" : "false";
-          else if constexpr (std::is_same_v<V, std::uint64_t>) out += std::to_string(x);
-          else if constexpr (std::is_same_v<V, double>) out += std::isfinite(x) ? format_f64(x) : "null";
+          if constexpr (std::is_same_v<V, std::monostate>)
+            out += "null";
+          else if constexpr (std::is_same_v<V, std::string>)
+            out += quote(x);
+          else if constexpr (std::is_same_v<V, bool>)
+            out += x ? "true" : "false";
+          else if constexpr (std::is_same_v<V, std::uint64_t>)
+            out += std::to_string(x);
+          else if constexpr (std::is_same_v<V, double>)
+            out += std::isfinite(x) ? format_f64(x) : "null";
           else if constexpr (std::is_same_v<V, nlohmann::json>)
             out += x.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
           else {

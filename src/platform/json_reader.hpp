@@ -137,13 +137,20 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
           using M = std::remove_reference_t<decltype(target.*m)>;
           auto kind_of = [](auto* tag) {
             using V = std::remove_pointer_t<decltype(tag)>;
-            if constexpr (std::is_same_v<V, std::string>) return Kind::String;
-            else if constexpr (std::is_same_v<V, bool>) return Kind::Bool;
-            else if constexpr (std::is_same_v<V, std::uint16_t>) return Kind::U16;
-            else if constexpr (std::is_same_v<V, std::uint64_t>) return Kind::U64;
-            else if constexpr (std::is_same_v<V, double>) return Kind::F64;
-            else if constexpr (std::is_same_v<V, nlohmann::json>) return Kind::Json;
-            else return Kind::StringList;
+            if constexpr (std::is_same_v<V, std::string>)
+              return Kind::String;
+            else if constexpr (std::is_same_v<V, bool>)
+              return Kind::Bool;
+            else if constexpr (std::is_same_v<V, std::uint16_t>)
+              return Kind::U16;
+            else if constexpr (std::is_same_v<V, std::uint64_t>)
+              return Kind::U64;
+            else if constexpr (std::is_same_v<V, double>)
+              return Kind::F64;
+            else if constexpr (std::is_same_v<V, nlohmann::json>)
+              return Kind::Json;
+            else
+              return Kind::StringList;
           };
           if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
                         !std::is_same_v<M, std::vector<std::string>>) {
@@ -163,8 +170,10 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
           using M = std::remove_reference_t<decltype(dst)>;
           auto put = [&](auto& out) {
             using V = std::remove_reference_t<decltype(out)>;
-            if constexpr (std::is_same_v<V, std::uint16_t>) out = static_cast<std::uint16_t>(std::get<std::uint64_t>(v));
-            else out = std::get<V>(v);
+            if constexpr (std::is_same_v<V, std::uint16_t>)
+              out = static_cast<std::uint16_t>(std::get<std::uint64_t>(v));
+            else
+              out = std::get<V>(v);
           };
           if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
                         !std::is_same_v<M, std::vector<std::string>>) {
@@ -209,9 +218,12 @@ Scalar field_value(const Field<T>& f, const T& record) {
         using M = std::remove_cvref_t<decltype(v)>;
         auto one = [](const auto& x) -> Scalar {
           using V = std::remove_cvref_t<decltype(x)>;
-          if constexpr (std::is_same_v<V, std::uint16_t>) return static_cast<std::uint64_t>(x);
-          else if constexpr (std::is_same_v<V, nlohmann::json>) return Scalar(std::in_place_type<nlohmann::json>, x);
-          else return x;
+          if constexpr (std::is_same_v<V, std::uint16_t>)
+            return static_cast<std::uint64_t>(x);
+          else if constexpr (std::is_same_v<V, nlohmann::json>)
+            return Scalar(std::in_place_type<nlohmann::json>, x);
+          else
+            return x;
         };
         if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
                       !std::is_same_v<M, std::vector<std::string>>) {

@@ -5,12 +5,12 @@
 #include "platform/json_refusals.hpp"
 #include "platform/utf8.hpp"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace brevalon::json {
 namespace detail {
@@ -79,7 +79,9 @@ struct Number {
     }
     return {};
   }
-  double as_f64() const { return kind == Kind::Unsigned ? static_cast<double>(u) : kind == Kind::Signed ? static_cast<double>(i) : f; }
+  double as_f64() const {
+    return kind == Kind::Unsigned ? static_cast<double>(u) : kind == Kind::Signed ? static_cast<double>(i) : f;
+  }
 };
 
 // Thrown inside the text reader, caught at its entry points.
@@ -181,9 +183,12 @@ class TextReader {
     for (int k = 0; k < 4; ++k) {
       const char c = s_[pos_++];
       int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
       if (d < 0) fail(Code::InvalidEscape);
       v = v * 16 + static_cast<std::uint32_t>(d);
     }
@@ -280,7 +285,8 @@ class TextReader {
       n.f = -0.0;
     } else if (significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
       n.kind = Number::Kind::Signed;
-      n.i = significand == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(significand);
+      n.i = significand == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                                     : -static_cast<std::int64_t>(significand);
     } else {
       n.kind = Number::Kind::Float;
       n.f = -static_cast<double>(significand);
@@ -292,9 +298,18 @@ class TextReader {
   // syntax problem in the value wins over the type refusal.
   std::string peek_unexpected() {
     switch (peek()) {
-      case 'n': eat(); ident("ull"); return "null";
-      case 't': eat(); ident("rue"); return unexpected_bool(true);
-      case 'f': eat(); ident("alse"); return unexpected_bool(false);
+      case 'n':
+        eat();
+        ident("ull");
+        return "null";
+      case 't':
+        eat();
+        ident("rue");
+        return unexpected_bool(true);
+      case 'f':
+        eat();
+        ident("alse");
+        return unexpected_bool(false);
       case '-': eat(); return number(true).describe();
       case '"': eat(); return unexpected_string(string_body());
       case '[': return "sequence";
@@ -461,9 +476,18 @@ class TextReader {
   nlohmann::json any_value(bool keep) {
     const int c = expect_value_start();
     switch (c) {
-      case 'n': eat(); ident("ull"); return nullptr;
-      case 't': eat(); ident("rue"); return true;
-      case 'f': eat(); ident("alse"); return false;
+      case 'n':
+        eat();
+        ident("ull");
+        return nullptr;
+      case 't':
+        eat();
+        ident("rue");
+        return true;
+      case 'f':
+        eat();
+        ident("alse");
+        return false;
       case '"': {
         eat();
         std::string s = string_body();
@@ -521,17 +545,32 @@ class TextReader {
     for (;;) {
       const int c = expect_value_start();
       switch (c) {
-        case 'n': eat(); ident("ull"); break;
-        case 't': eat(); ident("rue"); break;
-        case 'f': eat(); ident("alse"); break;
-        case '"': eat(); string_body(); break;
+        case 'n':
+          eat();
+          ident("ull");
+          break;
+        case 't':
+          eat();
+          ident("rue");
+          break;
+        case 'f':
+          eat();
+          ident("alse");
+          break;
+        case '"':
+          eat();
+          string_body();
+          break;
         case '[':
         case '{':
           eat();
           open.push_back(static_cast<char>(c));
           pending.push_back(true);
           break;
-        case '-': eat(); number(true); break;
+        case '-':
+          eat();
+          number(true);
+          break;
         default:
           if (c >= '0' && c <= '9') {
             number(false);

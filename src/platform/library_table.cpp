@@ -9,7 +9,8 @@
 namespace brevalon::process {
 
 Status open_library_table(const char* library, std::span<const char* const> names, std::span<void*> slots) {
-  if (names.size() != slots.size()) return make_error("the table of " + std::string(library) + " has no room for its names");
+  if (names.size() != slots.size())
+    return make_error("the table of " + std::string(library) + " has no room for its names");
   void* handle = dlopen(library, RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
     const char* why = dlerror();

@@ -21,9 +21,7 @@ template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   // Empty: an error. Exists for frameworks that need a default value.
-  Result()
-    requires std::is_same_v<E, Error>
-      : v_(std::in_place_index<1>, Error{"no value"}) {}
+  Result() requires std::is_same_v<E, Error> : v_(std::in_place_index<1>, Error{"no value"}) {}
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 

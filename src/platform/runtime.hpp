@@ -4,27 +4,27 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/execution/context_as.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/execution/context_as.hpp>
-#include <boost/asio/query.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,8 +158,8 @@ Task<T> await_external(std::function<void(std::function<void(T)>)> start) {
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(
       [start = std::move(start)](auto handler) mutable {
         using Handler = decltype(handler);
-        auto& context = asio::query(asio::get_associated_executor(handler),
-                                    asio::execution::context_as<asio::execution_context&>);
+        auto& context =
+            asio::query(asio::get_associated_executor(handler), asio::execution::context_as<asio::execution_context&>);
         auto slot = std::make_shared<detail::HandlerSlot<Handler>>(std::move(handler));
         asio::use_service<detail::PendingCompletions>(context).add(slot);
         start([slot](T value) {

@@ -18,8 +18,12 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // Percent-encode sets, as predicates over a byte.
 bool c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7E; }
-bool fragment_set(unsigned char c) { return c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`'; }
-bool query_set(unsigned char c) { return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>'; }
+bool fragment_set(unsigned char c) {
+  return c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+}
+bool query_set(unsigned char c) {
+  return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+}
 bool special_query_set(unsigned char c) { return query_set(c) || c == '\''; }
 bool path_set(unsigned char c) { return query_set(c) || c == '?' || c == '`' || c == '{' || c == '}'; }
 bool userinfo_set(unsigned char c) {
@@ -74,9 +78,12 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
   std::uint64_t v = 0;
   for (char c : s) {
     int d = -1;
-    if (is_digit(c)) d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (is_digit(c))
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
     if (d < 0 || d >= radix) return std::nullopt;
     v = v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
     if (v > (1ull << 40)) v = 1ull << 40;
@@ -163,19 +170,25 @@ std::optional<std::string> parse_ipv6(std::string_view s) {
       while (at(p) != kEof) {
         int ipv4_piece = -1;
         if (seen > 0) {
-          if (at(p) == '.' && seen < 4) ++p;
-          else return std::nullopt;
+          if (at(p) == '.' && seen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (!is_digit(at(p))) return std::nullopt;
         while (is_digit(at(p))) {
           const int number = at(p) - '0';
-          if (ipv4_piece == -1) ipv4_piece = number;
-          else if (ipv4_piece == 0) return std::nullopt;
-          else ipv4_piece = ipv4_piece * 10 + number;
+          if (ipv4_piece == -1)
+            ipv4_piece = number;
+          else if (ipv4_piece == 0)
+            return std::nullopt;
+          else
+            ipv4_piece = ipv4_piece * 10 + number;
           if (ipv4_piece > 255) return std::nullopt;
           ++p;
         }
-        a[static_cast<std::size_t>(piece)] = static_cast<std::uint16_t>(a[static_cast<std::size_t>(piece)] * 0x100 + ipv4_piece);
+        a[static_cast<std::size_t>(piece)] =
+            static_cast<std::uint16_t>(a[static_cast<std::size_t>(piece)] * 0x100 + ipv4_piece);
         ++seen;
         if (seen == 2 || seen == 4) ++piece;
       }
@@ -266,12 +279,28 @@ bool ieq(std::string_view a, std::string_view b) {
 }
 bool single_dot(std::string_view s) { return s == "." || ieq(s, "%2e"); }
 bool double_dot(std::string_view s) { return s == ".." || ieq(s, ".%2e") || ieq(s, "%2e.") || ieq(s, "%2e%2e"); }
-bool windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
+bool windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
 bool normalized_drive_letter(std::string_view s) { return windows_drive_letter(s) && s[1] == ':'; }
 
 enum class State {
-  SchemeStart, Scheme, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, PathOrAuthority, Authority, Host,
-  Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
+  SchemeStart,
+  Scheme,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  PathOrAuthority,
+  Authority,
+  Host,
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
 };
 
 }  // namespace
@@ -323,11 +352,15 @@ std::optional<Url> parse(std::string_view raw) {
   std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   const auto n = static_cast<std::ptrdiff_t>(input.size());
-  auto at = [&](std::ptrdiff_t k) -> int { return k >= 0 && k < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(k)]) : kEof; };
+  auto at = [&](std::ptrdiff_t k) -> int {
+    return k >= 0 && k < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(k)]) : kEof;
+  };
   auto remaining_starts = [&](std::ptrdiff_t k, char ch) { return at(k + 1) == ch; };
 
   // Where an authority, host, port or path segment ends.
-  auto part_end = [&](int ch) { return ch == kEof || ch == '/' || ch == '?' || ch == '#' || (url.special() && ch == '\\'); };
+  auto part_end = [&](int ch) {
+    return ch == kEof || ch == '/' || ch == '?' || ch == '#' || (url.special() && ch == '\\');
+  };
   auto enter_query = [&] {
     url.query = "";
     state = State::Query;
@@ -450,8 +483,10 @@ std::optional<Url> parse(std::string_view raw) {
           if (!buffer.empty()) {
             const unsigned long port = std::stoul(buffer);
             if (port > 65535) return std::nullopt;
-            if (default_port(url.scheme) == port) url.port.reset();
-            else url.port = static_cast<std::uint16_t>(port);
+            if (default_port(url.scheme) == port)
+              url.port.reset();
+            else
+              url.port = static_cast<std::uint16_t>(port);
             buffer.clear();
           }
           state = State::PathStart;
@@ -522,8 +557,10 @@ std::optional<Url> parse(std::string_view raw) {
             url.segments.push_back(buffer);
           }
           buffer.clear();
-          if (c == '?') enter_query();
-          else if (c == '#') enter_fragment();
+          if (c == '?')
+            enter_query();
+          else if (c == '#')
+            enter_fragment();
         } else {
           encode_into(buffer, static_cast<unsigned char>(c), path_set);
         }

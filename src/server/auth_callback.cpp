@@ -10,7 +10,9 @@ namespace brevalon::server {
 
 const std::string_view kLoginSuccessPage =
     "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login erfolgreich!</h1>"
-    "<p>Du kannst dieses Fenster schlie\xC3\x9F" "en und zur Brevalon App zur\xC3\xBC" "ckkehren.</p></body></html>";
+    "<p>Du kannst dieses Fenster schlie\xC3\x9F"
+    "en und zur Brevalon App zur\xC3\xBC"
+    "ckkehren.</p></body></html>";
 
 Result<AuthCallbackQuery> read_auth_callback_query(std::string_view query) {
   std::optional<std::string> token;
@@ -39,7 +41,8 @@ std::string login_failure_page(std::string_view reason) {
       default: escaped += c;
     }
   }
-  return "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login fehlgeschlagen</h1>"
+  return "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login "
+         "fehlgeschlagen</h1>"
          "<p>Die Anmeldung konnte nicht gespeichert werden: " +
          escaped + "</p><p>Bitte versuche es erneut.</p></body></html>";
 }
@@ -54,7 +57,8 @@ rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& re
     (void)main->show();
     (void)main->set_focus();
     std::string payload = "{\"token\":" + json::quote(q.token) +
-                          ",\"twitch_username\":" + (q.twitch_username ? json::quote(*q.twitch_username) : "null") + "}";
+                          ",\"twitch_username\":" + (q.twitch_username ? json::quote(*q.twitch_username) : "null") +
+                          "}";
     (void)main->emit("oauth-callback", std::move(payload));
   }
   // A token that was not kept is no successful login.

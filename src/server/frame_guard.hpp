@@ -50,8 +50,8 @@ class FrameGuard {
     std::size_t offset = 0;  // within this chunk
     std::size_t header_start = 0;
     bool header_in_chunk = false;
-    for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers) && offset < n;
-         ++it) {
+    for (auto it = boost::asio::buffer_sequence_begin(buffers);
+         it != boost::asio::buffer_sequence_end(buffers) && offset < n; ++it) {
       boost::asio::const_buffer b = *it;
       const auto* p = static_cast<const unsigned char*>(b.data());
       std::size_t len = std::min(b.size(), n - offset);
@@ -121,8 +121,7 @@ class FrameGuard {
           self.complete(ec, deliver);
           return;
         }
-        default:
-          self.complete(boost::beast::websocket::error::message_too_big, 0);
+        default: self.complete(boost::beast::websocket::error::message_too_big, 0);
       }
     }
   };

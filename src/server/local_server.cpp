@@ -38,8 +38,8 @@ rt::Task<Status> start_local_server(shell::AppHandle app, std::uint16_t port) {
   auto executor = runtime.executor();
   // Connections run on the runtime's single-threaded loops; the router's state
   // holds the application handle, so the runtime outlives them.
-  Result<web::Listener> listener =
-      web::bind_listener(executor, [rt = &runtime] { return rt->io_executor(); }, address);
+  Result<web::Listener> listener = web::bind_listener(
+      executor, [rt = &runtime] { return rt->io_executor(); }, address);
   if (!listener) co_return make_error(listener.error());
   boost::system::error_code ec;
   g_last_port.store(listener->acceptor.local_endpoint(ec).port());
@@ -51,10 +51,9 @@ rt::Task<Status> start_local_server(shell::AppHandle app, std::uint16_t port) {
     // An earlier token is released without being cancelled.
     g_slot = token;
   }
-  web::asio::co_spawn(
-      web::asio::make_strand(executor),
-      run_local_server(std::move(listener.value()), address, std::move(router), std::move(clone)),
-      web::asio::detached);
+  web::asio::co_spawn(web::asio::make_strand(executor),
+                      run_local_server(std::move(listener.value()), address, std::move(router), std::move(clone)),
+                      web::asio::detached);
   co_return Status{};
 }
 

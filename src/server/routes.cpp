@@ -95,8 +95,8 @@ rt::Task<web::Response> handle_command(const RouterState& state, web::Request& r
   auto payload = co_await web::json_body(req, command_payload_spec());
   if (!payload.ok()) co_return std::move(payload.rejection());
   const CommandPayload& command = payload.value();
-  std::string reply = co_await state.server_state->update(
-      [&command](ServerState& s) { return to_json(apply_command(s, command)); });
+  std::string reply =
+      co_await state.server_state->update([&command](ServerState& s) { return to_json(apply_command(s, command)); });
   co_return web::json_response(std::move(reply));
 }
 
@@ -138,8 +138,7 @@ web::Router build_router(const RouterState& state) {
   router.route_immediate("/health", http::verb::get, [](web::Request&) { return handle_health(); })
       .route_immediate("/state", http::verb::get, [state](web::Request&) { return handle_state(state); })
       .route("/command", http::verb::post, [state](web::Request& req) { return handle_command(state, req); })
-      .route("/auth/callback", http::verb::get,
-             [state](web::Request& req) { return handle_auth_callback(state, req); })
+      .route("/auth/callback", http::verb::get, [state](web::Request& req) { return handle_auth_callback(state, req); })
       .route("/ws", http::verb::get, [](web::Request& req) { return handle_ws_upgrade(req); })
       .route_immediate("/", http::verb::get, [](web::Request&) { return handle_index(); });
   return router;

@@ -132,9 +132,7 @@ void Server::Core::begin_shutdown() {
   });
 }
 
-void Server::Core::start_sweeping() {
-  asio::co_spawn(pool, sweep(weak_from_this()), asio::detached);
-}
+void Server::Core::start_sweeping() { asio::co_spawn(pool, sweep(weak_from_this()), asio::detached); }
 
 rt::Task<void> Server::Core::sweep(std::weak_ptr<Core> weak) {
   for (;;) {
@@ -189,6 +187,5 @@ rt::Task<void> Server::wait_drained() {
   auto core = core_;
   co_await core->drained.cancelled();
 }
-
 
 }  // namespace brevalon::server::web

@@ -22,7 +22,8 @@ bool glob_match(std::string_view p, std::string_view t) {
   return pi == p.size();
 }
 
-AclDecision check_grant(const GrantTables& tables, std::string_view key, std::string_view window_label, bool app_origin) {
+AclDecision check_grant(const GrantTables& tables, std::string_view key, std::string_view window_label,
+                        bool app_origin) {
   AclDecision d;
   auto it = tables.grants.find(key);
   if (it == tables.grants.end()) return d;

@@ -19,7 +19,8 @@ struct AclDecision {
   std::vector<const GrantRecord*> records;
 };
 
-AclDecision check_grant(const GrantTables& tables, std::string_view key, std::string_view window_label, bool app_origin);
+AclDecision check_grant(const GrantTables& tables, std::string_view key, std::string_view window_label,
+                        bool app_origin);
 
 std::string acl_refusal(std::string_view key);  // "Command <key> not allowed by ACL"
 

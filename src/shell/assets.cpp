@@ -30,7 +30,9 @@ std::string resolve_asset_key(const EmbeddedAssetTable& table, std::string_view 
 }
 
 std::string content_type_for(std::string_view key) {
-  auto ends = [&](std::string_view ext) { return key.size() >= ext.size() && key.substr(key.size() - ext.size()) == ext; };
+  auto ends = [&](std::string_view ext) {
+    return key.size() >= ext.size() && key.substr(key.size() - ext.size()) == ext;
+  };
   if (ends(".html")) return "text/html";
   if (ends(".js") || ends(".mjs")) return "text/javascript";
   if (ends(".css")) return "text/css";

@@ -21,7 +21,7 @@ inline constexpr const char* kMalformedBridgeMessage = "malformed bridge message
 // numbers) or "a" (JSON text of the arguments). A field that is absent or of
 // another type is none.
 struct BridgeFields {
-  bool is_object = true;  // false: the page posted something that is no object
+  bool is_object = true;            // false: the page posted something that is no object
   std::optional<std::string> text;  // the page posted a string: all of the call
   std::optional<std::string> secret;
   std::optional<std::string> command;

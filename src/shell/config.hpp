@@ -117,8 +117,8 @@ struct EmbeddedAsset {
 struct EmbeddedAssetTable {
   // Exact, case-sensitive lookup; nullptr when absent.
   std::function<const EmbeddedAsset*(std::string_view key)> find;
-  std::vector<EmbeddedAsset> entries;  // every key, for listing and tests
-  std::vector<std::string> global_script_hashes;  // "'sha256-…'"
+  std::vector<EmbeddedAsset> entries;                                  // every key, for listing and tests
+  std::vector<std::string> global_script_hashes;                       // "'sha256-…'"
   std::map<std::string, std::string, std::less<>> page_script_hashes;  // page key → hash
   std::string style_nonce_placeholder;
   std::string script_nonce_placeholder;

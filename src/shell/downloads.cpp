@@ -48,8 +48,10 @@ std::string safe_download_name(std::string_view suggested) {
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
     const std::size_t len = decode(text, i, c);
-    if (c == '/' || c == '\\') name += '_';
-    else if (!unwanted(c)) name.append(text, i, len);
+    if (c == '/' || c == '\\')
+      name += '_';
+    else if (!unwanted(c))
+      name.append(text, i, len);
     i += len;
   }
   std::size_t first = 0;
@@ -61,9 +63,9 @@ std::string safe_download_name(std::string_view suggested) {
   if (name.size() <= kMaxNameBytes) return name;
 
   const std::size_t dot = name.rfind('.');
-  const std::string_view ext =
-      dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes ? std::string_view(name).substr(dot)
-                                                                                     : std::string_view();
+  const std::string_view ext = dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes
+                                   ? std::string_view(name).substr(dot)
+                                   : std::string_view();
   const std::string_view stem = std::string_view(name).substr(0, name.size() - ext.size());
   return std::string(cut(stem, kMaxNameBytes - ext.size())) + std::string(ext);
 }

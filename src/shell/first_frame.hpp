@@ -18,7 +18,7 @@ struct TextBox {
 };
 
 struct FirstFrameLayout {
-  double logo_x = 0, logo_y = 0;          // top left, size FirstFrame::logo_size
+  double logo_x = 0, logo_y = 0;  // top left, size FirstFrame::logo_size
   double wordmark_x = 0, wordmark_baseline = 0;
   double ring_cx = 0, ring_cy = 0, ring_radius = 0;  // radius to the middle of the stroke
   double text_x = 0, text_baseline = 0;

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
-#include <type_traits>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <type_traits>
 
 namespace brevalon::shell {
 
@@ -29,9 +29,7 @@ namespace brevalon::shell {
 // Small pieces
 // ---------------------------------------------------------------------------
 
-void InvokeResponder::send_bytes(std::vector<std::uint8_t> bytes) {
-  send_ok(nlohmann::json(bytes).dump());
-}
+void InvokeResponder::send_bytes(std::vector<std::uint8_t> bytes) { send_ok(nlohmann::json(bytes).dump()); }
 
 void Plugin::handle(PluginCall& call) {
   call.invocation.responder->reject("Command plugin:" + call.plugin + "|" + call.command +
@@ -72,7 +70,8 @@ constexpr auto kDeferredLoadLimit = std::chrono::seconds(5);
 
 rt::Task<void> load_deferred_pages_later(std::weak_ptr<ShellCore> weak, std::chrono::seconds after) {
   co_await rt::sleep_for(after);
-  if (auto core = weak.lock()) core->run_on_main([weak] {
+  if (auto core = weak.lock())
+    core->run_on_main([weak] {
       if (auto c = weak.lock()) c->load_deferred_pages();
     });
 }
@@ -124,7 +123,8 @@ Result<int> ShellCore::run(std::function<void(const AppHandle&)> on_built) {
   for (auto& p : plugins_) {
     const std::string name(p->name());
     const nlohmann::json settings = config_.plugins.contains(name) ? config_.plugins.at(name) : nlohmann::json();
-    if (Status s = p->initialize(app, settings); !s) return make_error("plugin " + name + " failed to initialise: " + s.error());
+    if (Status s = p->initialize(app, settings); !s)
+      return make_error("plugin " + name + " failed to initialise: " + s.error());
   }
   // The tray icon exists once the application is built, before the loop runs.
   if (!config_.tray.id.empty()) {
@@ -195,8 +195,7 @@ void ShellCore::on_ready() {
 }
 
 void ShellCore::ipc_message(IpcMessage m) {
-  if (m.secret.size() != secret_.size() ||
-      sodium_memcmp(m.secret.data(), secret_.data(), secret_.size()) != 0) {
+  if (m.secret.size() != secret_.size() || sodium_memcmp(m.secret.data(), secret_.data(), secret_.size()) != 0) {
     m.responder->reject("Command " + m.command + " not allowed: the caller is not the application page");
     return;
   }
@@ -263,10 +262,11 @@ void ShellCore::load_deferred_pages() {
     std::lock_guard lock(mutex_);
     labels.swap(deferred_loads_);
   }
-  for (const auto& label : labels) (void)window_op(label, [](NativeWindow& w) {
-    w.load_page();
-    return Status{};
-  });
+  for (const auto& label : labels)
+    (void)window_op(label, [](NativeWindow& w) {
+      w.load_page();
+      return Status{};
+    });
 }
 
 void ShellCore::page_changed(const std::string& label, std::uint64_t webview_id) {
@@ -408,9 +408,9 @@ Status ShellCore::window_op(std::string_view label, std::function<Status(NativeW
 
 Result<bool> ShellCore::window_visible(std::string_view label) {
   if (!backend_->on_main_thread()) {
-    return call_on_main(*backend_, [self = shared_from_this(), label = std::string(label)] {
-      return self->window_visible(label);
-    }, Result<bool>(make_error("main thread busy")));
+    return call_on_main(
+        *backend_, [self = shared_from_this(), label = std::string(label)] { return self->window_visible(label); },
+        Result<bool>(make_error("main thread busy")));
   }
   NativeWindow* w = nullptr;
   {
@@ -440,8 +440,8 @@ Status ShellCore::tray_set_menu(std::string_view id, const Menu& menu) {
 
 bool ShellCore::tray_embedded(std::string_view id) {
   if (!backend_->on_main_thread()) {
-    return call_on_main(*backend_, [self = shared_from_this(), id = std::string(id)] { return self->tray_embedded(id); },
-                        false);
+    return call_on_main(
+        *backend_, [self = shared_from_this(), id = std::string(id)] { return self->tray_embedded(id); }, false);
   }
   NativeTray* tray = nullptr;
   {
@@ -452,7 +452,8 @@ bool ShellCore::tray_embedded(std::string_view id) {
   return tray && tray->is_embedded();
 }
 
-void ShellCore::add_tray_handler(std::string_view id, std::function<void(const TrayIcon&, const TrayIconEvent&)> handler) {
+void ShellCore::add_tray_handler(std::string_view id,
+                                 std::function<void(const TrayIcon&, const TrayIconEvent&)> handler) {
   std::lock_guard lock(mutex_);
   // One handler per icon: a later registration replaces the earlier one.
   tray_handlers_.clear();
@@ -524,9 +525,15 @@ nlohmann::json ShellCore::window_states() {
     for (auto& [label, w] : self->windows_) {
       if (!w.native) continue;
       const NativeWindow::State st = w.native->state();
-      out.push_back({{"label", label}, {"visible", st.visible}, {"width", st.width}, {"height", st.height},
-                     {"title", st.title}, {"decorated", st.decorated}, {"resizable", st.resizable},
-                     {"always_on_top", st.always_on_top}, {"transparent", st.transparent},
+      out.push_back({{"label", label},
+                     {"visible", st.visible},
+                     {"width", st.width},
+                     {"height", st.height},
+                     {"title", st.title},
+                     {"decorated", st.decorated},
+                     {"resizable", st.resizable},
+                     {"always_on_top", st.always_on_top},
+                     {"transparent", st.transparent},
                      {"first_frame", st.first_frame}});
     }
     return out;
@@ -612,10 +619,18 @@ void AppHandle::queue_on_main(std::function<void()> fn) const { core_->backend()
 bool AppHandle::on_main_thread() const { return core_->on_main_thread(); }
 void AppHandle::exit(int code) const { core_->exit(code); }
 
-Status Window::show() const { return core_->window_op(label_, [](NativeWindow& w) { return w.show(); }); }
-Status Window::hide() const { return core_->window_op(label_, [](NativeWindow& w) { return w.hide(); }); }
-Status Window::set_focus() const { return core_->window_op(label_, [](NativeWindow& w) { return w.set_focus(); }); }
-Status Window::close() const { return core_->window_op(label_, [](NativeWindow& w) { return w.request_close(); }); }
+Status Window::show() const {
+  return core_->window_op(label_, [](NativeWindow& w) { return w.show(); });
+}
+Status Window::hide() const {
+  return core_->window_op(label_, [](NativeWindow& w) { return w.hide(); });
+}
+Status Window::set_focus() const {
+  return core_->window_op(label_, [](NativeWindow& w) { return w.set_focus(); });
+}
+Status Window::close() const {
+  return core_->window_op(label_, [](NativeWindow& w) { return w.request_close(); });
+}
 Result<bool> Window::is_visible() const { return core_->window_visible(label_); }
 Status Window::emit(std::string_view event, std::string payload_json) const {
   return core_->emit(event, std::move(payload_json));

@@ -8,9 +8,9 @@
 #include "platform/json_reader.hpp"
 #include "shell/shell_core.hpp"
 
+#include <sodium.h>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
-#include <sodium.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,8 @@ std::string shim_script(const std::string& ws_url) {
   return R"JS((function () {
   'use strict';
   if (window.__BREVALON__) return;
-  const url = )JS" + nlohmann::json(ws_url).dump() +
+  const url = )JS" +
+         nlohmann::json(ws_url).dump() +
          R"JS(;
   const pending = new Map();
   const listeners = new Map();
@@ -120,7 +121,9 @@ std::string shim_script(const std::string& ws_url) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(std::shared_ptr<ShellCore> core, websocket::stream<beast::tcp_stream> ws)
-      : core_(std::move(core)), ws_(std::move(ws)), signal_(ws_.get_executor(), std::chrono::steady_clock::time_point::max()) {}
+      : core_(std::move(core)),
+        ws_(std::move(ws)),
+        signal_(ws_.get_executor(), std::chrono::steady_clock::time_point::max()) {}
 
   void start(beast::http::request<beast::http::string_body> req) {
     auto self = shared_from_this();

@@ -19,7 +19,8 @@ using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -90,7 +91,8 @@ bool url_pattern_matches(std::string_view pattern, const WebUrl& url) {
   const std::string_view path = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   int port = default_port(scheme);
   // The port follows the last ":" unless that colon is inside an IPv6 literal.
-  if (auto colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+  if (auto colon = authority.rfind(':');
+      colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
     const auto digits = authority.substr(colon + 1);
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (ec != std::errc() || p != digits.data() + digits.size()) return false;
@@ -115,6 +117,8 @@ bool scopes_allow(const std::vector<const ScopeEntry*>& scopes, const WebUrl& ur
   return allowed;
 }
 
-std::string scope_refusal(std::string_view url) { return "url not allowed on the configured scope: " + std::string(url); }
+std::string scope_refusal(std::string_view url) {
+  return "url not allowed on the configured scope: " + std::string(url);
+}
 
 }  // namespace brevalon::shell

@@ -19,7 +19,7 @@ struct WebUrl {
   std::string path;    // begins with "/"
   std::string query;   // without the "?"
   bool has_query = false;
-  std::string href;    // what is requested: normalised, without fragment
+  std::string href;  // what is requested: normalised, without fragment
 
   std::string origin() const;  // scheme://host:port
   // path and query as one text: "/a/b?x=1"

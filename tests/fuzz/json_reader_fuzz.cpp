@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto value = json::parse_text(text);
   if (value) {
     auto from_value = json::read_record(*value, spec());
-    if (from_value) (void)json::write_record(*from_value, spec());
-    else if (from_value.error().has_position) std::abort();
+    if (from_value)
+      (void)json::write_record(*from_value, spec());
+    else if (from_value.error().has_position)
+      std::abort();
     (void)json::describe(*value);
   }
   return 0;

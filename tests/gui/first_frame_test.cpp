@@ -50,13 +50,14 @@ class Screen {
       unsigned long count, left;
       unsigned char* data = nullptr;
       if (XGetWindowProperty(d_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left,
-                             &data) != Success || !data)
+                             &data) != Success ||
+          !data)
         continue;
       const long owner = *reinterpret_cast<long*>(data);
       XFree(data);
       XWindowAttributes a;
-      if (owner == pid && XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable &&
-          a.width == width && a.height == height)
+      if (owner == pid && XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable && a.width == width &&
+          a.height == height)
         found = children[i];
     }
     if (children) XFree(children);
@@ -164,7 +165,8 @@ TEST(FirstFrame, SplashShowsTheWaitingScreenNativelyUntilThePageHasPaintedIt) {
   ASSERT_TRUE(fcp.contains("ok") && fcp["ok"].is_number()) << fcp.dump();
   double main_start = 0;
   for (int i = 0; i < 200 && main_start == 0; ++i) {
-    auto r = program.eval("main", "return document.readyState === 'complete' && window.__BREVALON__ ? performance.timeOrigin : 0;");
+    auto r = program.eval(
+        "main", "return document.readyState === 'complete' && window.__BREVALON__ ? performance.timeOrigin : 0;");
     if (r.contains("ok") && r["ok"].is_number()) main_start = r["ok"].get<double>();
     if (main_start == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -225,7 +227,8 @@ TEST(FirstFrame, TheSpinnerTurnsNativelyWhereThePageKeepsItsBox) {
       int round = 0;
       for (int i = 0; i < 36; ++i) {
         const double t = i * 2 * 3.14159265358979 / 36;
-        const int px = static_cast<int>(bx + bw / 2 + 19 * std::cos(t)), py = static_cast<int>(by + bh / 2 + 19 * std::sin(t));
+        const int px = static_cast<int>(bx + bw / 2 + 19 * std::cos(t)),
+                  py = static_cast<int>(by + bh / 2 + 19 * std::sin(t));
         round += channel_diff(b->at(px, py), 0x0f0e0d) > 8;
       }
       int turned = 0, outside = 0, ring = 0;

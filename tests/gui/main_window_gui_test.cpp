@@ -126,8 +126,8 @@ TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
   // fading into the first screen; never the X server's black or a light
   // frame. Sampled near the top, where all of these are plain background.
   const auto sample = [&] {
-    const std::string out = run_output("import -window " + main->id + " -crop 1x1+" +
-                                       std::to_string(main->width / 2) + "+8 -depth 8 txt:-");
+    const std::string out = run_output("import -window " + main->id + " -crop 1x1+" + std::to_string(main->width / 2) +
+                                       "+8 -depth 8 txt:-");
     int r = -1, g = -1, b = -1;
     const auto at = out.find("0,0: (");
     if (at != std::string::npos) std::sscanf(out.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b);

@@ -100,11 +100,11 @@ TEST_F(ShellGui, CrossOriginFrameCannotUseTheBridge) {
     else h.postMessage({ s: '', c: 'get_config', a: '{}' })
       .then((v) => report({ handler: true, hasGlobal, reply: v }), (e) => report({ handler: true, hasGlobal, error: String(e) }));
   </script>)";
-  LoopbackHttpServer frame([&page](const std::string&) {
-    return LoopbackHttpServer::respond_with(200, "OK", page, "text/html");
-  });
+  LoopbackHttpServer frame(
+      [&page](const std::string&) { return LoopbackHttpServer::respond_with(200, "OK", page, "text/html"); });
   auto r = program_->eval("main", R"(
-    const url = )" + json(frame.url("/frame.html")).dump() + R"(;
+    const url = )" + json(frame.url("/frame.html")).dump() +
+                                      R"(;
     return await new Promise((resolve) => {
       const timer = setTimeout(() => resolve({ timeout: true }), 10000);
       window.addEventListener('message', (ev) => { clearTimeout(timer); resolve(JSON.parse(ev.data)); });

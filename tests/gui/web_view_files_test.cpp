@@ -50,8 +50,10 @@ class WebViewFiles : public ::testing::Test {
 Program* WebViewFiles::program_ = nullptr;
 
 TEST_F(WebViewFiles, DownloadsGetSafeFreshNamesInTheDownloadsFolder) {
-  ASSERT_EQ(wait_for(*program_, "main", "return document.readyState === 'complete' && location.hash.length > 1;"), true);
-  ASSERT_TRUE(program_->eval("main", R"(
+  ASSERT_EQ(wait_for(*program_, "main", "return document.readyState === 'complete' && location.hash.length > 1;"),
+            true);
+  ASSERT_TRUE(program_
+                  ->eval("main", R"(
     window.__outcomes = [];
     window.addEventListener('brevalon:download', (e) => window.__outcomes.push(e.detail));
     window.__save = (name) => {
@@ -61,7 +63,8 @@ TEST_F(WebViewFiles, DownloadsGetSafeFreshNamesInTheDownloadsFolder) {
       document.body.appendChild(a);
       a.click();
     };
-    return true;)").contains("ok"));
+    return true;)")
+                  .contains("ok"));
   // The same name twice: the second download must not replace the first.
   for (int i = 1; i <= 2; ++i) {
     ASSERT_TRUE(program_->eval("main", "window.__save('../../evil\u202egpj.exe'); return true;").contains("ok"));
@@ -82,7 +85,8 @@ TEST_F(WebViewFiles, DownloadsGetSafeFreshNamesInTheDownloadsFolder) {
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
     EXPECT_EQ(name.find("\xe2\x80\xae"), std::string::npos) << name;
   }
-  const std::string first = *std::min_element(names.begin(), names.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+  const std::string first =
+      *std::min_element(names.begin(), names.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
   const std::string stem = first.substr(0, first.rfind('.'));
   EXPECT_EQ(names, (std::set<std::string>{first, stem + " (1).exe"}));
   for (const auto& name : names) {
@@ -140,7 +144,8 @@ struct DragSource {
 
   static void pump(std::chrono::milliseconds d) {
     const auto end = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(5ms);
+    while (std::chrono::steady_clock::now() < end)
+      g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(5ms);
   }
 
   std::string uri_;
@@ -168,7 +173,8 @@ TEST_F(WebViewFiles, DroppedFilesReachThePageAndAStrayDropLeavesItInPlace) {
   EXPECT_EQ(program_->eval("splash", "return location.href;")["ok"], start);
 
   // A drop area that opens its file input when told of a drop onto it.
-  ASSERT_TRUE(program_->eval("splash", R"(
+  ASSERT_TRUE(program_
+                  ->eval("splash", R"(
     window.__picked = null;
     const input = document.createElement('input');
     input.type = 'file';
@@ -180,7 +186,8 @@ TEST_F(WebViewFiles, DroppedFilesReachThePageAndAStrayDropLeavesItInPlace) {
     window.addEventListener('brevalon:file-drop', (e) => {
       if (document.elementFromPoint(e.detail.x, e.detail.y)) input.click();
     });
-    return true;)").contains("ok"));
+    return true;)")
+                  .contains("ok"));
   source.drag_to(cx, cy);
   const json picked = wait_for(*program_, "splash", "return window.__picked;");
   EXPECT_EQ(picked, (json{{"name", "dropped song.wav"}, {"text", "RIFF the dropped bytes"}})) << picked.dump();

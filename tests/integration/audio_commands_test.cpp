@@ -11,12 +11,15 @@ using brevalon::testing::UserDirs;
 
 const char* kSession =
     R"({"playing_id":"a1","audio_current_time":12.5,"queue":["a1","b2"],"queue_index":7,"volume":1.0,"is_muted":false,"is_playing_state":true,"repeat_mode":"all","shuffle":false,"timestamp":1700000000000})";
-const char* kSettings = R"({"resume_playback_on_startup":true,"auto_play_on_resume":false,"restore_queue_on_startup":true})";
+const char* kSettings =
+    R"({"resume_playback_on_startup":true,"auto_play_on_resume":false,"restore_queue_on_startup":true})";
 
 nlohmann::json session_with(const std::string& key, const nlohmann::json& value) {
   auto s = nlohmann::json::parse(kSession);
-  if (value.is_discarded()) s.erase(key);
-  else s[key] = value;
+  if (value.is_discarded())
+    s.erase(key);
+  else
+    s[key] = value;
   return s;
 }
 const nlohmann::json kDrop = nlohmann::json(nlohmann::json::value_t::discarded);
@@ -98,21 +101,23 @@ TEST(AudioCommands, PayloadRefusals) {
       {"x", e + "invalid type: string \"x\", expected struct AudioSessionPayload"},
       {nullptr, e + "invalid type: null, expected struct AudioSessionPayload"},
   };
-  for (const auto& [payload, error] : cases) EXPECT_EQ(app.text("store_audio_session", {{"payload", payload}}), error) << payload.dump();
+  for (const auto& [payload, error] : cases)
+    EXPECT_EQ(app.text("store_audio_session", {{"payload", payload}}), error) << payload.dump();
   const std::string p = "error: invalid args `payload` for command `store_player_settings`: ";
   EXPECT_EQ(app.text("store_player_settings", {{"payload", nlohmann::json::object()}}),
             p + "missing field `resume_playback_on_startup`");
   EXPECT_EQ(app.text("store_player_settings", {{"payload", {true, false}}}),
             p + "invalid length 2, expected struct PlayerSettingsPayload with 3 elements");
-  EXPECT_EQ(app.text("store_player_settings", {{"payload", 1}}), p + "invalid type: integer `1`, expected struct PlayerSettingsPayload");
-  EXPECT_EQ(app.text("store_player_settings"),
-            p + "command store_player_settings missing required key payload");
+  EXPECT_EQ(app.text("store_player_settings", {{"payload", 1}}),
+            p + "invalid type: integer `1`, expected struct PlayerSettingsPayload");
+  EXPECT_EQ(app.text("store_player_settings"), p + "command store_player_settings missing required key payload");
   EXPECT_FALSE(std::filesystem::exists(dirs.data_dir() / "audio.dat")) << "refusals store nothing";
 }
 
 TEST(AudioCommands, StoredValuesThatDoNotRead) {
   const std::string complete = kSession;
-  const std::string no_volume = R"({"playing_id":null,"audio_current_time":1,"queue":[],"queue_index":0,"is_muted":false,"is_playing_state":true,"repeat_mode":"off","shuffle":false,"timestamp":1})";
+  const std::string no_volume =
+      R"({"playing_id":null,"audio_current_time":1,"queue":[],"queue_index":0,"is_muted":false,"is_playing_state":true,"repeat_mode":"off","shuffle":false,"timestamp":1})";
   const std::vector<std::pair<nlohmann::json, std::string>> cases = {
       {nlohmann::json::parse(kSession), "error: invalid type: map, expected a string"},
       {5, "error: invalid type: integer `5`, expected a string"},

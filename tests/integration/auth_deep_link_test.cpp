@@ -52,10 +52,12 @@ TEST(AuthCommands, ArgumentAndStoredValueErrors) {
             "error: invalid args `token` for command `store_token`: invalid type: map, expected a string");
   EXPECT_EQ(app.text("Get_token"), "error: Command Get_token not found");
   EXPECT_EQ(app.text("get_token "), "error: Command get_token  not found");
-  auto raw = app.backend().invoke("main", "store_token", brevalon::shell::InvokeBody{std::vector<std::uint8_t>{1, 2}}).get();
-  EXPECT_EQ(raw.error,
-            "invalid args `token` for command `store_token`: command store_token expected a value for key token but the IPC "
-            "call used a bytes payload");
+  auto raw =
+      app.backend().invoke("main", "store_token", brevalon::shell::InvokeBody{std::vector<std::uint8_t>{1, 2}}).get();
+  EXPECT_EQ(
+      raw.error,
+      "invalid args `token` for command `store_token`: command store_token expected a value for key token but the IPC "
+      "call used a bytes payload");
   EXPECT_EQ(UserDirs::read(dirs.data_dir() / "auth.dat"), R"({"token":5})") << "argument errors touch nothing";
 }
 
@@ -75,7 +77,8 @@ TEST(AuthCommands, TokensOfEarlierVersionsAndUnreadableOnes) {
   RunningProgram app;
   CaptureStdout();
   EXPECT_EQ(app.text("get_token"), "null");
-  EXPECT_EQ(RunningProgram::without_start_up_lines(GetCapturedStdout()), "[DEBUG NATIVE] get_token NO token in store\n");
+  EXPECT_EQ(RunningProgram::without_start_up_lines(GetCapturedStdout()),
+            "[DEBUG NATIVE] get_token NO token in store\n");
   EXPECT_EQ(stored_token(dirs), foreign) << "only the next write replaces it";
   EXPECT_EQ(app.text("store_token", {{"token", "new"}}), "null");
   EXPECT_EQ(app.text("get_token"), R"("new")");
@@ -114,7 +117,9 @@ DeepLinkRun deep_link(RunningProgram& app, const std::string& payload) {
   return r;
 }
 
-std::string urls(std::initializer_list<std::string> list) { return nlohmann::json(std::vector<std::string>(list)).dump(); }
+std::string urls(std::initializer_list<std::string> list) {
+  return nlohmann::json(std::vector<std::string>(list)).dump();
+}
 
 TEST(DeepLink, LoginCallbackStoresShowsAndAnnounces) {
   UserDirs dirs;
@@ -170,7 +175,8 @@ TEST(DeepLink, WhichUrlsAreLoginCallbacks) {
   };
   for (const auto& c : cases) {
     auto r = deep_link(app, urls({c.url}));
-    EXPECT_NE(r.out.find("[DEBUG NATIVE] Parsed URL " + c.parsed_line + "\n"), std::string::npos) << c.url << "\n" << r.out;
+    EXPECT_NE(r.out.find("[DEBUG NATIVE] Parsed URL " + c.parsed_line + "\n"), std::string::npos) << c.url << "\n"
+                                                                                                  << r.out;
     EXPECT_EQ(r.out.find("token found") != std::string::npos, c.callback) << c.url;
     EXPECT_EQ(r.events.size(), c.callback ? 1u : 0u) << c.url;
   }
@@ -196,7 +202,8 @@ TEST(DeepLink, QueryRules) {
   for (const auto& c : cases) {
     auto r = deep_link(app, urls({"brevlon:/auth/callback" + c.query}));
     EXPECT_EQ(r.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event}) << c.query;
-    EXPECT_NE(r.out.find(std::string("token found: ") + (c.event.empty() ? "false" : "true")), std::string::npos) << c.query;
+    EXPECT_NE(r.out.find(std::string("token found: ") + (c.event.empty() ? "false" : "true")), std::string::npos)
+        << c.query;
     EXPECT_EQ(r.out.find("Token saved") != std::string::npos, !c.event.empty()) << c.query;
   }
 }
@@ -219,9 +226,10 @@ TEST(DeepLink, WholeEventIgnoredOnAnyBadElement) {
 TEST(DeepLink, TwoCallbacksInOneEvent) {
   UserDirs dirs;
   RunningProgram app;
-  auto r = deep_link(app, urls({"brevlon:/auth/callback?token=one", "brevlon:/auth/callback?token=two&twitch_username=x"}));
+  auto r =
+      deep_link(app, urls({"brevlon:/auth/callback?token=one", "brevlon:/auth/callback?token=two&twitch_username=x"}));
   EXPECT_EQ(r.events, (std::vector<std::string>{R"({"token":"one","twitch_username":null})",
-                                                 R"({"token":"two","twitch_username":"x"})"}));
+                                                R"({"token":"two","twitch_username":"x"})"}));
   EXPECT_EQ(r.shows, 2);
   EXPECT_EQ(app.text("get_token"), R"("two")");
 }
@@ -233,7 +241,8 @@ TEST(DeepLink, StartUpUrlReachesTheHandler) {
     app.backend().flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(app.events("oauth-callback"), std::vector<std::string>{R"({"token":"from-argv","twitch_username":"streamer"})"});
+  EXPECT_EQ(app.events("oauth-callback"),
+            std::vector<std::string>{R"({"token":"from-argv","twitch_username":"streamer"})"});
   EXPECT_TRUE(app.backend().window("main")->visible);
   EXPECT_TRUE(brevalon::secrets::is_protected(stored_token(dirs)));
   EXPECT_EQ(app.text("get_token"), R"("from-argv")");

@@ -83,9 +83,12 @@ TEST(ConfigCommands, SetConfigAppliesReadsAndStores) {
       {{{"minimize_to_tray", "yes"}}, e + "invalid type: string \"yes\", expected a boolean", ""},
       // one wrong value refuses all: the host is not applied either
       {{{"obs_host", "new"}, {"obs_port", "x"}}, e + "invalid type: string \"x\", expected u16", ""},
-      {nlohmann::json::array({nullptr, nullptr, "arr", nullptr, nullptr, nullptr, nullptr}), "null", with("\"obs_host\":\"localhost\"", "\"obs_host\":\"arr\"")},
-      {nlohmann::json::array({nullptr, nullptr, "localhost", nullptr, nullptr, nullptr}), e + "invalid length 6, expected struct ConfigPayload with 7 elements", ""},
-      {nlohmann::json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), e + "invalid length 8, expected fewer elements in array", ""},
+      {nlohmann::json::array({nullptr, nullptr, "arr", nullptr, nullptr, nullptr, nullptr}), "null",
+       with("\"obs_host\":\"localhost\"", "\"obs_host\":\"arr\"")},
+      {nlohmann::json::array({nullptr, nullptr, "localhost", nullptr, nullptr, nullptr}),
+       e + "invalid length 6, expected struct ConfigPayload with 7 elements", ""},
+      {nlohmann::json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}),
+       e + "invalid length 8, expected fewer elements in array", ""},
       {"text", e + "invalid type: string \"text\", expected struct ConfigPayload", ""},
       {nullptr, e + "invalid type: null, expected struct ConfigPayload", ""},
       {7, e + "invalid type: integer `7`, expected struct ConfigPayload", ""},
@@ -110,7 +113,8 @@ TEST(ConfigCommands, StoredFormAndProtectedPassword) {
     ASSERT_EQ(app.text("set_config", {{"payload", nlohmann::json::parse(kStored)}}), "null");
     const std::string file = UserDirs::read(dirs.data_dir() / "config.bin");
     // The record stands as one escaped string on the second line.
-    const auto second_line = file.substr(file.find('\n') + 1, file.find('\n', file.find('\n') + 1) - file.find('\n') - 1);
+    const auto second_line =
+        file.substr(file.find('\n') + 1, file.find('\n', file.find('\n') + 1) - file.find('\n') - 1);
     EXPECT_EQ(second_line.rfind("  \"desktop_config\": \"{\\\"api_url\\\":\\\"https://s.example\\\",", 0), 0u) << file;
     EXPECT_EQ(file.back(), '}');
     auto stored = nlohmann::json::parse(nlohmann::json::parse(file)["desktop_config"].get<std::string>());
@@ -181,8 +185,8 @@ TEST(ConfigCommands, ConcurrentSetsLeaveFileAndMemoryAgreeing) {
   RunningProgram app;
   std::vector<std::future<brevalon::shell::HeadlessReply>> replies;
   for (int port = 1; port <= 30; ++port)
-    replies.push_back(app.backend().invoke("main", "set_config",
-                                           brevalon::shell::InvokeBody{nlohmann::json{{"payload", {{"obs_port", port}}}}}));
+    replies.push_back(app.backend().invoke(
+        "main", "set_config", brevalon::shell::InvokeBody{nlohmann::json{{"payload", {{"obs_port", port}}}}}));
   for (auto& r : replies) ASSERT_EQ(r.get().json, "null");
   const std::string memory = app.text("get_config");
   auto file = nlohmann::json::parse(UserDirs::read(dirs.data_dir() / "config.bin"));

@@ -193,7 +193,8 @@ std::string write_new() {
 TEST(KeyringStorageKey, LivesInTheKeyringAndIsNeverReplacedWhileItCannotBeReached) {
   UserDirs dirs;
   PrivateKeyring keyring(dirs.root());
-  ASSERT_TRUE(keyring.ready()) << "gnome-keyring-daemon did not come up on a private bus (scripts/setup.sh installs it)";
+  ASSERT_TRUE(keyring.ready())
+      << "gnome-keyring-daemon did not come up on a private bus (scripts/setup.sh installs it)";
   dirs.env().set("DBUS_SESSION_BUS_ADDRESS", keyring.address());
   const auto key_file = dirs.config_dir() / "storage.key";
   const auto marker = dirs.config_dir() / "storage.keyring";

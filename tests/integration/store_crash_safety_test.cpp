@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <new>
-#include <csignal>
-#include <random>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <random>
 
 namespace {
 
@@ -43,7 +43,8 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
     for (auto& [k, v] : sample.items()) (*store)->set(k, v);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE((*store)->save());
-    save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 5;
+    save_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 5;
   }
   std::mt19937 rng(12345);
   std::uniform_int_distribution<long> delay_us(0, 4 * save_us + 2000);
@@ -115,8 +116,9 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
   }
   const auto after = temporaries();
   EXPECT_TRUE(after.empty()) << after.size() << " temporaries stay";
-  std::cout << "[ figures  ] " << kRounds << " kill -9 rounds, " << completed->load() << " completed saves, 0 torn files, "
-            << left.size() << " temporaries left by killed saves, " << after.size() << " after the next start\n";
+  std::cout << "[ figures  ] " << kRounds << " kill -9 rounds, " << completed->load()
+            << " completed saves, 0 torn files, " << left.size() << " temporaries left by killed saves, "
+            << after.size() << " after the next start\n";
   ::munmap(completed, sizeof(std::atomic<long>));
 }
 

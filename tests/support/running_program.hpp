@@ -115,7 +115,8 @@ class RunningProgram {
   // gives its exit code.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!ended_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!ended_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!ended_) return std::nullopt;
     return backend_->exit_code();
   }

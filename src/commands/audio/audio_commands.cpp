@@ -8,11 +8,12 @@ const json::RecordSpec<AudioSessionPayload>& audio_session_spec() {
   using F = json::Field<AudioSessionPayload>;
   static const json::RecordSpec<AudioSessionPayload> spec{
       "AudioSessionPayload",
-      {F("playing_id", &AudioSessionPayload::playing_id), F("audio_current_time", &AudioSessionPayload::audio_current_time),
-       F("queue", &AudioSessionPayload::queue), F("queue_index", &AudioSessionPayload::queue_index).usize(),
-       F("volume", &AudioSessionPayload::volume), F("is_muted", &AudioSessionPayload::is_muted),
-       F("is_playing_state", &AudioSessionPayload::is_playing_state), F("repeat_mode", &AudioSessionPayload::repeat_mode),
-       F("shuffle", &AudioSessionPayload::shuffle), F("timestamp", &AudioSessionPayload::timestamp)}};
+      {F("playing_id", &AudioSessionPayload::playing_id),
+       F("audio_current_time", &AudioSessionPayload::audio_current_time), F("queue", &AudioSessionPayload::queue),
+       F("queue_index", &AudioSessionPayload::queue_index).usize(), F("volume", &AudioSessionPayload::volume),
+       F("is_muted", &AudioSessionPayload::is_muted), F("is_playing_state", &AudioSessionPayload::is_playing_state),
+       F("repeat_mode", &AudioSessionPayload::repeat_mode), F("shuffle", &AudioSessionPayload::shuffle),
+       F("timestamp", &AudioSessionPayload::timestamp)}};
   return spec;
 }
 
@@ -26,7 +27,9 @@ const json::RecordSpec<PlayerSettingsPayload>& player_settings_spec() {
   return spec;
 }
 
-std::string serialize_audio_session(const AudioSessionPayload& r) { return json::write_record(r, audio_session_spec()); }
+std::string serialize_audio_session(const AudioSessionPayload& r) {
+  return json::write_record(r, audio_session_spec());
+}
 std::string serialize_player_settings(const PlayerSettingsPayload& r) {
   return json::write_record(r, player_settings_spec());
 }

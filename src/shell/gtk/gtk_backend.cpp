@@ -16,8 +16,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -81,7 +81,9 @@ class GtkResponder : public InvokeResponder {
     b64.pop_back();  // the terminating NUL
     send("{\"bytes64\":\"" + b64 + "\"}");
   }
-  void send_error(std::string error_text) override { send("{\"err\":" + nlohmann::json(error_text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}"); }
+  void send_error(std::string error_text) override {
+    send("{\"err\":" + nlohmann::json(error_text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}");
+  }
 
  private:
   // Runs once (the base class lets one answer through).
@@ -166,11 +168,14 @@ GtkWidget* stand_in_window(WebKitWebView* opener) {
                      return TRUE;
                    }),
                    nullptr);
-  g_timeout_add_seconds(1, +[](gpointer v) {
-    glib::Object<GtkWidget> held(GTK_WIDGET(v));
-    gtk_widget_destroy(held.get());
-    return G_SOURCE_REMOVE;
-  }, view);
+  g_timeout_add_seconds(
+      1,
+      +[](gpointer v) {
+        glib::Object<GtkWidget> held(GTK_WIDGET(v));
+        gtk_widget_destroy(held.get());
+        return G_SOURCE_REMOVE;
+      },
+      view);
   return GTK_WIDGET(view);
 }
 
@@ -286,8 +291,8 @@ class GtkNativeWindow : public NativeWindow {
     UserScript script(webkit_user_script_new(init.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(ucm_.get(), script.get());
-    g_signal_connect(ucm_.get(), "script-message-with-reply-received::brevalon", G_CALLBACK(&GtkNativeWindow::on_message),
-                     this);
+    g_signal_connect(ucm_.get(), "script-message-with-reply-received::brevalon",
+                     G_CALLBACK(&GtkNativeWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm_.get(), "brevalon", nullptr);
 
     // The app's own player starts tracks without a fresh click (the next track,
@@ -303,7 +308,8 @@ class GtkNativeWindow : public NativeWindow {
                                            ucm_.get(), "website-policies", policies.get(), nullptr));
     } else {
       view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_->web_context(init),
-                                           "user-content-manager", ucm_.get(), "website-policies", policies.get(), nullptr));
+                                           "user-content-manager", ucm_.get(), "website-policies", policies.get(),
+                                           nullptr));
       if (!related && !c.first_frame && !backend_->first_view()) backend_->set_first_view(view_, c.composited);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -320,7 +326,8 @@ class GtkNativeWindow : public NativeWindow {
       const GdkRGBA color = rgba_of(*c.background);
       webkit_web_view_set_background_color(view_, &color);
     }
-    if (!c.composited) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (!c.composited)
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (init.report_first_paint || c.first_frame) {
       UserScript painted(webkit_user_script_new(first_paint_script(c.first_frame.has_value()).c_str(),
                                                 WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -492,7 +499,8 @@ class GtkNativeWindow : public NativeWindow {
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
     // The user now answers the page's leave prompt; "close" follows if they leave.
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) self->stop_close_timer();
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      self->stop_close_timer();
     return FALSE;  // the web view shows its own prompt
   }
 
@@ -618,9 +626,9 @@ class GtkNativeWindow : public NativeWindow {
   bool page_may_close_ = false;
   bool leaving_ = false;  // a close left the page for kLeavingUri
   guint close_timer_ = 0;
-  std::string start_uri_;               // until the page starts loading
-  GtkWidget* first_frame_ = nullptr;    // the native first frame, until the page has painted
-  std::uint32_t background_ = 0;        // an opaque window's colour, given to the X server too
+  std::string start_uri_;             // until the page starts loading
+  GtkWidget* first_frame_ = nullptr;  // the native first frame, until the page has painted
+  std::uint32_t background_ = 0;      // an opaque window's colour, given to the X server too
   bool painted_ = false;
   bool committed_ = false;  // a page has been shown in the view
   bool destroyed_ = false;
@@ -652,7 +660,8 @@ Status GtkBackend::init(BackendHost& host) {
   // without a running one GLib starts one first (D-Bus autolaunch), tens of
   // milliseconds: look it up beside the toolkit's start. The environment
   // changes only once the lookup has read it.
-  bus_lookup_ = std::thread([this] { session_bus_ = glib::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)); });
+  bus_lookup_ =
+      std::thread([this] { session_bus_ = glib::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)); });
   const bool opened = gtk_init_check(nullptr, nullptr);
   join_bus_lookup();
   if (!gl_chosen) g_unsetenv("GDK_GL");
@@ -704,10 +713,13 @@ void GtkBackend::show_first_frame(GtkWidget* window) {
                                                 &wait);
   // The window is not the host's yet: a close waits until it is.
   const gulong no_close = g_signal_connect(window, "delete-event", G_CALLBACK(gtk_true), nullptr);
-  const guint timer = g_timeout_add(kFirstFrameWaitMs, +[](gpointer w) {
-    static_cast<Wait*>(w)->over = true;
-    return G_SOURCE_REMOVE;
-  }, &wait);
+  const guint timer = g_timeout_add(
+      kFirstFrameWaitMs,
+      +[](gpointer w) {
+        static_cast<Wait*>(w)->over = true;
+        return G_SOURCE_REMOVE;
+      },
+      &wait);
   // Jobs posted meanwhile run once the caller is done, as they would have
   // without this wait.
   holding_posts_ = true;
@@ -759,10 +771,10 @@ WebKitWebContext* GtkBackend::web_context(const WindowInit& init) {
   PressureSettings pressure(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_poll_interval(pressure.get(), kMemoryPollIntervalS);
   webkit_website_data_manager_set_memory_pressure_settings(pressure.get());  // network processes started later
-  auto mgr = glib::adopt(init.data_dir.empty() ? webkit_website_data_manager_new_ephemeral()
-                                               : webkit_website_data_manager_new(
-                                                     "base-data-directory", init.data_dir.c_str(),
-                                                     "base-cache-directory", init.cache_dir.c_str(), nullptr));
+  auto mgr = glib::adopt(
+      init.data_dir.empty() ? webkit_website_data_manager_new_ephemeral()
+                            : webkit_website_data_manager_new("base-data-directory", init.data_dir.c_str(),
+                                                              "base-cache-directory", init.cache_dir.c_str(), nullptr));
   context_ = glib::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", mgr.get(),
                                                          "memory-pressure-settings", pressure.get(), nullptr)));
   // One application's own pages, not a browser: small memory caches, and no web process kept

@@ -58,8 +58,8 @@ class GtkBackend : public Backend {
 
   BackendHost* host_ = nullptr;
   std::thread::id main_thread_;
-  std::thread bus_lookup_;                        // finds (or starts) the session bus during start-up
-  glib::Object<GDBusConnection> session_bus_;     // held, so the tray finds the same connection
+  std::thread bus_lookup_;                     // finds (or starts) the session bus during start-up
+  glib::Object<GDBusConnection> session_bus_;  // held, so the tray finds the same connection
   glib::Object<WebKitWebContext> context_;
   WebKitWebView* first_view_ = nullptr;
   bool first_view_composited_ = true;

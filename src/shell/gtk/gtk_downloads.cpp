@@ -77,7 +77,8 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
-  if (const char* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kPathKey))) in_flight().erase(path);
+  if (const char* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kPathKey)))
+    in_flight().erase(path);
   if (!g_object_get_data(G_OBJECT(download), kFailedKey)) tell_page(download, true, "");
 }
 

@@ -50,9 +50,10 @@ gboolean tell_page(gpointer data) {
   g_variant_dict_insert(&args, "x", "i", notice->x);
   g_variant_dict_insert(&args, "y", "i", notice->y);
   g_variant_dict_insert(&args, "count", "i", static_cast<gint>(notice->count));
-  static constexpr const char* kBody = "window.dispatchEvent(new CustomEvent('brevalon:file-drop', {detail: {x, y, count}}));";
-  webkit_web_view_call_async_javascript_function(notice->view.get(), kBody, -1, g_variant_dict_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  static constexpr const char* kBody =
+      "window.dispatchEvent(new CustomEvent('brevalon:file-drop', {detail: {x, y, count}}));";
+  webkit_web_view_call_async_javascript_function(notice->view.get(), kBody, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;
 }
 
@@ -84,7 +85,8 @@ gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, 
 
 void handle_file_drops(WebKitWebView* view) {
   auto* state = new DropState();
-  g_object_set_data_full(G_OBJECT(view), "brevalon-file-drops", state, [](gpointer p) { delete static_cast<DropState*>(p); });
+  g_object_set_data_full(G_OBJECT(view), "brevalon-file-drops", state,
+                         [](gpointer p) { delete static_cast<DropState*>(p); });
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data_received), state);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), state);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), state);

@@ -96,7 +96,8 @@ void show_text(cairo_t* cr, PangoLayout* layout, const std::vector<FirstFrame::R
     unsigned char* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
     for (int r = 0; r < cairo_image_surface_get_height(mask.get()); ++r)
-      for (int c = 0; c < cairo_image_surface_get_width(mask.get()); ++c) data[r * stride + c] = raised[data[r * stride + c]];
+      for (int c = 0; c < cairo_image_surface_get_width(mask.get()); ++c)
+        data[r * stride + c] = raised[data[r * stride + c]];
     cairo_surface_mark_dirty(mask.get());
     set_source(cr, run.rgba);
     cairo_mask_surface(cr, mask.get(), left, top);
@@ -221,7 +222,7 @@ struct SpinnerState {
   std::optional<gint64> start_us;  // frame time of the first frame drawn
   int step = 0;                    // of the turn (spinner_step)
   guint tick = 0;
-  std::vector<Surface> images;     // each step drawn, for the key's scale and ring
+  std::vector<Surface> images;  // each step drawn, for the key's scale and ring
   std::tuple<int, double, double, double> images_key{};
 };
 

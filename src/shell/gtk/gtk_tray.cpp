@@ -380,9 +380,9 @@ Status start_indicator(GtkTray& tray) {
   }
   g_constructing = &tray;
   const std::string id = item_id();
-  tray.indicator_ = glib::adopt(APP_INDICATOR(g_object_new(brevalon_indicator_get_type(), "id", id.c_str(), "category",
-                                                            "ApplicationStatus", "icon-name", kIconName,
-                                                            "icon-theme-path", tray.icon_dir_.c_str(), nullptr)));
+  tray.indicator_ = glib::adopt(
+      APP_INDICATOR(g_object_new(brevalon_indicator_get_type(), "id", id.c_str(), "category", "ApplicationStatus",
+                                 "icon-name", kIconName, "icon-theme-path", tray.icon_dir_.c_str(), nullptr)));
   AppIndicator* indicator = tray.indicator_.get();
   g_object_set_data(G_OBJECT(indicator), kTrayKey, &tray);
   g_constructing = nullptr;

@@ -98,7 +98,9 @@ class FutureResponder : public InvokeResponder {
 
  protected:
   void send_ok(std::string json_text) override { promise.set_value(HeadlessReply{true, std::move(json_text), {}}); }
-  void send_error(std::string error_text) override { promise.set_value(HeadlessReply{false, {}, std::move(error_text)}); }
+  void send_error(std::string error_text) override {
+    promise.set_value(HeadlessReply{false, {}, std::move(error_text)});
+  }
 };
 
 }  // namespace
@@ -176,7 +178,8 @@ void HeadlessBackend::quit(int code) {
   cv_.notify_all();
 }
 
-Result<std::unique_ptr<NativeWindow>> HeadlessBackend::create_window(const WindowConfig& config, const WindowInit& init) {
+Result<std::unique_ptr<NativeWindow>> HeadlessBackend::create_window(const WindowConfig& config,
+                                                                     const WindowInit& init) {
   auto state = std::make_shared<HeadlessWindowState>();
   state->config = config;
   state->start_uri = init.start_uri;
@@ -287,8 +290,8 @@ void HeadlessBackend::set_tray_embedded(bool embedded) {
   tray_->embedded = embedded;
 }
 
-std::future<HeadlessReply> HeadlessBackend::invoke(const std::string& label, const std::string& command, InvokeBody body,
-                                                   bool app_origin, bool valid_secret) {
+std::future<HeadlessReply> HeadlessBackend::invoke(const std::string& label, const std::string& command,
+                                                   InvokeBody body, bool app_origin, bool valid_secret) {
   auto responder = std::make_shared<FutureResponder>();
   auto future = responder->promise.get_future();
   IpcMessage m;

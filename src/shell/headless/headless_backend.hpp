@@ -24,14 +24,14 @@ struct HeadlessWindowState {
   std::string start_uri;
   bool visible = false;
   bool destroyed = false;
-  bool page_loading = false;        // the page has been asked to load
+  bool page_loading = false;  // the page has been asked to load
   bool reports_first_paint = false;
   int focus_count = 0;
   int show_count = 0;
   int hide_count = 0;
   bool fail_visibility_query = false;  // makes is_visible() fail
   bool fail_show = false;              // makes show() fail
-  std::vector<std::string> scripts;   // scripts evaluated in the page
+  std::vector<std::string> scripts;    // scripts evaluated in the page
 };
 
 struct HeadlessReply {

@@ -14,8 +14,7 @@ namespace brevalon::shell {
 
 std::string render_store_file(const nlohmann::json& object) {
   // Two-space indent, "key": value per line, "{}" when empty, no final newline.
-  return object.empty() ? std::string("{}")
-                        : object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  return object.empty() ? std::string("{}") : object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool is_plain_store_name(std::string_view name) {

@@ -17,13 +17,15 @@ using Responder = std::shared_ptr<InvokeResponder>;
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -49,8 +51,8 @@ bool is_redirect(long status) {
 // Framing and connection headers are the engine's business; a page value
 // there could desynchronise the request.
 bool engine_owned_header(const std::string& lower_name) {
-  static const char* const kNames[] = {"host", "content-length", "transfer-encoding", "connection", "keep-alive",
-                                       "expect", "te", "trailer", "upgrade"};
+  static const char* const kNames[] = {
+      "host", "content-length", "transfer-encoding", "connection", "keep-alive", "expect", "te", "trailer", "upgrade"};
   for (const char* n : kNames)
     if (lower_name == n) return true;
   return false;
@@ -62,8 +64,9 @@ bool body_header(const std::string& lower_name) {
 }
 
 void remove_headers(std::vector<http::Header>& headers, bool (*pred)(const std::string&)) {
-  headers.erase(std::remove_if(headers.begin(), headers.end(), [pred](const http::Header& h) { return pred(lower(h.name)); }),
-                headers.end());
+  headers.erase(
+      std::remove_if(headers.begin(), headers.end(), [pred](const http::Header& h) { return pred(lower(h.name)); }),
+      headers.end());
 }
 
 // Answers collected under a lock and sent after it is released.
@@ -246,8 +249,12 @@ class FetchRequest : public Resource, public std::enable_shared_from_this<FetchR
     if (send_waiter_) {
       nlohmann::json head_headers = nlohmann::json::array();
       for (const auto& hd : h.headers) head_headers.push_back(nlohmann::json::array({hd.name, hd.value}));
-      nlohmann::json reply = {{"status", h.status}, {"statusText", h.reason}, {"url", url.href},
-                              {"redirected", redirected_}, {"headers", std::move(head_headers)}, {"rid", rid_}};
+      nlohmann::json reply = {{"status", h.status},
+                              {"statusText", h.reason},
+                              {"url", url.href},
+                              {"redirected", redirected_},
+                              {"headers", std::move(head_headers)},
+                              {"rid", rid_}};
       out.ok.emplace_back(std::move(send_waiter_),
                           reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
@@ -416,7 +423,9 @@ Result<std::vector<http::Header>> read_headers(const nlohmann::json& list) {
       return make_error("invalid headers");
     const std::string name = pair[0].get<std::string>();
     const std::string value = pair[1].get<std::string>();
-    if (!is_token(name)) return make_error("invalid header name: " + nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+    if (!is_token(name))
+      return make_error("invalid header name: " +
+                        nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
     // Never echo the value: it may be a credential.
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       return make_error("invalid header value for " + name);
@@ -528,7 +537,8 @@ void HttpFetchBridge::cancel(PluginCall& call) {
   auto& inv = call.invocation;
   auto rid = rid_argument(inv.body.json());
   if (!rid) return inv.responder->reject(rid.error());
-  if (!resources_->get_as<FetchRequest>(inv.caller.webview_id, *rid)) return inv.responder->reject(invalid_resource(*rid));
+  if (!resources_->get_as<FetchRequest>(inv.caller.webview_id, *rid))
+    return inv.responder->reject(invalid_resource(*rid));
   resources_->close(inv.caller.webview_id, *rid);
   inv.responder->resolve("null");
 }

@@ -23,10 +23,10 @@ namespace brevalon::shell {
 class ResourceTable;
 
 struct FetchLimits {
-  std::size_t body_buffer = 1 << 20;   // response bytes held before the transfer pauses
-  std::size_t read_chunk = 1 << 20;    // most bytes one fetch_read_body answers
-  std::size_t upload_buffer = 2 << 20; // request bytes queued before a piece waits
-  std::size_t replay_limit = 1 << 20;  // request bodies up to this size are kept for 307/308
+  std::size_t body_buffer = 1 << 20;    // response bytes held before the transfer pauses
+  std::size_t read_chunk = 1 << 20;     // most bytes one fetch_read_body answers
+  std::size_t upload_buffer = 2 << 20;  // request bytes queued before a piece waits
+  std::size_t replay_limit = 1 << 20;   // request bodies up to this size are kept for 307/308
   int max_redirects = 20;
   // Nobody sets a timeout on a page request: these keep a dead peer from
   // holding a request open for ever.

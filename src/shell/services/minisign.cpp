@@ -81,7 +81,8 @@ Result<Signature> parse_signature(std::string_view text) {
   if (!sig || sig->size() != 74 || (*sig)[0] != 'E' || ((*sig)[1] != 'd' && (*sig)[1] != 'D'))
     return make_error("the update's signature uses an unknown format");
   auto global = base64_decode(lines[3]);
-  if (!global || global->size() != 64) return make_error("the update's signature has no valid trusted-comment signature");
+  if (!global || global->size() != 64)
+    return make_error("the update's signature has no valid trusted-comment signature");
   Signature s;
   s.prehashed = (*sig)[1] == 'D';
   std::copy(sig->begin() + 2, sig->begin() + 10, s.key_id.begin());

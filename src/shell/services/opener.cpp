@@ -4,16 +4,16 @@
 
 #include <boost/asio/post.hpp>
 
-#include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -115,7 +115,8 @@ Status launch_opener(std::string_view url, const OpenerOptions& options) {
     for (;;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
-      if (done < 0 && errno != EINTR) return make_error("failed to wait for " + launcher[0] + ": " + os_error_text(errno));
+      if (done < 0 && errno != EINTR)
+        return make_error("failed to wait for " + launcher[0] + ": " + os_error_text(errno));
       if (std::chrono::steady_clock::now() >= deadline) {
         // Still busy: it has started. It is collected once it ends.
         Reaper::instance().adopt(pid);
@@ -124,8 +125,9 @@ Status launch_opener(std::string_view url, const OpenerOptions& options) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status)) return make_error(launcher[0] + " could not open the address (exit status " +
-                                             std::to_string(WEXITSTATUS(status)) + ")");
+    if (WIFEXITED(status))
+      return make_error(launcher[0] + " could not open the address (exit status " +
+                        std::to_string(WEXITSTATUS(status)) + ")");
     return make_error(launcher[0] + " ended abnormally");
   }
   return make_error(last);

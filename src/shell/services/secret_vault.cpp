@@ -192,13 +192,16 @@ Result<std::string> SecretVault::open_vault(const std::string& path, const std::
     const std::uint8_t* end = plain.p + plain.n;
     while (p < end) {
       std::uint32_t lc = 0, lk = 0, lv = 0;
-      if (!get_u32(p, end, lc) || static_cast<std::size_t>(end - p) < lc) return make_error("the vault snapshot " + path + " is damaged");
+      if (!get_u32(p, end, lc) || static_cast<std::size_t>(end - p) < lc)
+        return make_error("the vault snapshot " + path + " is damaged");
       std::string client(reinterpret_cast<const char*>(p), lc);
       p += lc;
-      if (!get_u32(p, end, lk) || static_cast<std::size_t>(end - p) < lk) return make_error("the vault snapshot " + path + " is damaged");
+      if (!get_u32(p, end, lk) || static_cast<std::size_t>(end - p) < lk)
+        return make_error("the vault snapshot " + path + " is damaged");
       std::string rkey(reinterpret_cast<const char*>(p), lk);
       p += lk;
-      if (!get_u32(p, end, lv) || static_cast<std::size_t>(end - p) < lv) return make_error("the vault snapshot " + path + " is damaged");
+      if (!get_u32(p, end, lv) || static_cast<std::size_t>(end - p) < lv)
+        return make_error("the vault snapshot " + path + " is damaged");
       vault.records[client][rkey] = std::make_unique<GuardedBytes>(std::span<const std::uint8_t>(p, lv));
       p += lv;
     }

@@ -10,16 +10,16 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <atomic>
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/close_range.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brevalon::shell {
 namespace {
@@ -185,7 +185,8 @@ Result<std::optional<Release>> read_release(const std::string& body, const SemVe
       return make_error("the release manifest has no release for " + target);
     entry = &platforms[target];
   }
-  if (!entry->contains("url") || !(*entry)["url"].is_string()) return make_error("the release manifest has no download url");
+  if (!entry->contains("url") || !(*entry)["url"].is_string())
+    return make_error("the release manifest has no download url");
   if (!entry->contains("signature") || !(*entry)["signature"].is_string())
     return make_error("the release manifest has no signature");
   r.url = (*entry)["url"].get<std::string>();
@@ -279,7 +280,9 @@ std::string updater_target() {
 }
 
 Result<SemVer> parse_release_version(std::string_view text) {
-  const auto invalid = [&] { return make_error("the release version is not a semantic version: " + std::string(text)); };
+  const auto invalid = [&] {
+    return make_error("the release version is not a semantic version: " + std::string(text));
+  };
   SemVer v;
   std::string_view rest = text;
   if (auto plus = rest.find('+'); plus != std::string_view::npos) {
@@ -318,14 +321,15 @@ Status replace_program_file(const std::filesystem::path& target, std::span<const
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0)
     return make_error("cannot install the update: " + target.string() + ": " + os_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return make_error("cannot install the update: " + target.string() + " is not a regular file");
+  if (!S_ISREG(st.st_mode))
+    return make_error("cannot install the update: " + target.string() + " is not a regular file");
   // The running program keeps its old file open; the name then leads to the new one.
   files::AtomicWrite how;
   how.mode = st.st_mode & 07777;
   how.private_folder = false;
   how.temp_tag = ".update-";
-  auto written = files::write_atomically(
-      target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), how);
+  auto written =
+      files::write_atomically(target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), how);
   if (written) return {};
   const std::string reason = written.error().text();
   switch (written.error().step) {
@@ -334,7 +338,8 @@ Status replace_program_file(const std::filesystem::path& target, std::span<const
       return make_error("cannot install the update: the folder " + target.parent_path().string() +
                         " is not writable: " + reason);
     case files::WriteStep::Write: break;
-    case files::WriteStep::Mode: return make_error("cannot install the update: setting the program file's mode failed: " + reason);
+    case files::WriteStep::Mode:
+      return make_error("cannot install the update: setting the program file's mode failed: " + reason);
     case files::WriteStep::Replace:
       return make_error("cannot install the update: replacing " + target.string() + " failed: " + reason);
   }
@@ -401,8 +406,9 @@ void check_next(std::shared_ptr<Updater::State> st, std::shared_ptr<InvokeRespon
             if (!release) return check_next(st, responder, owner, index + 1, release.error());
             if (!*release) return responder->resolve("null");
             const Release& rel = **release;
-            nlohmann::json reply = {{"available", true}, {"currentVersion", st->current_text}, {"version", rel.version},
-                                    {"date", rel.date},  {"body", rel.notes},                  {"rawJson", rel.raw}};
+            nlohmann::json reply = {{"available", true},      {"currentVersion", st->current_text},
+                                    {"version", rel.version}, {"date", rel.date},
+                                    {"body", rel.notes},      {"rawJson", rel.raw}};
             reply["rid"] = st->resources->add(owner, std::make_shared<UpdateResource>(rel));
             responder->resolve(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
           });
@@ -496,7 +502,8 @@ void Updater::handle(PluginCall& call) {
           // later, so that the page can say that the program restarts now.
           auto app = st->app();
           if (!app) return;
-          auto timer = std::make_shared<boost::asio::steady_timer>(app->runtime().executor(), st->options.restart_delay);
+          auto timer =
+              std::make_shared<boost::asio::steady_timer>(app->runtime().executor(), st->options.restart_delay);
           timer->async_wait([timer, st, target](const boost::system::error_code& ec) {
             if (ec) return;
             if (auto app = st->app()) app->queue_on_main([restart = st->options.restart, target] { restart(target); });

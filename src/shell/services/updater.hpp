@@ -27,13 +27,13 @@ namespace brevalon::shell {
 class ResourceTable;
 
 struct UpdaterOptions {
-  http::Client* client = nullptr;          // null: the shared engine
-  std::filesystem::path install_path;      // empty: this program's own file
+  http::Client* client = nullptr;      // null: the shared engine
+  std::filesystem::path install_path;  // empty: this program's own file
   // Runs on the main thread after a successful install; default: exec the new file.
   std::function<void(const std::filesystem::path&)> restart;
   // Between the install's answer to the page and the restart: time to say so.
   std::chrono::milliseconds restart_delay{2000};
-  std::string target;                      // empty: "linux-<machine>"
+  std::string target;  // empty: "linux-<machine>"
   std::size_t max_download = std::size_t{1} << 30;
 };
 

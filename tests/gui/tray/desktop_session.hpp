@@ -47,9 +47,7 @@ inline std::string run_output(const std::string& cmd, bool* ok = nullptr) {
   return out;
 }
 
-inline bool have_program(const std::string& name) {
-  return !run_output("command -v " + name).empty();
-}
+inline bool have_program(const std::string& name) { return !run_output("command -v " + name).empty(); }
 
 inline bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout = 15s) {
   const auto until = std::chrono::steady_clock::now() + timeout;
@@ -64,7 +62,8 @@ inline bool wait_until(const std::function<bool()>& cond, std::chrono::milliseco
 class Child {
  public:
   Child() = default;
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log_file = "/dev/null") {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const std::string& log_file = "/dev/null") {
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -123,7 +122,8 @@ class Child {
 class Session {
  public:
   Session() {
-    root_ = fs::temp_directory_path() / ("brevalon-tray-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    root_ = fs::temp_directory_path() /
+            ("brevalon-tray-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
     fs::remove_all(root_);
     for (const char* d : {"home", "data", "config", "cache", "runtime"}) fs::create_directories(root_ / d);
     fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -222,7 +222,8 @@ inline std::vector<XWindow> find_windows(const std::string& name_pattern) {
     std::this_thread::sleep_for(20ms);
   }
   std::istringstream tree(listing);
-  static const std::regex line_re(R"re(^\s*(0x[0-9a-f]+) "([^"]*)".*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re");
+  static const std::regex line_re(
+      R"re(^\s*(0x[0-9a-f]+) "([^"]*)".*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re");
   const std::regex name_re(name_pattern);
   std::string line;
   while (std::getline(tree, line)) {

@@ -61,19 +61,20 @@ class FakeWatcher {
     g_main_context_push_thread_default(ctx);
     loop_ = g_main_loop_new(ctx, FALSE);
     GError* error = nullptr;
-    conn_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    conn_ = g_dbus_connection_new_for_address_sync(address.c_str(),
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, &error);
     if (conn_) {
       GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
       static const GDBusInterfaceVTable vtable{&FakeWatcher::on_call, &FakeWatcher::on_get, nullptr, {}};
-      g_dbus_connection_register_object(conn_, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr, nullptr);
+      g_dbus_connection_register_object(conn_, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr,
+                                        nullptr);
       g_dbus_node_info_unref(info);
-      GVariant* r = g_dbus_connection_call_sync(conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      GVariant* r =
+          g_dbus_connection_call_sync(conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
+                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
       if (r) {
         guint32 code = 0;
         g_variant_get(r, "(u)", &code);
@@ -105,8 +106,9 @@ class FakeWatcher {
       const gchar* service = nullptr;
       g_variant_get(params, "(&s)", &service);
       // Items name either their bus name or their object path.
-      std::pair<std::string, std::string> item = service[0] == '/' ? std::pair<std::string, std::string>{sender, service}
-                                                                   : std::pair<std::string, std::string>{service, "/StatusNotifierItem"};
+      std::pair<std::string, std::string> item =
+          service[0] == '/' ? std::pair<std::string, std::string>{sender, service}
+                            : std::pair<std::string, std::string>{service, "/StatusNotifierItem"};
       {
         std::lock_guard l(self->m_);
         self->item_ = item;
@@ -120,7 +122,8 @@ class FakeWatcher {
                           gpointer self_ptr) {
     auto* self = static_cast<FakeWatcher*>(self_ptr);
     std::lock_guard l(self->m_);
-    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(self->host_registered_);
+    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+      return g_variant_new_boolean(self->host_registered_);
     if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
@@ -139,11 +142,11 @@ class FakeWatcher {
   std::optional<std::pair<std::string, std::string>> item_;
 };
 
-GVariant* call(GDBusConnection* c, const std::string& dest, const std::string& path, const char* iface, const char* method,
-               GVariant* args, const char* reply_type) {
+GVariant* call(GDBusConnection* c, const std::string& dest, const std::string& path, const char* iface,
+               const char* method, GVariant* args, const char* reply_type) {
   GError* error = nullptr;
-  GVariant* r = g_dbus_connection_call_sync(c, dest.c_str(), path.c_str(), iface, method, args, G_VARIANT_TYPE(reply_type),
-                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* r = g_dbus_connection_call_sync(c, dest.c_str(), path.c_str(), iface, method, args,
+                                            G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (!r) ADD_FAILURE() << method << ": " << (error ? error->message : "?");
   g_clear_error(&error);
   return r;
@@ -319,7 +322,8 @@ TEST_F(SniTray, CloseAsksAPageThatHoldsUnsavedWork) {
   // Once the app's page is in (not the blank page before it, whose unload would ask).
   ASSERT_TRUE(wait_until(
       [&] {
-        const auto r = program_->eval("main", "return location.protocol === 'brevalon:' && document.readyState === 'complete';");
+        const auto r =
+            program_->eval("main", "return location.protocol === 'brevalon:' && document.readyState === 'complete';");
         return r.value("ok", false);
       },
       20s));

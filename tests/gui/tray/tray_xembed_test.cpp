@@ -18,8 +18,9 @@ class XEmbedTray : public ::testing::Test {
   }
 
   Child& start_tray_host() {
-    Child& host = session_->start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
-                     "--SetDockType", "true", "--transparent", "false", "--tint", "0x404040"});
+    Child& host =
+        session_->start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                         "--SetDockType", "true", "--transparent", "false", "--tint", "0x404040"});
     EXPECT_TRUE(wait_until([] { return !find_windows("^panel$").empty(); }, 30s)) << "trayer did not start";
     return host;
   }

@@ -75,7 +75,8 @@ class InstallSession {
   Ran sh(const std::string& cmd) const {
     std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + quote((dirs_.root() / "home").string()) +
                       " XDG_DATA_HOME=" + quote((prefix_ / "share").string()) +
-                      " XDG_CONFIG_HOME=" + quote(config().string()) + " XDG_DATA_DIRS=/usr/share DISPLAY=:0"
+                      " XDG_CONFIG_HOME=" + quote(config().string()) +
+                      " XDG_DATA_DIRS=/usr/share DISPLAY=:0"
                       // Never a real browser when the handler is not found.
                       " BROWSER=/bin/false ";
     return run(env + cmd);
@@ -118,7 +119,8 @@ TEST(Install, RegistersTheSchemeAndUninstallsCleanly) {
     // Another handler the user set up must survive our install and uninstall.
     std::ofstream(user.config() / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/other=other.desktop\n";
 
-    Ran installed = user.sh("cmake --install " + quote(build_dir().string()) + " --prefix " + quote(user.prefix().string()));
+    Ran installed =
+        user.sh("cmake --install " + quote(build_dir().string()) + " --prefix " + quote(user.prefix().string()));
     ASSERT_EQ(installed.code, 0) << installed.out;
     EXPECT_EQ(installed.out.find("CMake Warning"), std::string::npos) << installed.out;
     for (const char* f : kInstalledFiles) EXPECT_TRUE(fs::exists(user.prefix() / f)) << f;
@@ -143,10 +145,9 @@ TEST(Install, RegistersTheSchemeAndUninstallsCleanly) {
     // desktop entry must hand over the URL as the only argument.
     const fs::path argv_file = user.root() / "argv.txt";
     const fs::path program = user.prefix() / "bin/brevalon-desktop";
-    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > "
-                                            << quote(argv_file.string()) << ".tmp && mv "
-                                            << quote(argv_file.string() + ".tmp") << " " << quote(argv_file.string())
-                                            << "\n";
+    std::ofstream(program, std::ios::trunc)
+        << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > " << quote(argv_file.string())
+        << ".tmp && mv " << quote(argv_file.string() + ".tmp") << " " << quote(argv_file.string()) << "\n";
     fs::permissions(program, fs::perms::owner_all);
     const std::string url = "brevlon:/auth/callback?token=t0k%2Ben&twitch_username=some_one";
     for (const std::string opener : {"gio open", "xdg-open"}) {

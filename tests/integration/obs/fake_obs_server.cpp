@@ -192,7 +192,8 @@ struct FakeObsServer::Impl {
       } else if (type == "GetSceneList") {
         json scenes = json::array();
         for (std::size_t i = 0; i < opt.scenes.size(); ++i)
-          scenes.push_back({{"sceneIndex", i}, {"sceneName", opt.scenes[i]}, {"sceneUuid", "uuid-" + std::to_string(i)}});
+          scenes.push_back(
+              {{"sceneIndex", i}, {"sceneName", opt.scenes[i]}, {"sceneUuid", "uuid-" + std::to_string(i)}});
         data = {{"currentProgramSceneName", opt.scenes.empty() ? json() : json(opt.scenes.front())},
                 {"currentPreviewSceneName", nullptr},
                 {"scenes", scenes}};

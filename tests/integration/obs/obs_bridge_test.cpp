@@ -147,8 +147,8 @@ TEST(ObsBridge, SuccessfulConnectReplacesTheHeldClient) {
   EXPECT_EQ(first.connections()[0].request_types(), std::vector<std::string>{"GetVersion"});
   EXPECT_EQ(h.call("get_obs_scenes").str(), R"(ok:["Second"])");
   EXPECT_EQ(h.call("get_obs_status").str(), status_reply(true, second.port()));
-  EXPECT_EQ(logs.messages(), std::vector<std::string>{"Connected to OBS WebSocket at 127.0.0.1:" +
-                                                      std::to_string(second.port())});
+  EXPECT_EQ(logs.messages(),
+            std::vector<std::string>{"Connected to OBS WebSocket at 127.0.0.1:" + std::to_string(second.port())});
 }
 
 TEST(ObsBridge, ConcurrentConnectsRunOneAfterTheOther) {

@@ -1,6 +1,6 @@
 // The obs-websocket client against the fake server on loopback.
-#include "integration/obs/fake_obs_server.hpp"
 #include "obs/obs_client.hpp"
+#include "integration/obs/fake_obs_server.hpp"
 #include "obs/obs_errors.hpp"
 #include "obs/obs_protocol.hpp"
 #include "platform/runtime.hpp"
@@ -93,11 +93,8 @@ TEST_F(ObsClientTest, IdentifiesWithOrWithoutAuthentication) {
     bool accepted;
   };
   const Case cases[] = {
-      {std::nullopt, "", true},
-      {std::nullopt, "not used", true},
-      {"s3cret pass", "s3cret pass", true},
-      {"s3cret pass", "wrong", false},
-      {"s3cret pass", "", false},
+      {std::nullopt, "", true},        {std::nullopt, "not used", true}, {"s3cret pass", "s3cret pass", true},
+      {"s3cret pass", "wrong", false}, {"s3cret pass", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server_password.value_or("<no auth>") + " / " + c.client_password);
@@ -235,10 +232,12 @@ TEST_F(ObsClientTest, SetSceneSendsTheNameAsGivenAndReportsFailureStatus) {
   std::vector<std::string> sent;
   const auto records = server.connections();
   for (const auto& m : records[0].received)
-    if (m["op"] == 6 && m["d"]["requestType"] == "SetCurrentProgramScene") sent.push_back(m["d"]["requestData"]["sceneName"]);
+    if (m["op"] == 6 && m["d"]["requestType"] == "SetCurrentProgramScene")
+      sent.push_back(m["d"]["requestData"]["sceneName"]);
   EXPECT_EQ(sent, (std::vector<std::string>{"Scene 2", "  padded ", ""}));
 
-  for (const auto& [code, text] : {std::pair{600, "err:API error: ResourceNotFound"}, std::pair{207, "err:API error: NotReady"}}) {
+  for (const auto& [code, text] :
+       {std::pair{600, "err:API error: ResourceNotFound"}, std::pair{207, "err:API error: NotReady"}}) {
     FakeObsOptions options;
     options.set_scene_code = code;
     FakeObsServer refusing(options);

@@ -1,6 +1,6 @@
 // The HTTP client against a real TLS server on loopback.
-#include "platform/http_client.hpp"
 #include "integration/support/https_test_server.hpp"
+#include "platform/http_client.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Start, stop and status of the local server through the page's commands, the
 // graceful shutdown, and the loopback-only listener.
-#include "server/local_server.hpp"
 #include "integration/server/server_test_support.hpp"
+#include "server/local_server.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <ifaddrs.h>
 
 namespace brevalon::server_test {
 namespace {
@@ -61,7 +61,9 @@ class ServerLifecycle : public ::testing::Test {
     }
   }
   std::string call(const std::string& command) { return app_->text(command); }
-  void set_configured_port(std::uint16_t port) { app_->state().shared_config->lock_blocking()->local_server_port = port; }
+  void set_configured_port(std::uint16_t port) {
+    app_->state().shared_config->lock_blocking()->local_server_port = port;
+  }
 
   UserDirs dirs_;
   std::unique_ptr<RunningProgram> app_;
@@ -79,7 +81,8 @@ TEST_F(ServerLifecycle, StartStopAndStatusByCommand) {
   const std::uint16_t port = server::last_bound_port();
   EXPECT_EQ(call("get_server_status"), R"({"running":true,"port":0})");
   const std::string trigger = R"({"command":"alert:trigger"})";
-  EXPECT_EQ(curl_request("POST", base_url(port) + "/command", {"Content-Type: application/json"}, &trigger).status, 200);
+  EXPECT_EQ(curl_request("POST", base_url(port) + "/command", {"Content-Type: application/json"}, &trigger).status,
+            200);
 
   // Running: a start binds nothing, whatever the setting says now.
   set_configured_port(1);
@@ -151,7 +154,8 @@ TEST_F(ServerLifecycle, QuickStopThenStartOnTheSamePort) {
     if (reply != R"({"running":true,"port":)" + std::to_string(port) + "}") {
       EXPECT_EQ(reply, "error: Address already in use (os error 98)");
       EXPECT_EQ(call("get_server_status"), R"({"running":false,"port":)" + std::to_string(port) + "}");
-      ASSERT_TRUE(eventually([&] { return call("start_server") == R"({"running":true,"port":)" + std::to_string(port) + "}"; }));
+      ASSERT_TRUE(eventually(
+          [&] { return call("start_server") == R"({"running":true,"port":)" + std::to_string(port) + "}"; }));
     }
     EXPECT_EQ(curl_request("GET", base_url(port) + "/health").status, 200);
     ::close(idle);

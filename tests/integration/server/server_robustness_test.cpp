@@ -1,8 +1,8 @@
 // Slow and silent peers against the local server's framework with short
 // limits: they are cut off in time and never keep others from being answered.
+#include "integration/server/server_test_support.hpp"
 #include "server/routes.hpp"
 #include "server/web.hpp"
-#include "integration/server/server_test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ class ShortLimitServer {
  public:
   explicit ShortLimitServer(server::web::Limits limits) : runtime_(4) {
     namespace web = server::web;
-    auto listener = web::bind_listener(
-        runtime_.executor(), [this] { return runtime_.io_executor(); }, {web::asio::ip::address_v4::loopback(), 0});
+    auto listener = web::bind_listener(runtime_.executor(), [this] { return runtime_.io_executor(); },
+                                       {web::asio::ip::address_v4::loopback(), 0});
     EXPECT_TRUE(listener.ok());
     server::RouterState state{{}, std::make_shared<server::SharedServerState>()};
     web::Router router;
@@ -65,7 +65,8 @@ TEST(ServerRobustness, SilentAndTricklingPeersAreCutOffWithoutBlockingOthers) {
   for (int i = 0; i < 500; ++i) silent.push_back(connect_loopback(s.port()));
   const int slow_head = connect_loopback(s.port());
   const int slow_body = connect_loopback(s.port());
-  send_all(slow_body, "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 27\r\n\r\n");
+  send_all(slow_body,
+           "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 27\r\n\r\n");
 
   // Trickle one byte at a time while others are served.
   std::atomic<bool> stop{false};
@@ -120,9 +121,8 @@ TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
     char buf[512];
     ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);
   }
-  std::future<HttpReply> waiting = std::async(std::launch::async, [&] {
-    return curl_request("GET", base_url(s.port()) + "/health", {}, nullptr, 10000);
-  });
+  std::future<HttpReply> waiting = std::async(
+      std::launch::async, [&] { return curl_request("GET", base_url(s.port()) + "/health", {}, nullptr, 10000); });
   EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);
   ::close(held.back());
   held.pop_back();

@@ -1,8 +1,8 @@
 // The local server's HTTP routes, their rejections and the CORS layer, over
 // loopback with libcurl and raw sockets.
+#include "integration/server/server_test_support.hpp"
 #include "platform/secrets.hpp"
 #include "server/local_server.hpp"
-#include "integration/server/server_test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,10 +84,17 @@ TEST_F(ServerRoutes, PathsMatchExactlyAndMethodsAreRouted) {
     const char* allow;
   };
   const Case cases[] = {
-      {"GET", "/health?x=1", 200, ""},   {"GET", "/health/", 404, ""},         {"GET", "/HEALTH", 404, ""},
-      {"GET", "/nothing", 404, ""},      {"GET", "//health", 404, ""},          {"POST", "/health", 405, "GET,HEAD"},
-      {"GET", "/command", 405, "POST"},  {"DELETE", "/", 405, "GET,HEAD"},      {"PUT", "/auth/callback", 405, "GET,HEAD"},
-      {"POST", "/ws", 405, "GET,HEAD"},  {"PATCH", "/state", 405, "GET,HEAD"},
+      {"GET", "/health?x=1", 200, ""},
+      {"GET", "/health/", 404, ""},
+      {"GET", "/HEALTH", 404, ""},
+      {"GET", "/nothing", 404, ""},
+      {"GET", "//health", 404, ""},
+      {"POST", "/health", 405, "GET,HEAD"},
+      {"GET", "/command", 405, "POST"},
+      {"DELETE", "/", 405, "GET,HEAD"},
+      {"PUT", "/auth/callback", 405, "GET,HEAD"},
+      {"POST", "/ws", 405, "GET,HEAD"},
+      {"PATCH", "/state", 405, "GET,HEAD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
@@ -153,15 +160,18 @@ TEST_F(ServerRoutes, CommandsChangeTheState) {
        R"({"status":"ok","active_overlay":null,"alerts_queued":3})"},
       {R"({"command":""})", R"({"success":false,"message":"Unknown command: "})",
        R"({"status":"ok","active_overlay":null,"alerts_queued":3})"},
-      {R"({"data":{"overlayId":"intro"},"command":"overlay:activate"})", R"({"success":true,"message":"Overlay activated"})",
+      {R"({"data":{"overlayId":"intro"},"command":"overlay:activate"})",
+       R"({"success":true,"message":"Overlay activated"})",
        R"({"status":"ok","active_overlay":"intro","alerts_queued":3})"},
       {R"({"command":"overlay:activate","data":{"overlayId":7}})", R"({"success":true,"message":"Overlay activated"})",
        R"({"status":"ok","active_overlay":null,"alerts_queued":3})"},
       {R"({"command":"overlay:activate","data":{"overlayId":""}})", R"({"success":true,"message":"Overlay activated"})",
        R"({"status":"ok","active_overlay":"","alerts_queued":3})"},
-      {R"({"command":"overlay:activate","data":["overlayId","intro"]})", R"({"success":true,"message":"Overlay activated"})",
+      {R"({"command":"overlay:activate","data":["overlayId","intro"]})",
+       R"({"success":true,"message":"Overlay activated"})",
        R"({"status":"ok","active_overlay":null,"alerts_queued":3})"},
-      {R"({"command":"overlay:activate","data":{"overlayId":"a\"b\u00e9"}})", R"({"success":true,"message":"Overlay activated"})",
+      {R"({"command":"overlay:activate","data":{"overlayId":"a\"b\u00e9"}})",
+       R"({"success":true,"message":"Overlay activated"})",
        "{\"status\":\"ok\",\"active_overlay\":\"a\\\"b\xC3\xA9\",\"alerts_queued\":3}"},
       {R"({"command":"overlay:activate"})", R"({"success":true,"message":"Overlay activated"})",
        R"({"status":"ok","active_overlay":null,"alerts_queued":3})"},
@@ -271,7 +281,8 @@ TEST_F(ServerRoutes, BodyLimitIsTwoMebibytes) {
 
 TEST_F(ServerRoutes, ChunkedBodiesAreLimitedAndChecked) {
   // 3 chunks of 1 MiB: the limit is found while reading.
-  std::string big = "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string big =
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
   for (int i = 0; i < 3; ++i) big += "100000\r\n" + std::string(1024 * 1024, ' ') + "\r\n";
   big += "0\r\n\r\n";
   std::string reply = raw_exchange(port_, big);
@@ -279,13 +290,15 @@ TEST_F(ServerRoutes, ChunkedBodiesAreLimitedAndChecked) {
   EXPECT_THAT(reply, HasSubstr("\r\n\r\nFailed to buffer the request body: length limit exceeded"));
 
   const std::string bad =
-      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n";
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+      "chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n";
   reply = raw_exchange(port_, bad);
   EXPECT_THAT(reply, StartsWith("HTTP/1.1 400 "));
   EXPECT_THAT(reply, HasSubstr("\r\n\r\nFailed to buffer the request body: "));
 
   const std::string good =
-      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+      "chunked\r\nConnection: close\r\n\r\n"
       "1b\r\n{\"command\":\"alert:trigger\"}\r\n0\r\n\r\n";
   reply = raw_exchange(port_, good);
   EXPECT_THAT(reply, StartsWith("HTTP/1.1 200 "));
@@ -332,8 +345,10 @@ std::string read_response(int fd, bool head_only = false) {
 // between them, is answered every time on the same connection.
 TEST_F(ServerRoutes, RequestsInPiecesAfterPausesOnOneConnection) {
   const std::string body = R"({"command":"alert:trigger"})";
-  const std::string post_head = "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string post_head =
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
   const std::string big_get = "GET /state HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(3000, 'p') + "\r\n\r\n";
   struct Step {
     std::vector<std::string> pieces;  // each sent after a pause
@@ -420,9 +435,12 @@ TEST_F(AuthCallback, StoresShowsAnnouncesAndAnswersThePage) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
   EXPECT_EQ(r.body.size(), 199u);
-  EXPECT_EQ(r.body,
-            "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login erfolgreich!</h1>"
-            "<p>Du kannst dieses Fenster schlie\xC3\x9F" "en und zur Brevalon App zur\xC3\xBC" "ckkehren.</p></body></html>");
+  EXPECT_EQ(
+      r.body,
+      "<html><body style=\"font-family:sans-serif;text-align:center;padding-top:100px;\"><h1>Login erfolgreich!</h1>"
+      "<p>Du kannst dieses Fenster schlie\xC3\x9F"
+      "en und zur Brevalon App zur\xC3\xBC"
+      "ckkehren.</p></body></html>");
   expect_cors(r);
   EXPECT_EQ(events(), std::vector<std::string>{R"({"token":"abc","twitch_username":null})"});
   auto main = app_->backend().window("main");

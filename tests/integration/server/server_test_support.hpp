@@ -61,7 +61,7 @@ struct HttpReply {
   long status = 0;  // 0: the request failed (see error)
   std::string error;
   std::map<std::string, std::string> headers;  // lower-case names, last value
-  std::vector<std::string> header_names;        // in order, as sent
+  std::vector<std::string> header_names;       // in order, as sent
   std::string body;
   std::string header(const std::string& name) const {
     auto it = headers.find(name);
@@ -173,7 +173,8 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
 }
 
 // Waits until pred holds or the timeout passes; returns pred().
-inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool eventually(const std::function<bool()>& pred,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (pred()) return true;

@@ -1,15 +1,15 @@
 // The "/ws" echo over loopback with a Beast WebSocket client: handshake
 // rejections, echo order, control frames, limits, independent sessions.
-#include "server/local_server.hpp"
 #include "integration/server/server_test_support.hpp"
+#include "server/local_server.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace brevalon::server_test {
 namespace {
@@ -161,7 +161,8 @@ TEST_F(WebSocketEcho, HandshakeRejections) {
   const std::string up = "Upgrade: websocket\r\n";
   const Case cases[] = {
       {"HEAD /ws HTTP/1.1\r\nHost: x\r\n" + conn + up + key + ver, "HTTP/1.1 405 ", ""},
-      {"GET /ws HTTP/1.1\r\nHost: x\r\n" + up + key + ver, "HTTP/1.1 400 ", "Connection header did not include 'upgrade'"},
+      {"GET /ws HTTP/1.1\r\nHost: x\r\n" + up + key + ver, "HTTP/1.1 400 ",
+       "Connection header did not include 'upgrade'"},
       {"GET /ws HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + up + key + ver, "HTTP/1.1 400 ",
        "Connection header did not include 'upgrade'"},
       {"GET /ws HTTP/1.1\r\nHost: x\r\n" + conn + "Upgrade: h2c\r\n" + key + ver, "HTTP/1.1 400 ",
@@ -189,8 +190,9 @@ TEST_F(WebSocketEcho, HandshakeRejections) {
     }
   }
   // Upgrade is matched in any case, Connection as one token among others.
-  const std::string ok = raw_request(
-      port_, "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: keep-alive, UPGRADE\r\nUpgrade: WebSocket\r\n" + key + ver + "\r\n");
+  const std::string ok =
+      raw_request(port_, "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: keep-alive, UPGRADE\r\nUpgrade: WebSocket\r\n" +
+                             key + ver + "\r\n");
   EXPECT_THAT(ok, StartsWith("HTTP/1.1 101 "));
   EXPECT_THAT(ok, HasSubstr("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"));
 }

@@ -21,8 +21,7 @@ using ::testing::MatchesRegex;
 class ScriptedBackend {
  public:
   explicit ScriptedBackend(std::vector<std::string> replies)
-      : replies_(replies.begin(), replies.end()),
-        server_([this](const std::string&) -> std::optional<std::string> {
+      : replies_(replies.begin(), replies.end()), server_([this](const std::string&) -> std::optional<std::string> {
           if (replies_.empty()) return "";
           const std::string reply = replies_.front();
           replies_.pop_front();
@@ -97,7 +96,8 @@ TEST_F(HealthCheck, RetriesUntilA2xxThenRevealsTheMainWindowOnce) {
   EXPECT_EQ(main->focus_count, 1);
   EXPECT_THAT(ready(), ElementsAre("\"\""));
   // From the third failure on the pages hear of each one (the splash says so).
-  EXPECT_THAT(app_.events("backend-unreachable"), ElementsAre("{\"failures\":3}", "{\"failures\":4}", "{\"failures\":5}"));
+  EXPECT_THAT(app_.events("backend-unreachable"),
+              ElementsAre("{\"failures\":3}", "{\"failures\":4}", "{\"failures\":5}"));
 }
 
 TEST_F(HealthCheck, WithoutAMainWindowOnlyTheSplashCloses) {

@@ -1,7 +1,7 @@
 // The grant check on the shell's routing, as any page transport reaches it.
+#include "integration/support/service_shell.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/http_fetch.hpp"
-#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@ class AccessGrantsTest : public ::testing::Test {
  protected:
   UserDirs dirs_;
   test::ServiceShell shell_{test::test_config(kBackend), [](shell::ShellBuilder& b) {
-                           b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
-                               .plugin(std::make_shared<shell::HttpFetchBridge>())
-                               .invoke_handler([](shell::Invocation& inv) {
-                                 if (inv.command != "get_config") return false;
-                                 inv.responder->resolve(R"({"answered":true})");
-                                 return true;
-                               });
-                         }};
+                              b.plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
+                                  .plugin(std::make_shared<shell::HttpFetchBridge>())
+                                  .invoke_handler([](shell::Invocation& inv) {
+                                    if (inv.command != "get_config") return false;
+                                    inv.responder->resolve(R"({"answered":true})");
+                                    return true;
+                                  });
+                            }};
 };
 
 nlohmann::json fetch_args(const std::string& url) {
@@ -71,18 +71,10 @@ TEST_F(AccessGrantsTest, DecidesByKeyWindowOriginAndUrl) {
     nlohmann::json args = c.url.empty() ? nlohmann::json{{"path", "config.bin"}, {"key", "k"}} : fetch_args(c.url);
     test::Reply r = shell_.call(c.key, args, c.from);
     switch (c.want) {
-      case Want::Allowed:
-        EXPECT_TRUE(r.ok) << r.error;
-        break;
-      case Want::Acl:
-        EXPECT_EQ(r.error, "Command " + c.key + " not allowed by ACL");
-        break;
-      case Want::Scope:
-        EXPECT_EQ(r.error, "url not allowed on the configured scope: " + c.url);
-        break;
-      case Want::NotAvailable:
-        EXPECT_EQ(r.error, "Command " + c.key + " is not available in this application");
-        break;
+      case Want::Allowed: EXPECT_TRUE(r.ok) << r.error; break;
+      case Want::Acl: EXPECT_EQ(r.error, "Command " + c.key + " not allowed by ACL"); break;
+      case Want::Scope: EXPECT_EQ(r.error, "url not allowed on the configured scope: " + c.url); break;
+      case Want::NotAvailable: EXPECT_EQ(r.error, "Command " + c.key + " is not available in this application"); break;
     }
   }
 }

@@ -1,8 +1,8 @@
 // The development signing tool and the updater's verification agree.
 #include "build_config.hpp"
+#include "integration/support/service_shell.hpp"
 #include "shell/services/minisign.hpp"
 #include "shell/services/updater.hpp"
-#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <nlohmann/json.hpp>

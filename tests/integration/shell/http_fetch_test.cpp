@@ -1,17 +1,17 @@
 // The fetch bridge end to end: page calls through the shell's routing, a real
 // HTTPS server on loopback with a CA trusted only by this test's engine.
-#include "platform/http_client.hpp"
-#include "shell/resources.hpp"
 #include "shell/services/http_fetch.hpp"
 #include "integration/support/https_test_server.hpp"
 #include "integration/support/service_shell.hpp"
+#include "platform/http_client.hpp"
+#include "shell/resources.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <atomic>
 #include <cstring>
-#include <strings.h>
 #include <thread>
 
 namespace {
@@ -74,9 +74,11 @@ class FetchBridgeTest : public ::testing::Test {
   Reply create(const std::string& method, const std::string& url, nlohmann::json headers = nlohmann::json::array(),
                std::optional<std::size_t> body_length = std::nullopt, bool has_body = false, From from = {}) {
     nlohmann::json body = nullptr;
-    if (has_body || body_length) body = body_length ? nlohmann::json{{"length", *body_length}} : nlohmann::json::object();
+    if (has_body || body_length)
+      body = body_length ? nlohmann::json{{"length", *body_length}} : nlohmann::json::object();
     return shell_->call("plugin:http|fetch",
-                        {{"clientConfig", {{"method", method}, {"url", url}, {"headers", headers}, {"body", body}}}}, from);
+                        {{"clientConfig", {{"method", method}, {"url", url}, {"headers", headers}, {"body", body}}}},
+                        from);
   }
 
   // The whole exchange as the page module makes it.
@@ -94,7 +96,8 @@ class FetchBridgeTest : public ::testing::Test {
       std::size_t pos = 0;
       do {
         const std::size_t n = std::min(piece, body->size() - pos);
-        Reply pushed = shell_->call_raw("plugin:http|fetch_send", frame(id, pos + n == body->size(), std::string_view(*body).substr(pos, n)));
+        Reply pushed = shell_->call_raw("plugin:http|fetch_send",
+                                        frame(id, pos + n == body->size(), std::string_view(*body).substr(pos, n)));
         if (!pushed.ok) break;  // the request ended early; its outcome comes with the head
         pos += n;
       } while (pos < body->size());
@@ -135,13 +138,15 @@ class FetchBridgeTest : public ::testing::Test {
     }
     if (path == "/status") {
       const int code = static_cast<int>(query_number(t, "code"));
-      return {code, {{"X-Code", std::to_string(code)}}, code == 204 || code == 304 ? "" : "status " + std::to_string(code)};
+      return {
+          code, {{"X-Code", std::to_string(code)}}, code == 204 || code == 304 ? "" : "status " + std::to_string(code)};
     }
-    if (path == "/multi-headers") return {200, {{"X-One", "1"}, {"Set-Cookie", "a=1"}, {"Cache-Control", "no-store"}}, "ok"};
+    if (path == "/multi-headers")
+      return {200, {{"X-One", "1"}, {"Set-Cookie", "a=1"}, {"Cache-Control", "no-store"}}, "ok"};
     if (path == "/redirect") {
       const int code = static_cast<int>(query_number(t, "code"));
-      std::string to = t.find("to=other") != std::string::npos ? "https://127.0.0.1:" + std::to_string(port) + "/echo"
-                                                                 : "/echo";
+      std::string to =
+          t.find("to=other") != std::string::npos ? "https://127.0.0.1:" + std::to_string(port) + "/echo" : "/echo";
       return {code, {{"Location", to}}, "moved"};
     }
     if (path == "/loop") return {302, {{"Location", "/loop"}}, ""};
@@ -217,7 +222,8 @@ TEST_F(FetchBridgeTest, BinaryDownloadOfSeveralMiBArrivesByteForByte) {
 TEST_F(FetchBridgeTest, BinaryUploadOfSeveralMiBArrivesByteForByte) {
   start();
   const std::string body = pattern_bytes(3 * 1024 * 1024 + 11, 99);
-  Fetched f = fetch("PUT", server_.base() + "/echo", H({{"Content-Type", "application/octet-stream"}}), body, 200 * 1024);
+  Fetched f =
+      fetch("PUT", server_.base() + "/echo", H({{"Content-Type", "application/octet-stream"}}), body, 200 * 1024);
   ASSERT_TRUE(f.head.ok) << f.head.error;
   EXPECT_EQ(header_of(f.head, "x-method"), "PUT");
   EXPECT_EQ(header_of(f.head, "x-content-length"), std::to_string(body.size()));
@@ -231,9 +237,9 @@ TEST_F(FetchBridgeTest, MultipartBodyGoesOutWithItsBoundary) {
   const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nlogo\r\n--" +
                            boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.bin\"\r\n" +
                            "Content-Type: application/octet-stream\r\n\r\n" + file + "\r\n--" + boundary + "--\r\n";
-  Fetched f = fetch("POST", server_.base() + "/echo",
-                    H({{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Authorization", "Bearer t0ken"}}),
-                    body);
+  Fetched f = fetch(
+      "POST", server_.base() + "/echo",
+      H({{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Authorization", "Bearer t0ken"}}), body);
   ASSERT_TRUE(f.head.ok) << f.head.error;
   EXPECT_EQ(header_of(f.head, "content-type"), "multipart/form-data; boundary=" + boundary);
   EXPECT_EQ(header_of(f.head, "x-had-auth"), "yes");
@@ -257,8 +263,9 @@ TEST_F(FetchBridgeTest, RedirectsAreFollowedHopByHopWithinTheScope) {
                         Case{307, "POST", true, "POST", true, false}}) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.method + (c.other_origin ? " to another origin" : ""));
     std::string url = server_.base() + "/redirect?code=" + std::to_string(c.code) + (c.other_origin ? "&to=other" : "");
-    Fetched f = fetch(c.method, url, H({{"Authorization", "Bearer secret-token"}, {"Content-Type", "application/json"}}),
-                      c.method == "GET" ? std::nullopt : std::optional<std::string>(body));
+    Fetched f =
+        fetch(c.method, url, H({{"Authorization", "Bearer secret-token"}, {"Content-Type", "application/json"}}),
+              c.method == "GET" ? std::nullopt : std::optional<std::string>(body));
     ASSERT_TRUE(f.head.ok) << f.head.error;
     auto head = f.head.value();
     EXPECT_EQ(head["status"], 200);
@@ -274,7 +281,8 @@ TEST_F(FetchBridgeTest, RedirectLeavingTheScopeIsRefused) {
   start();
   Fetched f = fetch("GET", server_.base() + "/redirect?code=302&to=other");
   ASSERT_FALSE(f.head.ok);
-  EXPECT_EQ(f.head.error, "url not allowed on the configured scope: https://127.0.0.1:" + std::to_string(server_.port()) + "/echo");
+  EXPECT_EQ(f.head.error,
+            "url not allowed on the configured scope: https://127.0.0.1:" + std::to_string(server_.port()) + "/echo");
   for (const auto& r : server_.requests()) EXPECT_NE(r.target, "/echo") << "the refused hop was requested";
 
   Fetched loop = fetch("GET", server_.base() + "/loop");
@@ -347,7 +355,8 @@ TEST_F(FetchBridgeTest, MalformedRequestsAreRefusedWithoutEchoingValues) {
     std::string error;
   };
   for (const Case& c : {
-           Case{"GET", H({{"Authorization", "Bearer abc\r\nX-Injected: 1"}}), false, "invalid header value for Authorization"},
+           Case{"GET", H({{"Authorization", "Bearer abc\r\nX-Injected: 1"}}), false,
+                "invalid header value for Authorization"},
            Case{"GET", H({{"X-Token", "abc\ndef"}}), false, "invalid header value for X-Token"},
            Case{"GET", H({{"X-Bad\r\nName", "v"}}), false, "invalid header name: \"X-Bad\\r\\nName\""},
            Case{"GET", H({{"Bad Name", "v"}}), false, "invalid header name: \"Bad Name\""},
@@ -378,7 +387,8 @@ TEST(FetchBridgeNetwork, AConnectionFailureRejectsTheSend) {
   test::ServiceShell shell(test::test_config("https://localhost:1"), [&](shell::ShellBuilder& b) {
     b.plugin(std::make_shared<shell::HttpFetchBridge>(&client));
   });
-  Reply rid = shell.call("plugin:http|fetch", {{"clientConfig", {{"method", "GET"}, {"url", "https://localhost:1/x"}}}});
+  Reply rid =
+      shell.call("plugin:http|fetch", {{"clientConfig", {{"method", "GET"}, {"url", "https://localhost:1/x"}}}});
   ASSERT_TRUE(rid.ok) << rid.error;
   Reply head = shell.call("plugin:http|fetch_send", {{"rid", rid.value()}});
   EXPECT_FALSE(head.ok);

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -23,14 +23,29 @@ TEST(OpenerPattern, AdmitsOnlyMailTelAndWebAddresses) {
     bool allowed;
   };
   for (const Case& c : {Case{"https://api.brevalon.app/api/twitch/auth?desktop=true&session_id=1", true},
-                        Case{"http://example.com", true}, Case{"https://xy", true}, Case{"mailto:someone@x.org", true},
-                        Case{"tel:0123", true}, Case{"https://x", false}, Case{"https://", false},
-                        Case{"https://-x.example/", false}, Case{"HTTPS://example.com", false},
-                        Case{" https://example.com", false}, Case{"file:///etc/passwd", false},
-                        Case{"javascript:alert(1)", false}, Case{"ftp://example.com", false},
-                        Case{"mailto:", false}, Case{"tel:+49", false}, Case{"brevlon://auth/callback", false},
-                        Case{"https://a\nb", false}, Case{"https://a\rb", false}, Case{"https://ab\nc", true},
-                        Case{"http://_\t", true}, Case{"https://\xc3\xa4" "b.example", false}, Case{"", false}})
+                        Case{"http://example.com", true},
+                        Case{"https://xy", true},
+                        Case{"mailto:someone@x.org", true},
+                        Case{"tel:0123", true},
+                        Case{"https://x", false},
+                        Case{"https://", false},
+                        Case{"https://-x.example/", false},
+                        Case{"HTTPS://example.com", false},
+                        Case{" https://example.com", false},
+                        Case{"file:///etc/passwd", false},
+                        Case{"javascript:alert(1)", false},
+                        Case{"ftp://example.com", false},
+                        Case{"mailto:", false},
+                        Case{"tel:+49", false},
+                        Case{"brevlon://auth/callback", false},
+                        Case{"https://a\nb", false},
+                        Case{"https://a\rb", false},
+                        Case{"https://ab\nc", true},
+                        Case{"http://_\t", true},
+                        Case{"https://\xc3\xa4"
+                             "b.example",
+                             false},
+                        Case{"", false}})
     EXPECT_EQ(shell::opener_allows(c.url), c.allowed) << c.url;
 }
 
@@ -75,7 +90,7 @@ class OpenerTest : public ::testing::Test {
 
 TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {
   test::ServiceShell shell(test::test_config("https://api.brevalon.app"),
-                        [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::ShellOpener>()); });
+                           [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::ShellOpener>()); });
   const std::string url = "https://example.com/a?b=1&c=';touch " + marker_.string() + ";'&d=$(touch%20" +
                           marker_.string() + ")`touch " + marker_.string() + "`";
   test::Reply r = shell.call("plugin:shell|open", {{"url", url}});
@@ -86,9 +101,8 @@ TEST_F(OpenerTest, HandsTheAddressToTheBrowserAsOneArgumentWithoutAShell) {
 }
 
 TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) {
-  test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
-    b.plugin(std::make_shared<shell::ShellOpener>());
-  });
+  test::ServiceShell shell(test::test_config("https://api.brevalon.app"),
+                           [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::ShellOpener>()); });
   test::Reply refused = shell.call("plugin:shell|open", {{"url", "file:///etc/passwd"}});
   EXPECT_EQ(refused.error, "the address is not allowed to be opened");
   test::Reply tel = shell.call("plugin:shell|open", {{"url", "tel:0123"}});  // no handler registered for tel

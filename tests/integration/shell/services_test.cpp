@@ -1,12 +1,12 @@
 // The smaller services as the page reaches them: settings store, deep link,
 // secret vault, and events delivered into the pages.
+#include "integration/support/service_shell.hpp"
 #include "lib/application.hpp"
 #include "platform/paths.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/services/argv_deep_link.hpp"
 #include "shell/services/file_settings_store.hpp"
 #include "shell/services/secret_vault.hpp"
-#include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,9 @@ TEST(DeepLinkCommands, GetCurrentAnswersTheStartUpLink) {
     std::string want;
   };
   const std::string link = "brevlon://auth/callback?token=abc&twitch_username=me";
-  for (const Case& c : {Case{{"prog", link}, nlohmann::json::array({link}).dump()},
-                        Case{{"prog", "https://example.com/"}, "null"}, Case{{"prog", link, "--more"}, "null"},
-                        Case{{"prog"}, "null"}}) {
+  for (const Case& c :
+       {Case{{"prog", link}, nlohmann::json::array({link}).dump()}, Case{{"prog", "https://example.com/"}, "null"},
+        Case{{"prog", link, "--more"}, "null"}, Case{{"prog"}, "null"}}) {
     std::vector<char*> argv;
     for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
     process::set_args(static_cast<int>(argv.size()), argv.data());
@@ -89,9 +89,9 @@ TEST(SecretVault, KeepsRecordsEncryptedUnderThePasswordHash) {
 
   UserDirs dirs;
   auto make_shell = [] {
-    return std::make_unique<test::ServiceShell>(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
-      b.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password));
-    });
+    return std::make_unique<test::ServiceShell>(
+        test::test_config("https://api.brevalon.app"),
+        [](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password)); });
   };
   const nlohmann::json where = {{"snapshotPath", "vault.hold"}, {"client", "app"}, {"key", "obs"}};
   {
@@ -143,17 +143,20 @@ TEST(BridgeScript, BytesCrossAsBase64WhereTheTransportTakesIt) {
   for (const bool base64 : {true, false}) {
     // The transport answers every byte call with the bytes it was given.
     const std::string transport =
-        std::string("(function () { const f = function (m) { globalThis.sent = m; return Promise.resolve(JSON.stringify("
-                    "m.b64 !== undefined ? { bytes64: m.b64 } : { ok: m.b })); }; f.base64 = ") +
+        std::string(
+            "(function () { const f = function (m) { globalThis.sent = m; return Promise.resolve(JSON.stringify("
+            "m.b64 !== undefined ? { bytes64: m.b64 } : { ok: m.b })); }; f.base64 = ") +
         (base64 ? "true" : "false") + "; return f; })()";
-    std::string js = kPagePrelude + shell::bridge_script("secret", "main", "brevalon", transport) +
-                     "\nconst data = new Uint8Array(300000); for (let i = 0; i < data.length; i++) data[i] = (i * 7 + 3) & 255;\n"
-                     "window.__BREVALON__.invoke('echo', data.subarray(1)).then((r) => {\n"
-                     "  const got = new Uint8Array(r instanceof ArrayBuffer ? r : Uint8Array.from(r));\n"
-                     "  let same = got.length === data.length - 1;\n"
-                     "  for (let i = 0; same && i < got.length; i++) same = got[i] === data[i + 1];\n"
-                     "  process.stdout.write(JSON.stringify({ same, form: 'b64' in sent ? 'b64' : 'b', buffer: r instanceof ArrayBuffer }));\n"
-                     "});\n";
+    std::string js =
+        kPagePrelude + shell::bridge_script("secret", "main", "brevalon", transport) +
+        "\nconst data = new Uint8Array(300000); for (let i = 0; i < data.length; i++) data[i] = (i * 7 + 3) & 255;\n"
+        "window.__BREVALON__.invoke('echo', data.subarray(1)).then((r) => {\n"
+        "  const got = new Uint8Array(r instanceof ArrayBuffer ? r : Uint8Array.from(r));\n"
+        "  let same = got.length === data.length - 1;\n"
+        "  for (let i = 0; same && i < got.length; i++) same = got[i] === data[i + 1];\n"
+        "  process.stdout.write(JSON.stringify({ same, form: 'b64' in sent ? 'b64' : 'b', buffer: r instanceof "
+        "ArrayBuffer }));\n"
+        "});\n";
     const auto got = nlohmann::json::parse(run_node(js, dirs.root()));
     EXPECT_EQ(got["same"], true) << base64;
     EXPECT_EQ(got["form"], base64 ? "b64" : "b");

@@ -1,10 +1,10 @@
 // The release check against the development backend, whose release endpoint
 // under /api/desktop/moved/ answers with a redirect.
 #include "build_config.hpp"
-#include "platform/http_client.hpp"
-#include "shell/services/updater.hpp"
 #include "integration/support/minisign_test_key.hpp"
 #include "integration/support/service_shell.hpp"
+#include "platform/http_client.hpp"
+#include "shell/services/updater.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -96,9 +96,8 @@ TEST(UpdaterOnTheDevelopmentBackend, TheReleaseCheckFollowsARedirectingEndpoint)
   config.plugins["updater"]["endpoints"] = {base + "/api/desktop/moved/latest.json"};
   shell::UpdaterOptions options;
   options.client = &client;
-  test::ServiceShell shell(std::move(config), [options](shell::ShellBuilder& b) {
-    b.plugin(std::make_shared<shell::Updater>(options));
-  });
+  test::ServiceShell shell(std::move(config),
+                           [options](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::Updater>(options)); });
   test::Reply r = shell.call("plugin:updater|check");
   ASSERT_TRUE(r.ok) << r.error;
   const auto update = r.value();

@@ -1,21 +1,21 @@
 // The updater against a local HTTPS backend: release check, download,
 // minisign verification and the install into a program file of the test's own.
-#include "platform/http_client.hpp"
-#include "shell/resources.hpp"
 #include "shell/services/updater.hpp"
 #include "integration/support/https_test_server.hpp"
 #include "integration/support/minisign_test_key.hpp"
 #include "integration/support/service_shell.hpp"
+#include "platform/http_client.hpp"
+#include "shell/resources.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <mutex>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -34,7 +34,8 @@ class UpdaterTest : public ::testing::Test {
     ::chmod(program_.c_str(), 0755);
   }
 
-  void start(std::filesystem::path install_path = {}, std::chrono::milliseconds restart_delay = std::chrono::milliseconds(20)) {
+  void start(std::filesystem::path install_path = {},
+             std::chrono::milliseconds restart_delay = std::chrono::milliseconds(20)) {
     auto config = test::test_config(server_.base());
     config.plugins["updater"]["pubkey"] = key_.public_key();
     shell::UpdaterOptions options;
@@ -45,9 +46,8 @@ class UpdaterTest : public ::testing::Test {
       std::lock_guard lock(m_);
       restarted_.push_back(p);
     };
-    shell_ = std::make_unique<test::ServiceShell>(std::move(config), [options](shell::ShellBuilder& b) {
-      b.plugin(std::make_shared<shell::Updater>(options));
-    });
+    shell_ = std::make_unique<test::ServiceShell>(
+        std::move(config), [options](shell::ShellBuilder& b) { b.plugin(std::make_shared<shell::Updater>(options)); });
   }
 
   // What the backend serves: the manifest, and the file under /download/app.
@@ -100,9 +100,9 @@ class UpdaterTest : public ::testing::Test {
 };
 
 TEST(SemVer, PrecedenceFollowsSemanticVersioning) {
-  const char* ordered[] = {"0.0.1",       "0.0.2-alpha", "0.0.2-alpha.1", "0.0.2-alpha.beta", "0.0.2-beta.2",
-                           "0.0.2-beta.11", "0.0.2-rc.1", "0.0.2",        "0.0.10",           "0.1.0",
-                           "1.0.0"};
+  const char* ordered[] = {"0.0.1",        "0.0.2-alpha",   "0.0.2-alpha.1", "0.0.2-alpha.beta",
+                           "0.0.2-beta.2", "0.0.2-beta.11", "0.0.2-rc.1",    "0.0.2",
+                           "0.0.10",       "0.1.0",         "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     auto a = shell::parse_release_version(ordered[i]);
     auto b = shell::parse_release_version(ordered[i + 1]);
@@ -110,7 +110,8 @@ TEST(SemVer, PrecedenceFollowsSemanticVersioning) {
     EXPECT_LT(shell::compare_semver(*a, *b), 0) << ordered[i] << " < " << ordered[i + 1];
     EXPECT_GT(shell::compare_semver(*b, *a), 0);
   }
-  EXPECT_EQ(shell::compare_semver(*shell::parse_release_version("1.2.3+build.5"), *shell::parse_release_version("1.2.3")), 0);
+  EXPECT_EQ(
+      shell::compare_semver(*shell::parse_release_version("1.2.3+build.5"), *shell::parse_release_version("1.2.3")), 0);
   for (const char* bad : {"1.2", "01.2.3", "1.2.3-", "1.2.3-01", "v1.2.3", "1.2.3.4", "1..3", ""})
     EXPECT_FALSE(shell::parse_release_version(bad)) << bad;
 }
@@ -122,9 +123,9 @@ TEST_F(UpdaterTest, CheckOffersOnlyAStrictlyNewerRelease) {
     std::string version;
     bool offered;
   };
-  for (const Case& c : {Case{"0.0.3", true}, Case{"0.1.0", true}, Case{"1.0.0+build.7", true},
-                        Case{"0.0.3-beta.1", true}, Case{"0.0.2", false}, Case{"0.0.2+other", false},
-                        Case{"0.0.2-rc.1", false}, Case{"0.0.1", false}}) {
+  for (const Case& c :
+       {Case{"0.0.3", true}, Case{"0.1.0", true}, Case{"1.0.0+build.7", true}, Case{"0.0.3-beta.1", true},
+        Case{"0.0.2", false}, Case{"0.0.2+other", false}, Case{"0.0.2-rc.1", false}, Case{"0.0.1", false}}) {
     serve(release(c.version, sig));
     Reply r = shell_->call("plugin:updater|check");
     ASSERT_TRUE(r.ok) << c.version << ": " << r.error;
@@ -160,12 +161,13 @@ TEST_F(UpdaterTest, TheUpdateObjectCarriesTheReleaseInBothManifestForms) {
   start();
   const std::string sig = test::base64(key_.sign_file("new program", true));
   nlohmann::json flat = release("0.0.3", sig);
-  nlohmann::json per_platform = {{"version", "0.0.3"},
-                                 {"notes", "Fixes"},
-                                 {"pub_date", "2025-01-02T03:04:05Z"},
-                                 {"platforms",
-                                  {{"windows-x86_64", {{"url", "https://elsewhere.example/x.exe"}, {"signature", "x"}}},
-                                   {shell::updater_target(), {{"url", server_.base() + "/download/app"}, {"signature", sig}}}}}};
+  nlohmann::json per_platform = {
+      {"version", "0.0.3"},
+      {"notes", "Fixes"},
+      {"pub_date", "2025-01-02T03:04:05Z"},
+      {"platforms",
+       {{"windows-x86_64", {{"url", "https://elsewhere.example/x.exe"}, {"signature", "x"}}},
+        {shell::updater_target(), {{"url", server_.base() + "/download/app"}, {"signature", sig}}}}}};
   for (const nlohmann::json& manifest : {flat, per_platform}) {
     serve(manifest);
     Reply r = shell_->call("plugin:updater|check");
@@ -226,9 +228,9 @@ TEST_F(UpdaterTest, TheCheckFollowsRedirectsOverHttpsOnlyAndNotForever) {
     std::string error;  // "" = the release is offered
   };
   const std::string insecure = "http://localhost:" + std::to_string(server_.port()) + "/api/desktop/current.json";
-  for (const Case& c : {Case{server_.base() + "/api/desktop/current.json", ""},
-                        Case{insecure, "the release check failed: "},
-                        Case{server_.base() + "/api/desktop/latest.json", "the release check failed: "}}) {
+  for (const Case& c :
+       {Case{server_.base() + "/api/desktop/current.json", ""}, Case{insecure, "the release check failed: "},
+        Case{server_.base() + "/api/desktop/latest.json", "the release check failed: "}}) {
     {
       std::lock_guard lock(m_);
       redirect_to_ = c.location;
@@ -255,7 +257,7 @@ TEST_F(UpdaterTest, OnlyAVerifiedReleaseIsInstalled) {
     std::string served;     // the bytes the backend hands out
     std::string signature;  // as the manifest carries it
     std::string url_path;
-    std::string error;      // empty: installed
+    std::string error;  // empty: installed
   };
   const std::vector<Case> cases = {
       {"Ed signature", file, test::base64(key_.sign_file(file, false)), "/download/app", ""},

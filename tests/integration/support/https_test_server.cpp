@@ -6,10 +6,10 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
-#include <cstdlib>
-#include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace brevalon::test {
 namespace asio = boost::asio;
@@ -28,7 +28,8 @@ const TestCerts& TestCerts::get() {
     c.key = c.dir / "server-key.pem";
     const std::string d = c.dir.string();
     const std::string script =
-        "set -e; cd '" + d + "'; "
+        "set -e; cd '" + d +
+        "'; "
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
         "-subj '/CN=Brevalon Test CA' -keyout ca-key.pem -out ca.pem "
         "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign; "

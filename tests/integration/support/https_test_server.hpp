@@ -56,7 +56,9 @@ class HttpsTestServer {
   ~HttpsTestServer();
 
   int port() const { return port_; }
-  std::string base(const std::string& host = "localhost") const { return "https://" + host + ":" + std::to_string(port_); }
+  std::string base(const std::string& host = "localhost") const {
+    return "https://" + host + ":" + std::to_string(port_);
+  }
   std::vector<SeenRequest> requests() const;
   // Set when a streaming response found its client gone.
   bool client_gone() const { return client_gone_; }

@@ -34,7 +34,8 @@ std::string MinisignTestKey::public_key() const {
   return base64("untrusted comment: minisign public key: " + id_hex + "\n" + base64(raw) + "\n");
 }
 
-std::string MinisignTestKey::sign_file(const std::string& data, bool prehashed, const std::string& trusted_comment) const {
+std::string MinisignTestKey::sign_file(const std::string& data, bool prehashed,
+                                       const std::string& trusted_comment) const {
   std::array<unsigned char, 64> sig{};
   if (prehashed) {
     std::array<unsigned char, 64> digest{};
@@ -42,17 +43,18 @@ std::string MinisignTestKey::sign_file(const std::string& data, bool prehashed, 
                        nullptr, 0);
     crypto_sign_detached(sig.data(), nullptr, digest.data(), digest.size(), sk.data());
   } else {
-    crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(), sk.data());
+    crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                         sk.data());
   }
   std::string global_msg(sig.begin(), sig.end());
   global_msg += trusted_comment;
   std::array<unsigned char, 64> global{};
   crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()),
                        global_msg.size(), sk.data());
-  const std::string sig_line = std::string(prehashed ? "ED" : "Ed") + std::string(id.begin(), id.end()) +
-                               std::string(sig.begin(), sig.end());
-  return "untrusted comment: signature from minisign secret key\n" + base64(sig_line) + "\ntrusted comment: " +
-         trusted_comment + "\n" + base64(std::string(global.begin(), global.end())) + "\n";
+  const std::string sig_line =
+      std::string(prehashed ? "ED" : "Ed") + std::string(id.begin(), id.end()) + std::string(sig.begin(), sig.end());
+  return "untrusted comment: signature from minisign secret key\n" + base64(sig_line) +
+         "\ntrusted comment: " + trusted_comment + "\n" + base64(std::string(global.begin(), global.end())) + "\n";
 }
 
 }  // namespace brevalon::test

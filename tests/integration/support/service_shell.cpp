@@ -63,7 +63,8 @@ ServiceShell::ServiceShell(shell::AppConfig config, std::function<void(shell::Sh
     auto r = builder.run(std::move(config));
     if (!r) ADD_FAILURE() << "the shell did not run: " << r.error();
   });
-  if (handle.wait_for(std::chrono::seconds(10)) != std::future_status::ready) throw std::runtime_error("shell not built");
+  if (handle.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    throw std::runtime_error("shell not built");
   app_ = handle.get();
   backend_->wait_ready();
 }
@@ -106,13 +107,14 @@ Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout) {
   return f.get();
 }
 
-Reply ServiceShell::call(const std::string& command, nlohmann::json args, From from, std::chrono::milliseconds timeout) {
+Reply ServiceShell::call(const std::string& command, nlohmann::json args, From from,
+                         std::chrono::milliseconds timeout) {
   auto f = start(command, std::move(args), std::move(from));
   return wait_reply(f, timeout);
 }
 
 Reply ServiceShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from,
-                          std::chrono::milliseconds timeout) {
+                             std::chrono::milliseconds timeout) {
   auto f = start_raw(command, std::move(bytes), std::move(from));
   return wait_reply(f, timeout);
 }

@@ -23,12 +23,12 @@ namespace {
 
 using namespace brevalon;
 using namespace std::chrono_literals;
-using shell::HeadlessBackend;
-using shell::MouseButton;
-using shell::TrayIconEvent;
 using brevalon::testing::ProgramOptions;
 using brevalon::testing::RunningProgram;
 using brevalon::testing::UserDirs;
+using shell::HeadlessBackend;
+using shell::MouseButton;
+using shell::TrayIconEvent;
 
 shell::AppConfig manifest_config() {
   auto config = manifest::build_app_manifest(manifest::embedded_asset_table());
@@ -79,7 +79,8 @@ TEST(TrayMenu, HasTheThreePlainItemsInOrder) {
   TrayApp t;
   const auto items = t.backend().tray_menu();
   ASSERT_EQ(items.size(), 3u);
-  const std::pair<const char*, const char*> expected[] = {{"show", "Show Brevalon"}, {"hide", "Hide"}, {"quit", "Quit"}};
+  const std::pair<const char*, const char*> expected[] = {
+      {"show", "Show Brevalon"}, {"hide", "Hide"}, {"quit", "Quit"}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(items[i].id, expected[i].first);
     EXPECT_EQ(items[i].text, expected[i].second);
@@ -113,15 +114,14 @@ TEST_P(TrayMenuItems, ActOnTheMainWindow) {
   EXPECT_FALSE(t.backend().exit_code());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrayMenuItems,
-    ::testing::Values(MenuCase{"ShowHidden", "show", false, false, true, 1},
-                      MenuCase{"ShowVisibleKeepsItAndFocuses", "show", true, false, true, 1},
-                      MenuCase{"ShowFocusesEvenWhenShowingFails", "show", false, true, false, 1},
-                      MenuCase{"HideVisible", "hide", true, false, false, 0},
-                      MenuCase{"HideHiddenChangesNothing", "hide", false, false, false, 0},
-                      MenuCase{"UnknownItemDoesNothing", "Show", true, false, true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TrayMenuItems,
+                         ::testing::Values(MenuCase{"ShowHidden", "show", false, false, true, 1},
+                                           MenuCase{"ShowVisibleKeepsItAndFocuses", "show", true, false, true, 1},
+                                           MenuCase{"ShowFocusesEvenWhenShowingFails", "show", false, true, false, 1},
+                                           MenuCase{"HideVisible", "hide", true, false, false, 0},
+                                           MenuCase{"HideHiddenChangesNothing", "hide", false, false, false, 0},
+                                           MenuCase{"UnknownItemDoesNothing", "Show", true, false, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrayMenu, QuitEndsTheLoopWithCodeZero) {
   TrayApp t;

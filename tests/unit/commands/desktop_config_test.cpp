@@ -7,7 +7,8 @@ namespace {
 
 using brevalon::DesktopConfig;
 
-const char* kFull = R"({"api_url":"https://x.example","local_server_port":9000,"obs_host":"h","obs_port":4456,"obs_password":"p","minimize_to_tray":false,"auto_check_updates":true})";
+const char* kFull =
+    R"({"api_url":"https://x.example","local_server_port":9000,"obs_host":"h","obs_port":4456,"obs_password":"p","minimize_to_tray":false,"auto_check_updates":true})";
 
 std::string read(const std::string& text) {
   auto r = brevalon::read_desktop_config_text(text);
@@ -31,13 +32,15 @@ TEST(DesktopConfigText, ReadingRules) {
       {six + ",true]", no_auto + ",\"auto_check_updates\":true}"},
       {six + "]", no_auto + ",\"auto_check_updates\":false}"},
       {six + ",true,1]", "refused: trailing characters at line 1 column 51"},
-      {R"(["https://x.example",9000,"h",4456,"p"])", "refused: invalid length 5, expected struct DesktopConfig with 7 elements at line 1 column 39"},
+      {R"(["https://x.example",9000,"h",4456,"p"])",
+       "refused: invalid length 5, expected struct DesktopConfig with 7 elements at line 1 column 39"},
       {full + "x", "refused: trailing characters at line 1 column 158"},
       {R"({"api_url":"a","local_server_port":9000,"obs_host":"h","obs_port":1,"minimize_to_tray":true})",
        "refused: missing field `obs_password` at line 1 column 92"},
       {R"({"local_server_port":70000})", "refused: invalid value: integer `70000`, expected u16 at line 1 column 26"},
       {R"({"local_server_port":-1})", "refused: invalid value: integer `-1`, expected u16 at line 1 column 23"},
-      {R"({"local_server_port":8990.5})", "refused: invalid type: floating point `8990.5`, expected u16 at line 1 column 27"},
+      {R"({"local_server_port":8990.5})",
+       "refused: invalid type: floating point `8990.5`, expected u16 at line 1 column 27"},
       {R"({"local_server_port":"8990"})", "refused: invalid type: string \"8990\", expected u16 at line 1 column 27"},
       {R"({"api_url":null})", "refused: invalid type: null, expected a string at line 1 column 15"},
       {R"({"minimize_to_tray":1})", "refused: invalid type: integer `1`, expected a boolean at line 1 column 21"},

@@ -16,11 +16,11 @@ using brevalon::testing::UserDirs;
 TEST(CommandTable, HoldsTheSeventeenCommandsInGroupOrder) {
   std::vector<std::string> names;
   for (const auto& e : brevalon::command_table()) names.emplace_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "get_config", "set_config", "get_token", "store_token", "clear_token", "load_audio_session",
-                       "store_audio_session", "load_player_settings", "store_player_settings", "get_server_status",
-                       "start_server", "stop_server", "get_obs_status", "connect_obs", "disconnect_obs",
-                       "get_obs_scenes", "set_obs_scene"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"get_config", "set_config", "get_token", "store_token", "clear_token",
+                                             "load_audio_session", "store_audio_session", "load_player_settings",
+                                             "store_player_settings", "get_server_status", "start_server",
+                                             "stop_server", "get_obs_status", "connect_obs", "disconnect_obs",
+                                             "get_obs_scenes", "set_obs_scene"}));
 }
 
 TEST(CommandBridge, OnlyExactNamesAreCommands) {
@@ -111,7 +111,8 @@ TEST(CommandBridge, CallsRunAsTheirOwnTasksAndAnswerOutOfOrder) {
 
   // Many calls at once: each gets its own answer.
   std::vector<std::future<brevalon::shell::HeadlessReply>> replies;
-  for (int i = 0; i < 200; ++i) replies.push_back(app.backend().invoke("main", i % 2 ? "get_config" : "get_obs_status", {}));
+  for (int i = 0; i < 200; ++i)
+    replies.push_back(app.backend().invoke("main", i % 2 ? "get_config" : "get_obs_status", {}));
   for (int i = 0; i < 200; ++i) {
     auto r = replies[i].get();
     ASSERT_TRUE(r.ok) << r.error;
@@ -137,8 +138,8 @@ TEST(CommandBridge, FirstBadArgumentWinsAndNothingRuns) {
   for (const auto& c : cases) {
     const std::string cmd = c.command, key = c.key;
     auto missing = app.call(cmd, {{"state", 1}});
-    EXPECT_EQ(missing.error, "invalid args `" + key + "` for command `" + cmd + "`: command " + cmd +
-                                 " missing required key " + key);
+    EXPECT_EQ(missing.error,
+              "invalid args `" + key + "` for command `" + cmd + "`: command " + cmd + " missing required key " + key);
     auto raw = app.backend().invoke("main", cmd, brevalon::shell::InvokeBody{std::vector<std::uint8_t>{1}}).get();
     EXPECT_EQ(raw.error, "invalid args `" + key + "` for command `" + cmd + "`: command " + cmd +
                              " expected a value for key " + key + " but the IPC call used a bytes payload");

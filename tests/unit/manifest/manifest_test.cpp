@@ -110,8 +110,7 @@ TEST(EmbeddedAssets, LookupFallbacks) {
       {"brevalon://localhost/favicon.ico", "/index.html"},
       {"brevalon://localhost/no/such/file.js#x", "/index.html"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(shell::resolve_asset_key(t, shell::asset_request_path(c.uri)), c.key) << c.uri;
+  for (const auto& c : cases) EXPECT_EQ(shell::resolve_asset_key(t, shell::asset_request_path(c.uri)), c.key) << c.uri;
 }
 
 TEST(EmbeddedAssets, TheTwoLogoKeysShareOneValue) {

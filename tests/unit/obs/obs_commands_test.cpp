@@ -62,7 +62,8 @@ TEST(ObsCommands, SetSceneArgumentErrors) {
       {R"({"sceneName":null})", "invalid type: null, expected a string"},
       {R"({"sceneName":["A"]})", "invalid type: sequence, expected a string"},
   };
-  for (const auto& [args, detail] : cases) EXPECT_EQ(h.call("set_obs_scene", json::parse(args)).str(), prefix + detail) << args;
+  for (const auto& [args, detail] : cases)
+    EXPECT_EQ(h.call("set_obs_scene", json::parse(args)).str(), prefix + detail) << args;
 
   shell::InvokeBody raw;
   raw.value = std::vector<std::uint8_t>{1, 2};
@@ -84,8 +85,10 @@ TEST(ObsCommands, ConnectPayloadRefusalsLeaveTheRecordAlone) {
       {R"({"payload":{"host":"h","port":1,"password":null}})", "invalid type: null, expected a string"},
       {R"({"payload":{"host":"h","port":65536,"password":""}})", "invalid value: integer `65536`, expected u16"},
       {R"({"payload":{"host":"h","port":-1,"password":""}})", "invalid value: integer `-1`, expected u16"},
-      {R"({"payload":{"host":"h","port":4455.0,"password":""}})", "invalid type: floating point `4455.0`, expected u16"},
-      {R"({"payload":{"host":"h","port":4.455e3,"password":""}})", "invalid type: floating point `4455.0`, expected u16"},
+      {R"({"payload":{"host":"h","port":4455.0,"password":""}})",
+       "invalid type: floating point `4455.0`, expected u16"},
+      {R"({"payload":{"host":"h","port":4.455e3,"password":""}})",
+       "invalid type: floating point `4455.0`, expected u16"},
       {R"({"payload":{"host":"h","port":"4455","password":""}})", "invalid type: string \"4455\", expected u16"},
       {R"({"payload":{"host":"h","port":true,"password":""}})", "invalid type: boolean `true`, expected u16"},
       // Keys are examined in ascending byte order, whatever order they came in.
@@ -113,7 +116,8 @@ TEST(ObsCommands, AcceptedPayloadFormsReachTheConnect) {
   const std::pair<const char*, std::string> cases[] = {
       {R"({"host":"bad host","port":65535,"password":""})", R"({"connected":false,"host":"bad host","port":65535})"},
       {R"(["bad host",0,"pw"])", R"({"connected":false,"host":"bad host","port":0})"},
-      {R"({"host":"bad host","port":4456,"password":"pw","extra":[1]})", R"({"connected":false,"host":"bad host","port":4456})"},
+      {R"({"host":"bad host","port":4456,"password":"pw","extra":[1]})",
+       R"({"connected":false,"host":"bad host","port":4456})"},
       {R"({"host":"","port":4455,"password":""})", R"({"connected":false,"host":"","port":4455})"},
       {R"({"host":"::1","port":4455,"password":""})", R"({"connected":false,"host":"::1","port":4455})"},
       {R"({"host":"obs/path","port":4455,"password":""})", R"({"connected":false,"host":"obs/path","port":4455})"},
@@ -139,10 +143,12 @@ TEST(ObsCommandsThroughTheBridge, ArgumentErrorsAndFixedStart) {
   testing::UserDirs dirs;
   testing::RunningProgram app;
   EXPECT_EQ(app.call("get_obs_status").str(), R"(ok:{"connected":false,"host":"localhost","port":4455})");
-  EXPECT_EQ(app.call("set_obs_scene").str(),
-            "err:invalid args `sceneName` for command `set_obs_scene`: command set_obs_scene missing required key sceneName");
-  EXPECT_EQ(app.call("connect_obs", {{"payload", {{"host", "h"}, {"port", 4455.5}, {"password", ""}}}}).str(),
-            "err:invalid args `payload` for command `connect_obs`: invalid type: floating point `4455.5`, expected u16");
+  EXPECT_EQ(
+      app.call("set_obs_scene").str(),
+      "err:invalid args `sceneName` for command `set_obs_scene`: command set_obs_scene missing required key sceneName");
+  EXPECT_EQ(
+      app.call("connect_obs", {{"payload", {{"host", "h"}, {"port", 4455.5}, {"password", ""}}}}).str(),
+      "err:invalid args `payload` for command `connect_obs`: invalid type: floating point `4455.5`, expected u16");
   EXPECT_EQ(app.call("get_obs_status").str(), R"(ok:{"connected":false,"host":"localhost","port":4455})");
 }
 

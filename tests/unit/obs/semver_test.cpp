@@ -50,12 +50,11 @@ TEST(SemVer, RequirementsRefusePreReleases) {
     bool caret_5_5;
   };
   const Case cases[] = {
-      {"30.2.0", true, false},  {"30.2.7", true, false},        {"31.0.0", true, false},
-      {"30.1.2", false, false}, {"29.9.9", false, false},       {"31.0.0-beta1", false, false},
-      {"30.2.0-rc1", false, false},
-      {"5.5.0", false, true},   {"5.6.3", false, true},         {"5.5.0+build", false, true},
-      {"5.4.2", false, false},  {"6.0.0", false, false},        {"5.5.0-beta", false, false},
-      {"4.9.1", false, false},
+      {"30.2.0", true, false},      {"30.2.7", true, false},  {"31.0.0", true, false},
+      {"30.1.2", false, false},     {"29.9.9", false, false}, {"31.0.0-beta1", false, false},
+      {"30.2.0-rc1", false, false}, {"5.5.0", false, true},   {"5.6.3", false, true},
+      {"5.5.0+build", false, true}, {"5.4.2", false, false},  {"6.0.0", false, false},
+      {"5.5.0-beta", false, false}, {"4.9.1", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -21,7 +21,8 @@ TEST(AsyncMutexRun, QueuedJobsAndWaitersKeepArrivalOrder) {
     results.push_back(asio::co_spawn(runtime.executor(), m.run([v](std::vector<int>& xs) {
       xs.push_back(v);
       return static_cast<int>(xs.size());
-    }), asio::use_future));
+    }),
+                                     asio::use_future));
   };
   auto queue_waiter = [&](int v) {
     results.push_back(asio::co_spawn(

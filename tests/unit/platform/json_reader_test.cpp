@@ -17,8 +17,8 @@ const json::RecordSpec<Rec>& spec() { return brevalon::testing::rec_spec(); }
 // A complete record in object form, with one member replaced or added.
 std::string obj(const std::string& replace_key = "", const std::string& with = "") {
   const std::vector<std::pair<std::string, std::string>> base = {
-      {"id", R"("a")"}, {"t", "1.5"},    {"q", R"(["x","y"])"}, {"idx", "2"},
-      {"ts", "3"},      {"b", "true"},   {"port", "4"},         {"s", R"("z")"}};
+      {"id", R"("a")"}, {"t", "1.5"},  {"q", R"(["x","y"])"}, {"idx", "2"},
+      {"ts", "3"},      {"b", "true"}, {"port", "4"},         {"s", R"("z")"}};
   std::string out = "{";
   bool replaced = false;
   for (const auto& [k, v] : base) {
@@ -95,7 +95,8 @@ TEST(JsonReaderValue, RefusalTexts) {
       {R"({"late":true})", "missing field `t`"},
       {R"({"tT":1})", "missing field `t`"},
       // keys are read in ascending byte order: "b" fails before "port"
-      {obj("port", "-1").substr(0, obj("port", "-1").size() - 1) + R"(,"b":0})", "invalid type: integer `0`, expected a boolean"},
+      {obj("port", "-1").substr(0, obj("port", "-1").size() - 1) + R"(,"b":0})",
+       "invalid type: integer `0`, expected a boolean"},
       // array form
       {R"([null,1,[],2,3,true,4,"s"])", "ok"},
       {R"([null,1,[],2,3,true,4,"s",false])", "ok"},
@@ -130,8 +131,8 @@ TEST(JsonReaderValue, ReadsValuesAndAppliesAbsentRules) {
 
 TEST(JsonReaderValue, ValuesBuiltInCodeAndNonFiniteFloats) {
   // nlohmann keeps integer literals as signed numbers: still unsigned values.
-  nlohmann::json v = {{"t", 1}, {"q", nlohmann::json::array()}, {"idx", 2}, {"ts", 3},
-                      {"b", true}, {"port", 8990}, {"s", "x"}};
+  nlohmann::json v = {{"t", 1},  {"q", nlohmann::json::array()}, {"idx", 2}, {"ts", 3}, {"b", true}, {"port", 8990},
+                      {"s", "x"}};
   EXPECT_TRUE(json::read_record<Rec>(v, spec()));
   v["t"] = std::numeric_limits<double>::infinity();
   auto r = json::read_record<Rec>(v, spec());
@@ -153,7 +154,8 @@ TEST(JsonReaderText, RefusalTextsWithPositions) {
   const std::vector<Case> cases = {
       {obj(), "ok"},
       {" \t\r\n" + obj() + " \n\t\r", "ok"},
-      {R"({"id":null,"t":1,"q":[],"idx":0,"ts":0,"b":false,"port":0,"s":"","x":{"y":[1,{"z":null}]},"late":true})", "ok"},
+      {R"({"id":null,"t":1,"q":[],"idx":0,"ts":0,"b":false,"port":0,"s":"","x":{"y":[1,{"z":null}]},"late":true})",
+       "ok"},
       {R"({"\u0074":1,"q":[],"idx":0,"ts":0,"b":false,"port":0,"s":""})", "ok"},
       // nothing, or only whitespace
       {"", "EOF while parsing a value at line 1 column 0"},
@@ -174,9 +176,12 @@ TEST(JsonReaderText, RefusalTextsWithPositions) {
       {R"({"port":"8990"})", "invalid type: string \"8990\", expected u16 at line 1 column 14"},
       {R"({"idx":-0})", "invalid type: floating point `-0.0`, expected usize at line 1 column 9"},
       {R"({"idx":2.0})", "invalid type: floating point `2.0`, expected usize at line 1 column 10"},
-      {R"({"ts":18446744073709551616})", "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 26"},
-      {R"({"ts":-9223372036854775808})", "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 26"},
-      {R"({"ts":-9223372036854775809})", "invalid type: floating point `-9.223372036854776e18`, expected u64 at line 1 column 26"},
+      {R"({"ts":18446744073709551616})",
+       "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 26"},
+      {R"({"ts":-9223372036854775808})",
+       "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 26"},
+      {R"({"ts":-9223372036854775809})",
+       "invalid type: floating point `-9.223372036854776e18`, expected u64 at line 1 column 26"},
       // missing and duplicate fields
       {R"({"t":1,"q":[],"idx":0,"ts":0,"b":true,"port":0})", "missing field `s` at line 1 column 47"},
       {"{\n}", "missing field `t` at line 2 column 1"},
@@ -222,10 +227,10 @@ TEST(JsonReaderText, RefusalTextsWithPositions) {
       // text is read as bytes: a string holds well-formed UTF-8 only, raw or escaped
       {"{\"x\":\"a\xff\"}", "invalid unicode code point at line 1 column 8"},
       {"{\"x\":\"a\x80\"}", "invalid unicode code point at line 1 column 8"},
-      {"{\"x\":\"a\xc0\x80\"}", "invalid unicode code point at line 1 column 8"},     // overlong
-      {"{\"x\":\"a\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 8"},  // a surrogate
+      {"{\"x\":\"a\xc0\x80\"}", "invalid unicode code point at line 1 column 8"},          // overlong
+      {"{\"x\":\"a\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 8"},      // a surrogate
       {"{\"x\":\"a\xf4\x90\x80\x80\"}", "invalid unicode code point at line 1 column 8"},  // over U+10FFFF
-      {"{\"x\":\"a\xe2\x82\"}", "invalid unicode code point at line 1 column 8"},    // cut short
+      {"{\"x\":\"a\xe2\x82\"}", "invalid unicode code point at line 1 column 8"},          // cut short
       {"{\"x\xff\":1}", "invalid unicode code point at line 1 column 4"},
       // the first element of a record's array is read as its field, not any value
       {std::string(200, '['), "invalid type: sequence, expected a string at line 1 column 1"},
@@ -265,7 +270,8 @@ TEST(JsonReaderText, ParseText) {
   EXPECT_EQ(json::parse_text("{} x").error().display(), "trailing characters at line 1 column 4");
   EXPECT_EQ(json::parse_text("").error().display(), "EOF while parsing a value at line 1 column 0");
   // Nesting is bounded, so no input can exhaust the stack.
-  EXPECT_EQ(json::parse_text(std::string(100000, '[')).error().display(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(json::parse_text(std::string(100000, '[')).error().display(),
+            "recursion limit exceeded at line 1 column 128");
   EXPECT_TRUE(json::parse_text(std::string(127, '[') + std::string(127, ']')));
   // Well-formed UTF-8 is taken as it is, in values and in keys.
   auto text = json::parse_text("{\"\xc3\xa4\":\"\xe2\x82\xac \xf0\x9f\x98\x80\"}");
@@ -296,11 +302,24 @@ TEST(JsonWriter, CompactDeclarationOrderAndFloats) {
 
 TEST(JsonWriter, ShortestRoundTripFloats) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "0.0"},       {-0.0, "-0.0"},      {1.0, "1.0"},         {-2.0, "-2.0"},
-      {0.1, "0.1"},       {1.5, "1.5"},        {123456.0, "123456.0"}, {1e15, "1000000000000000.0"},
-      {1e16, "1e16"},     {1.25e17, "1.25e17"}, {0.0001, "0.0001"},  {0.00001, "0.00001"},
-      {1e-6, "1e-6"},     {1.5e-7, "1.5e-7"},  {1e300, "1e300"},     {5e-324, "5e-324"},
-      {1.7976931348623157e308, "1.7976931348623157e308"}, {0.30000000000000004, "0.30000000000000004"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {-2.0, "-2.0"},
+      {0.1, "0.1"},
+      {1.5, "1.5"},
+      {123456.0, "123456.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.25e17, "1.25e17"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1e300, "1e300"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {0.30000000000000004, "0.30000000000000004"},
   };
   for (const auto& [d, text] : cases) {
     EXPECT_EQ(json::format_f64(d), text);

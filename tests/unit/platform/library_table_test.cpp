@@ -27,8 +27,7 @@ TEST(LibraryTable, AFailureNamesWhatIsMissingAndLeavesTheTable) {
   };
   const Case cases[] = {
       {"libbrevalon-missing.so.0", {"cos"}, "cannot load libbrevalon-missing.so.0: "},
-      {"libm.so.6", {"cos", "brevalon_no_such_function", "sqrt"},
-       "libm.so.6 lacks brevalon_no_such_function: "},
+      {"libm.so.6", {"cos", "brevalon_no_such_function", "sqrt"}, "libm.so.6 lacks brevalon_no_such_function: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);

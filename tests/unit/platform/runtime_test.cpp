@@ -19,9 +19,7 @@ struct Owner {
 };
 
 // A task that keeps its runtime's owner alive and never ends by itself.
-rt::Task<void> hold(std::shared_ptr<Owner> owner) {
-  co_await rt::sleep_for(std::chrono::hours(1));
-}
+rt::Task<void> hold(std::shared_ptr<Owner> owner) { co_await rt::sleep_for(std::chrono::hours(1)); }
 
 TEST(Runtime, ShutdownDropsTasksThatNeverEnded) {
   for (bool started : {false, true}) {

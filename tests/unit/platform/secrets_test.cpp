@@ -11,13 +11,13 @@
 namespace {
 
 namespace secrets = brevalon::secrets;
-using secrets::Purpose;
 using brevalon::testing::UserDirs;
+using secrets::Purpose;
 
 TEST(Secrets, ProtectedFormRoundTripsAndHidesThePlainText) {
   UserDirs dirs;
-  for (const std::string& plain : {std::string("abc123token"), std::string(""), std::string("p\xc3\xa4ss \"w\\ord\""),
-                                  std::string(5000, 'x')}) {
+  for (const std::string& plain :
+       {std::string("abc123token"), std::string(""), std::string("p\xc3\xa4ss \"w\\ord\""), std::string(5000, 'x')}) {
     auto sealed = secrets::protect(plain, Purpose::LoginToken);
     ASSERT_TRUE(sealed) << sealed.error();
     EXPECT_TRUE(secrets::is_protected(*sealed));

@@ -1,5 +1,5 @@
-#include "platform/form_urlencoded.hpp"
 #include "platform/url.hpp"
+#include "platform/form_urlencoded.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ TEST(UrlParse, Serialisation) {
       {"brevlon:/a b?x y\"#z w`", "brevlon:/a%20b?x%20y%22#z%20w%60"},
       {"brevlon:/%zz/{}?'", "brevlon:/%zz/%7B%7D?'"},
       {"brevlon:/\xc3\xa4?\xc3\xa4#\xc3\xa4", "brevlon:/%C3%A4?%C3%A4#%C3%A4"},
-      {"brevlon:a b\x01" "c\x7f", "brevlon:a b%01c%7F"},
+      {"brevlon:a b\x01"
+       "c\x7f",
+       "brevlon:a b%01c%7F"},
       {"brevlon://\xc3\xa4/", "brevlon://%C3%A4/"},
       {"brevlon://user:pa:ss@host:8080/p", "brevlon://user:pa%3Ass@host:8080/p"},
       {"brevlon://a@b@host/", "brevlon://a%40b@host/"},
@@ -86,11 +88,35 @@ TEST(UrlParse, Serialisation) {
 
 TEST(UrlParse, Failures) {
   const std::vector<std::string> cases = {
-      "", "   ", "no-colon", "1abc:/x", ":/x", "/auth/callback", "brevlon://h:65536/", "brevlon://h:99999999999999999999/",
-      "brevlon://h:8a/", "brevlon://a b/", "brevlon://a<b/", "brevlon://a^b/", "brevlon://user@/", "brevlon://[::1/",
-      "brevlon://[:::]/", "http://", "http:///", "http://user@/", "http://1.2.3.4.5/", "http://256.1.1.1/",
-      "http://1.2.3.09/", "http://%00/", "http://a%25b/", "http://[1:2:3:4:5:6:7:8:9]/", "http://[1::2::3]/",
-      "http://[::1.2.3]/", "http://[::1.2.3.256]/", "https://\xc3\xa4.de/", "file://h:80/",
+      "",
+      "   ",
+      "no-colon",
+      "1abc:/x",
+      ":/x",
+      "/auth/callback",
+      "brevlon://h:65536/",
+      "brevlon://h:99999999999999999999/",
+      "brevlon://h:8a/",
+      "brevlon://a b/",
+      "brevlon://a<b/",
+      "brevlon://a^b/",
+      "brevlon://user@/",
+      "brevlon://[::1/",
+      "brevlon://[:::]/",
+      "http://",
+      "http:///",
+      "http://user@/",
+      "http://1.2.3.4.5/",
+      "http://256.1.1.1/",
+      "http://1.2.3.09/",
+      "http://%00/",
+      "http://a%25b/",
+      "http://[1:2:3:4:5:6:7:8:9]/",
+      "http://[1::2::3]/",
+      "http://[::1.2.3]/",
+      "http://[::1.2.3.256]/",
+      "https://\xc3\xa4.de/",
+      "file://h:80/",
   };
   for (const auto& c : cases) EXPECT_FALSE(url::parse(c)) << c;
 }

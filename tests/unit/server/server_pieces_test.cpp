@@ -4,8 +4,8 @@
 #include "server/routes.hpp"
 #include "server/web.hpp"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 namespace brevalon::server {
 namespace {

@@ -85,7 +85,7 @@ TEST(SharedServerState, UpdatesPublishTheStateTheyLeave) {
   std::vector<std::future<void>> done;
   for (int i = 0; i < 200; ++i)
     done.push_back(rt::asio::co_spawn(runtime.executor(), state.update([](ServerState& s) { ++s.alerts_queued; }),
-                                  rt::asio::use_future));
+                                      rt::asio::use_future));
   for (auto& f : done) f.get();
   EXPECT_EQ(state.json(), R"({"status":"ok","active_overlay":"intro","alerts_queued":201})");
 }

@@ -124,7 +124,9 @@ TEST(BridgeMessage, MalformedMessagesAreRefused) {
       {"base64 with a stray character", make([](BridgeFields& f) { f.b64 = "AAH/!"; })},
       {"base64 cut short", make([](BridgeFields& f) { f.b64 = "AAH"; })},
       {"base64 followed by text", make([](BridgeFields& f) { f.b64 = "AAH/ x"; })},
-      {"a byte over 255", make([](BridgeFields& f) { f.bytes = std::vector<double>{1, 256}; })},
+      {"a byte over 255", make([](BridgeFields& f) {
+         f.bytes = std::vector<double>{1, 256};
+       })},
       {"a negative byte", make([](BridgeFields& f) { f.bytes = std::vector<double>{-1}; })},
       {"a fractional byte", make([](BridgeFields& f) { f.bytes = std::vector<double>{1.5}; })},
       {"a byte that is not a number", make([](BridgeFields& f) { f.bytes = std::vector<double>{std::nan("")}; })},

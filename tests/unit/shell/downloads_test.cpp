@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Song.mp3", "Song.mp3"}, NameCase{"Müde Grüße – Live.flac", "Müde Grüße – Live.flac"},
                       NameCase{"../../.bashrc", "_.._.bashrc"}, NameCase{"/etc/passwd", "_etc_passwd"},
                       NameCase{"a\\b.wav", "a_b.wav"}, NameCase{"line\nbreak\t\x7f.mp3", "linebreak.mp3"},
-                      NameCase{"C1\xc2\x85.ogg", "C1.ogg"},
-                      NameCase{"invoice\xe2\x80\xaegpj.exe", "invoicegpj.exe"},
+                      NameCase{"C1\xc2\x85.ogg", "C1.ogg"}, NameCase{"invoice\xe2\x80\xaegpj.exe", "invoicegpj.exe"},
                       NameCase{"bad\xff.mp3", "bad\xef\xbf\xbd.mp3"}, NameCase{"  .hidden. ", "hidden"},
                       NameCase{"..", "download"}, NameCase{"", "download"}, NameCase{"\x01\x02", "download"}));
 

@@ -57,8 +57,8 @@ TEST(FileSettingsStore, LoadsOnlyAJsonObjectElseStartsEmpty) {
       {R"(["token","t"])", false},
       {R"("token")", false},
       {R"({"token":"t"} x)", false},
-      {"{\"token\":\"\xff\"}", false},                         // not UTF-8
-      {"\xEF\xBB\xBF{\"token\":\"t\"}", false},                // byte-order mark
+      {"{\"token\":\"\xff\"}", false},                                                 // not UTF-8
+      {"\xEF\xBB\xBF{\"token\":\"t\"}", false},                                        // byte-order mark
       {"{\"token\":" + std::string(5000, '[') + std::string(5000, ']') + "}", false},  // nesting bound
   };
   for (const auto& c : cases) {

@@ -98,16 +98,10 @@ TEST(NativeSpinner, FollowsTheBoxThePageReports) {
 
 TEST(NativeSpinner, TurnsOnceASecondInStepsOfTwoDegrees) {
   const std::pair<std::int64_t, int> cases[] = {
-      {0, 0},
-      {2'700, 0},  // nearer the rest than the first step
-      {2'800, 1},
-      {250'000, 45},
-      {16'667, 3},  // a frame at 60 Hz
-      {998'000, 0},  // the last half step rounds to a full turn
-      {997'000, 179},
-      {1'000'000, 0},
-      {61'750'000, 135},
-      {-16'000, 0},  // a frame clock behind the first frame's time
+      {0, 0},         {2'700, 0},                                       // nearer the rest than the first step
+      {2'800, 1},     {250'000, 45},  {16'667, 3},                      // a frame at 60 Hz
+      {998'000, 0},                                                     // the last half step rounds to a full turn
+      {997'000, 179}, {1'000'000, 0}, {61'750'000, 135}, {-16'000, 0},  // a frame clock behind the first frame's time
   };
   for (const auto& [us, step] : cases) EXPECT_EQ(shell::spinner_step(us), step) << us;
   EXPECT_NEAR(shell::spinner_step_angle(45), std::numbers::pi / 2, 1e-12);

@@ -50,10 +50,11 @@ TEST(GrantCheck, MatchesWindowAndOriginAndCollectsScopes) {
     bool app_origin, allowed;
     std::size_t scopes;
   };
-  for (const Case& c : {Case{"plugin:http|fetch", "main", true, true, 1}, Case{"plugin:http|fetch", "splash", true, false, 0},
-                        Case{"plugin:http|fetch", "main", false, false, 0}, Case{"plugin:store|get", "main", true, true, 0},
-                        Case{"plugin:store|reset", "main", true, false, 0}, Case{"plugin:app|version", "main", true, true, 0},
-                        Case{"plugin:app|version", "mainx", true, false, 0}}) {
+  for (const Case& c :
+       {Case{"plugin:http|fetch", "main", true, true, 1}, Case{"plugin:http|fetch", "splash", true, false, 0},
+        Case{"plugin:http|fetch", "main", false, false, 0}, Case{"plugin:store|get", "main", true, true, 0},
+        Case{"plugin:store|reset", "main", true, false, 0}, Case{"plugin:app|version", "main", true, true, 0},
+        Case{"plugin:app|version", "mainx", true, false, 0}}) {
     auto d = shell::check_grant(t, c.key, c.window, c.app_origin);
     EXPECT_EQ(d.allowed, c.allowed) << c.key << " " << c.window;
     EXPECT_EQ(d.scopes.size(), c.scopes) << c.key;

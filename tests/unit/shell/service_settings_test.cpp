@@ -13,7 +13,8 @@ TEST(ServiceSettings, TheUpdaterGetsItsEndpointAndAUsableKey) {
   auto config = manifest::build_app_manifest(manifest::embedded_asset_table());
   ASSERT_TRUE(config) << config.error();
   const auto& updater = config->plugins.at("updater");
-  EXPECT_EQ(updater.at("endpoints"), nlohmann::json::array({std::string(build::kBackendUrl) + "/api/desktop/latest.json"}));
+  EXPECT_EQ(updater.at("endpoints"),
+            nlohmann::json::array({std::string(build::kBackendUrl) + "/api/desktop/latest.json"}));
   const std::string key = updater.at("pubkey").get<std::string>();
   EXPECT_EQ(key.size(), 152u);
   // A key the updater cannot read would stop the program at start.
