@@ -153,7 +153,7 @@ describe("AlertEditor", () => {
     expect(nameField().value).toBe("Typed meanwhile");
   });
 
-  it("Ctrl+Z and Ctrl+Y undo and redo, also from the name field; Shift does nothing", async () => {
+  it("Ctrl+Z and Ctrl+Y undo and redo on the page, not from the name field; Shift does nothing", async () => {
     show("/alerts/a1/edit");
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     addTextByMenu(); // no snapshot
@@ -163,12 +163,31 @@ describe("AlertEditor", () => {
     fireEvent.mouseDown(element(), { clientX: 230, clientY: 110 });
     fireEvent.mouseUp(window); // records the three elements
     expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
-    fireEvent.keyDown(nameField(), { key: "Z", ctrlKey: true, shiftKey: true });
-    expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+    fireEvent.keyDown(window, { key: "Z", ctrlKey: true, shiftKey: true });
     fireEvent.keyDown(nameField(), { key: "z", ctrlKey: true });
+    expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
     expect(screen.getAllByTestId("alert-element")).toHaveLength(1);
     fireEvent.keyDown(window, { key: "y", metaKey: true });
     expect(screen.getAllByTestId("alert-element")).toHaveLength(3);
+  });
+
+  it("text typed into Text Content survives Ctrl+Z in the field, and undo then redo on the page", async () => {
+    show("/alerts/a1/edit");
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    fireEvent.mouseDown(screen.getByTestId("alert-element"), { clientX: 20, clientY: 20 });
+    fireEvent.mouseUp(window);
+    const area = screen.getByText("Text Content").parentElement!.querySelector("textarea")!;
+    area.focus();
+    for (const typed of ["Hi!", "Hi!!", "Hi!!!"]) fireEvent.change(area, { target: { value: typed } });
+    fireEvent.keyDown(area, { key: "z", ctrlKey: true });
+    fireEvent.keyDown(area, { key: "y", ctrlKey: true });
+    expect(screen.getAllByTestId("alert-element").map((e) => e.textContent)).toEqual(["Hi!!!"]);
+    area.blur();
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(screen.getAllByTestId("alert-element").map((e) => e.textContent)).toEqual(["Hi"]);
+    fireEvent.keyDown(window, { key: "y", ctrlKey: true });
+    expect(screen.getAllByTestId("alert-element").map((e) => e.textContent)).toEqual(["Hi!!!"]);
   });
 
   it.each([

@@ -166,19 +166,22 @@ function AlertEditorPage() {
           />
         )}
         {editing ? (
-          <PropertiesPanel
-            {...view}
-            className={SIDE_PANEL_WIDTH}
-            assetsData={assets.data ? { data: { assets: assets.data } } : undefined}
-            uploadMutation={actions.upload}
-            fileInputRef={actions.fileInputRef}
-            onUpdateElement={editor.updateElement}
-            onGroupSelected={groupSelected}
-            onUngroup={editor.ungroup}
-            onToggleLock={editor.toggleGroupLock}
-            onRenameGroup={editor.renameGroup}
-            onFileChange={actions.onFileChange}
-          />
+          // A field that loses the focus ends its burst of typing: the next change is a new undo step.
+          <div className="contents" onBlur={editor.endTyping}>
+            <PropertiesPanel
+              {...view}
+              className={SIDE_PANEL_WIDTH}
+              assetsData={assets.data ? { data: { assets: assets.data } } : undefined}
+              uploadMutation={actions.upload}
+              fileInputRef={actions.fileInputRef}
+              onUpdateElement={editor.editProperties}
+              onGroupSelected={groupSelected}
+              onUngroup={editor.ungroup}
+              onToggleLock={editor.toggleGroupLock}
+              onRenameGroup={editor.renameGroup}
+              onFileChange={actions.onFileChange}
+            />
+          </div>
         ) : (
           <AlertSettingsCard className={SIDE_PANEL_WIDTH} fields={fields} assets={assets.data} onChange={editor.setFields} />
         )}

@@ -26,7 +26,7 @@ export function isTextEntry(target: EventTarget | null): boolean {
 }
 
 /** Inside a dialog over the editor: its keys work the dialog, never the document behind it. */
-function inDialog(target: EventTarget | null): boolean {
+export function inDialog(target: EventTarget | null): boolean {
   const el = target as Element | null;
   return typeof el?.closest === "function" && el.closest('[role="dialog"], [role="alertdialog"]') !== null;
 }

@@ -41,7 +41,7 @@ describe("alert editor state", () => {
     expect(sel(s)).toEqual([null, [], null]);
   });
 
-  it("property edits and moves record nothing; pushHistory records the current layout", () => {
+  it("moves and other canvas updates record nothing; pushHistory records the current layout", () => {
     let s = run(fresh(), { type: "load", template: stored() }, { type: "updateElement", id: "s1", changes: { x: 50 } });
     expect(s.history.snapshots).toHaveLength(1);
     s = run(s, { type: "setElements", update: (els) => els.map((e) => ({ ...e, y: 7 })) }, { type: "pushHistory" });
@@ -77,5 +77,59 @@ describe("alert editor state", () => {
     expect(editedMeanwhile.fields.name).toBe("Typed after save");
     const movedMeanwhile = run(loaded, { type: "updateElement", id: "s1", changes: { x: 99 } }, { type: "saved", at }, { type: "load", template: refetched });
     expect(movedMeanwhile.elements[0].x).toBe(99);
+  });
+});
+
+describe("typed property values and undo", () => {
+  const text = (extra: Partial<OverlayElement> = {}): OverlayElement => ({ ...newAlertElement("text", 0, 0, 0, "t1"), content: "Hi", ...extra });
+  const loaded = () => run(fresh(), { type: "load", template: stored({ data: { elements: [text()], groups: [] } }) }, { type: "setSelectedElement", id: "t1" });
+  /** Typing `word` into a field of t1, one keystroke at a time. */
+  const typeInto = (key: keyof OverlayElement, word: string): AlertEditorAction[] =>
+    [...word].map((_, i) => ({ type: "editProperties", id: "t1", changes: { [key]: word.slice(0, i + 1) } }));
+  const undo: AlertEditorAction = { type: "undo" };
+  const redo: AlertEditorAction = { type: "redo" };
+  const blur: AlertEditorAction = { type: "endTyping" };
+  const drag: AlertEditorAction[] = [{ type: "setElements", update: (els) => els.map((e) => ({ ...e, x: e.x + 40 })) }, { type: "pushHistory" }];
+  const contentOf = (s: AlertEditorState) => s.elements.find((e) => e.id === "t1")?.content ?? null;
+
+  it.each<[string, AlertEditorAction[], (string | null)[]]>([
+    // the text content after each undo or redo
+    ["undo takes back the whole burst, redo brings it back", [...typeInto("content", "Hello"), undo, redo], ["Hi", "Hello"]],
+    ["a field losing the focus ends the burst", [...typeInto("content", "Ab"), blur, ...typeInto("content", "Abc"), undo, undo, redo, redo], ["Ab", "Hi", "Ab", "Abc"]],
+    ["another field is another step", [...typeInto("content", "Yo"), { type: "editProperties", id: "t1", changes: { fontSize: 30 } }, undo, undo], ["Yo", "Hi"]],
+    ["a drag after typing keeps the typed text on undo", [...typeInto("content", "Yo"), ...drag, undo, undo, redo, redo], ["Yo", "Hi", "Yo", "Yo"]],
+    ["typing after an undo drops the redo step, not the typing", [...drag, undo, ...typeInto("content", "New"), redo, undo, redo], ["Hi", "New", "Hi", "New"]],
+  ])("%s", (_, steps, expected) => {
+    let s = loaded();
+    const seen: (string | null)[] = [];
+    for (const step of steps) {
+      s = alertEditorReducer(s, step);
+      if (step.type === "undo" || step.type === "redo") seen.push(contentOf(s));
+    }
+    expect(seen).toEqual(expected);
+  });
+
+  it("an element added by the canvas menu keeps its typed text through undo and redo", () => {
+    const added = { ...newAlertElement("text", 0, 0, 1, "t2") };
+    let s = run(loaded(), { type: "setElements", update: (els) => [...els, added] });
+    s = run(s, { type: "editProperties", id: "t2", changes: { content: "Mine" } }, undo);
+    expect(s.elements.map((e) => e.id)).toEqual(["t1"]);
+    s = run(s, redo);
+    expect(s.elements.find((e) => e.id === "t2")?.content).toBe("Mine");
+  });
+
+  it("a change that changes nothing, or a number that is not finite, records nothing", () => {
+    const s = loaded();
+    for (const changes of [{ content: "Hi" }, { fontSize: Number.NaN }, { x: Infinity }]) {
+      expect(run(s, { type: "editProperties", id: "t1", changes })).toBe(s);
+    }
+  });
+
+  it("renaming a group is one undo step per burst of typing", () => {
+    let s = run(fresh(), { type: "load", template: stored() });
+    for (const name of ["G", "Gr", "Gro"]) s = run(s, { type: "renameGroup", id: "g1", name });
+    expect(s.history.snapshots).toHaveLength(2);
+    s = run(s, undo);
+    expect(s.groups[0].name).toBe("Group 1");
   });
 });

@@ -1,6 +1,6 @@
 import type { AlertTemplate } from "../../hooks/alerts";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
-import { EMPTY_HISTORY, initHistory, recordSnapshot, stepHistory, type History } from "./alertHistory";
+import { EMPTY_HISTORY, initHistory, recordSnapshot, replaceSnapshot, stepHistory, type History } from "./alertHistory";
 import { fieldsOf, type AlertFields } from "./alertRecords";
 
 export interface AlertEditorState {
@@ -19,6 +19,11 @@ export interface AlertEditorState {
   cleanAt: number;
   /** The stored template is known: loaded, or just created from this editor. */
   stored: boolean;
+  /**
+   * The field being typed into, when its last change recorded the newest snapshot:
+   * further changes of that field replace that snapshot instead of adding one.
+   */
+  typing: string | null;
 }
 
 type Update<T> = T | ((current: T) => T);
@@ -32,6 +37,8 @@ export type AlertEditorAction =
   | { type: "setElements"; update: Update<OverlayElement[]> }
   | { type: "setGroups"; update: Update<ElementGroup[]> }
   | { type: "updateElement"; id: string; changes: Partial<OverlayElement> }
+  | { type: "editProperties"; id: string; changes: Partial<OverlayElement>; alone?: boolean }
+  | { type: "endTyping" }
   | { type: "addElement"; element: OverlayElement }
   | { type: "deleteElement"; id: string }
   | { type: "renameGroup"; id: string; name: string }
@@ -63,6 +70,7 @@ export function initialAlertEditorState(fields: AlertFields): AlertEditorState {
     edits: 0,
     cleanAt: 0,
     stored: false,
+    typing: null,
   };
 }
 
@@ -76,7 +84,28 @@ function edit(s: AlertEditorState, layout: Partial<Pick<AlertEditorState, "eleme
 
 /** A user change of the layout with a snapshot of the state it produces. */
 function recorded(s: AlertEditorState): AlertEditorState {
-  return { ...s, edits: s.edits + 1, history: recordSnapshot(s.history, s) };
+  return { ...s, edits: s.edits + 1, history: recordSnapshot(s.history, s), typing: null };
+}
+
+/**
+ * A change typed into a field: recorded like any other, except that while the same field
+ * goes on changing, its snapshot is replaced, so one undo step takes back one burst of typing.
+ */
+function typed(s: AlertEditorState, field: string | null): AlertEditorState {
+  const h = s.history;
+  const history = field !== null && s.typing === field && h.index === h.snapshots.length - 1 ? replaceSnapshot(h, s) : recordSnapshot(h, s);
+  return { ...s, edits: s.edits + 1, history, typing: field };
+}
+
+/** The changes that would change something; numbers that are not finite are never taken. */
+function effectiveChanges(el: OverlayElement, changes: Partial<OverlayElement>): Partial<OverlayElement> {
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(changes)) {
+    if (typeof value === "number" && !Number.isFinite(value)) continue;
+    if (Object.is((el as unknown as Record<string, unknown>)[key], value)) continue;
+    out[key] = value;
+  }
+  return out as Partial<OverlayElement>;
 }
 
 const mapElement = (s: AlertEditorState, id: string, f: (el: OverlayElement) => OverlayElement) =>
@@ -113,6 +142,17 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       return edit(s, { groups: apply(a.update, s.groups) });
     case "updateElement":
       return edit(s, { elements: mapElement(s, a.id, (el) => ({ ...el, ...a.changes })) });
+    case "editProperties": {
+      const el = s.elements.find((x) => x.id === a.id);
+      if (!el) return s;
+      const changes = effectiveChanges(el, a.changes);
+      const keys = Object.keys(changes).sort();
+      if (keys.length === 0) return s;
+      const field = a.alone ? null : `element:${a.id}:${keys.join(",")}`;
+      return typed({ ...s, elements: mapElement(s, a.id, (x) => ({ ...x, ...changes })) }, field);
+    }
+    case "endTyping":
+      return s.typing === null ? s : { ...s, typing: null };
     case "addElement":
       return recorded({
         ...s,
@@ -127,8 +167,11 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
         selectedElement: s.selectedElement === a.id ? null : s.selectedElement,
         selectedElements: s.selectedElements.filter((id) => id !== a.id),
       });
-    case "renameGroup":
-      return recorded({ ...s, groups: mapGroup(s, a.id, (g) => ({ ...g, name: a.name })) });
+    case "renameGroup": {
+      const group = s.groups.find((g) => g.id === a.id);
+      if (!group || group.name === a.name) return s;
+      return typed({ ...s, groups: mapGroup(s, a.id, (g) => ({ ...g, name: a.name })) }, `group:${a.id}:name`);
+    }
     case "toggleGroupLock":
       return recorded({ ...s, groups: mapGroup(s, a.id, (g) => ({ ...g, locked: !g.locked })) });
     case "toggleElementHidden":
@@ -151,9 +194,9 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       return alertEditorReducer(next, { type: "setSelectedGroup", id: a.group.id });
     }
     case "pushHistory":
-      return { ...s, history: recordSnapshot(s.history, { elements: a.elements ?? s.elements, groups: a.groups ?? s.groups }) };
+      return { ...s, history: recordSnapshot(s.history, { elements: a.elements ?? s.elements, groups: a.groups ?? s.groups }), typing: null };
     case "initHistory":
-      return { ...s, history: initHistory(a) };
+      return { ...s, history: initHistory(a), typing: null };
     case "undo":
     case "redo": {
       const step = stepHistory(s.history, a.type === "undo" ? -1 : 1);
@@ -166,6 +209,7 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
         selectedElements: [],
         selectedGroup: null,
         edits: s.edits + 1,
+        typing: null,
       };
     }
     case "setFields":
@@ -183,6 +227,7 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
         history: initHistory({ elements, groups }),
         stored: true,
         cleanAt: s.edits,
+        typing: null,
       };
     }
     case "saved":

@@ -31,6 +31,13 @@ export function recordSnapshot(history: History, layout: Layout): History {
   return { snapshots, index: snapshots.length - 1 };
 }
 
+/** Puts a copy of the layout in place of the current snapshot (the newest), or records it when there is none. */
+export function replaceSnapshot(history: History, layout: Layout): History {
+  if (history.index < 0) return recordSnapshot(history, layout);
+  const snapshots = [...history.snapshots.slice(0, history.index), copyLayout(layout)];
+  return { snapshots, index: snapshots.length - 1 };
+}
+
 export const canUndo = (h: History) => h.index > 0;
 export const canRedo = (h: History) => h.index < h.snapshots.length - 1;
 

@@ -5,6 +5,7 @@ import { useNavigate } from "react-router";
 import { alertsApi, assetsApi } from "../../api/endpoints";
 import { useCreateAlertTemplate, useUpdateAlertTemplate } from "../../hooks/alerts";
 import { appendEditorLog } from "../editorLog";
+import { alertKeyCommand } from "./alertKeys";
 import { alertRecord } from "./alertRecords";
 import type { AlertEditorStateApi } from "./useAlertEditorState";
 
@@ -79,7 +80,7 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
         const primary = editor.selectedElement;
         appendEditorLog(`[AlertEditor] upload success, setting src=${src} for element=${primary ?? "null"}`);
         const target = editor.elements.find((el) => el.id === primary);
-        if (target?.type === "image") editor.updateElement(target.id, { src });
+        if (target?.type === "image") editor.editProperties(target.id, { src }, true);
         void qc.invalidateQueries({ queryKey: ["assets"] });
         toast.success("Image uploaded!");
       },
@@ -90,18 +91,15 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
   return { save, canSave, preview, upload, fileInputRef, onFileChange };
 }
 
-/** The window's undo and redo keys; they act inside text fields too. Shift (an upper-case key) does nothing. */
+/** The window's undo and redo keys; inside a text field they stay the field's. */
 export function useUndoRedoKeys(undo: () => void, redo: () => void) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey)) return;
-      if (e.key === "z") {
-        e.preventDefault();
-        undo();
-      } else if (e.key === "y") {
-        e.preventDefault();
-        redo();
-      }
+      const command = alertKeyCommand(e);
+      if (!command) return;
+      e.preventDefault();
+      if (command === "undo") undo();
+      else redo();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

@@ -21,6 +21,10 @@ export function useAlertEditorState(defaultName: string) {
       setElements: (update: Update<OverlayElement[]>) => dispatch({ type: "setElements", update }),
       setGroups: (update: Update<ElementGroup[]>) => dispatch({ type: "setGroups", update }),
       updateElement: (id: string, changes: Partial<OverlayElement>) => dispatch({ type: "updateElement", id, changes }),
+      /** A change made in the properties panel: recorded, one undo step per field while it is typed into. */
+      editProperties: (id: string, changes: Partial<OverlayElement>, alone = false) => dispatch({ type: "editProperties", id, changes, alone }),
+      /** The typing into a field ended (it lost the focus): its next change is a new undo step. */
+      endTyping: () => dispatch({ type: "endTyping" }),
       addElement: (element: OverlayElement) => dispatch({ type: "addElement", element }),
       deleteElement: (id: string) => dispatch({ type: "deleteElement", id }),
       renameGroup: (id: string, name: string) => dispatch({ type: "renameGroup", id, name }),
