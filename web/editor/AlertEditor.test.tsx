@@ -33,8 +33,7 @@ function Where() {
   return <p data-testid="where">{useLocation().pathname}</p>;
 }
 
-function show(path: string) {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+function show(path: string, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
   render(
     <QueryClientProvider client={client}>
       <MemoryRouter initialEntries={[path]}>
@@ -134,6 +133,25 @@ describe("AlertEditor", () => {
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     fireEvent.click(save());
     await waitFor(() => expect(toast.success.mock.calls).toEqual([["Alert template updated successfully!"], ["Alert saved!"]]));
+    const { id: _id, ...record } = stored;
+    expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledWith("a1", record);
+  });
+
+  it("reopening never edits a cached copy: the stored template is waited for, and saved over nothing newer", async () => {
+    let reply: (v: unknown) => void = () => {};
+    api.alertsApi.getAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    // What an earlier visit left in the cache, before the template was changed elsewhere.
+    client.setQueryData(["alertTemplate", "a1"], { ...stored, name: "Old copy", data: { elements: [], groups: [] } });
+    show("/alerts/a1/edit", client);
+    await act(async () => {});
+    expect(screen.queryByTestId("alert-canvas")).toBeNull();
+    fireEvent.change(nameField(), { target: { value: "Typed early" } });
+    fireEvent.click(save());
+    await act(async () => reply({ data: { alertTemplate: stored } }));
+    await waitFor(() => expect(screen.getByTestId("alert-canvas")).toBeTruthy());
+    fireEvent.click(save());
+    await waitFor(() => expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledTimes(1));
     const { id: _id, ...record } = stored;
     expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledWith("a1", record);
   });

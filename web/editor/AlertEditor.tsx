@@ -44,10 +44,13 @@ function AlertEditorPage() {
   const actions = useAlertEditorActions(editor, routeId);
   useUndoRedoKeys(editor.undo, editor.redo);
 
+  // Only a reply fetched for this visit is taken: a copy still in the cache may be older
+  // than the stored template, and edits made on it would be saved over the newer one.
   const { load } = editor;
+  const fresh = template.isFetchedAfterMount ? template.data : undefined;
   useEffect(() => {
-    if (template.data) load(template.data);
-  }, [template.data, load]);
+    if (fresh) load(fresh);
+  }, [fresh, load]);
 
   // Until the stored template is here, the canvas would show the defaults as if they were it.
   const waiting = routeId !== "" && !editor.stored;

@@ -30,11 +30,13 @@ export function useAlertTemplates(eventType?: string) {
   });
 }
 
+/** One template, for the editor: gcTime 0, so that every visit loads the stored template afresh. */
 export function useAlertTemplate(id: string) {
   return useQuery({
     queryKey: ["alertTemplate", id],
     queryFn: async () => (await alertsApi.getAlertTemplate(id)).data.alertTemplate,
     enabled: id !== "",
+    gcTime: 0,
   });
 }
 
