@@ -156,6 +156,21 @@ describe("AlertEditor", () => {
     expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledWith("a1", record);
   });
 
+  it("while the template loads nothing can be edited; what arrives is shown as stored", async () => {
+    let reply: (v: unknown) => void = () => {};
+    api.alertsApi.getAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
+    show("/alerts/a1/edit");
+    const settings = screen.getByTestId("alert-settings");
+    const live = [nameField(), screen.getByTestId("alert-event-type"), ...settings.querySelectorAll("input, select, button")];
+    expect(live.filter((c) => !c.matches(":disabled"))).toEqual([]);
+    fireEvent.change(nameField(), { target: { value: "Typed early" } });
+    fireEvent.click(screen.getByRole("button", { name: "addElement" }));
+    expect(screen.queryByText("Text Element")).toBeNull();
+    await act(async () => reply({ data: { alertTemplate: stored } }));
+    await waitFor(() => expect(nameField().value).toBe("Raid alert"));
+    expect([nameField().disabled, (screen.getByTestId("alert-event-type") as HTMLSelectElement).value]).toEqual([false, "raid"]);
+  });
+
   it("the refetch after a save keeps what was typed while the save ran", async () => {
     let reply: (v: unknown) => void = () => {};
     show("/alerts/a1/edit");

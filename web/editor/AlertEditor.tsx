@@ -32,7 +32,7 @@ export function AlertEditor() {
 function AlertEditorPage() {
   const { t } = useTranslation("alerts");
   const routeId = useParams().id ?? "";
-  const editor = useAlertEditorState(t("newAlert"));
+  const editor = useAlertEditorState(t("newAlert"), routeId !== "");
   const { fields, elements, groups, selectedElement, selectedElements, selectedGroup } = editor;
   const [showGrid, setShowGrid] = useState(true);
   const [contextMenu, setContextMenu] = useState<ContextMenuState>(HIDDEN_MENU);
@@ -52,8 +52,9 @@ function AlertEditorPage() {
     if (fresh) load(fresh);
   }, [fresh, load]);
 
-  // Until the stored template is here, the canvas would show the defaults as if they were it.
-  const waiting = routeId !== "" && !editor.stored;
+  // Until the stored template is here, the canvas would show the defaults as if they were it,
+  // and nothing can be edited.
+  const waiting = !editor.ready;
 
   // The add menu closes on a press anywhere outside its holder.
   const { showAddMenu, setShowAddMenu } = editor;
@@ -91,8 +92,9 @@ function AlertEditorPage() {
   return (
     <div className="flex h-full flex-col" data-testid="alert-editor">
       <AlertTopBar
-        name={fields.name}
+        name={waiting ? "" : fields.name}
         eventType={fields.eventType}
+        locked={waiting}
         canUndo={editor.canUndo}
         canRedo={editor.canRedo}
         showGrid={showGrid}
@@ -186,7 +188,7 @@ function AlertEditorPage() {
             />
           </div>
         ) : (
-          <AlertSettingsCard className={SIDE_PANEL_WIDTH} fields={fields} assets={assets.data} onChange={editor.setFields} />
+          <AlertSettingsCard className={SIDE_PANEL_WIDTH} fields={fields} assets={assets.data} disabled={waiting} onChange={editor.setFields} />
         )}
       </div>
     </div>

@@ -23,12 +23,14 @@ export interface AlertSettingsCardProps {
   fields: AlertFields;
   assets: readonly Asset[] | undefined;
   onChange: (changes: Partial<AlertFields>) => void;
+  /** Every control takes no input (the stored template is still on its way). */
+  disabled?: boolean;
   /** Merged into the card's classes (its width). */
   className?: string;
 }
 
 /** The template's own settings, shown while no element is selected. */
-export function AlertSettingsCard({ fields, assets, onChange, className }: AlertSettingsCardProps) {
+export function AlertSettingsCard({ fields, assets, onChange, disabled, className }: AlertSettingsCardProps) {
   const sounds = (assets ?? []).filter((a) => a.type === "AUDIO");
   return (
     <Card
@@ -38,7 +40,8 @@ export function AlertSettingsCard({ fields, assets, onChange, className }: Alert
       <CardHeader className="border-b border-border">
         <CardTitle className="text-sm font-semibold">Alert Settings</CardTitle>
       </CardHeader>
-      <CardContent className="flex flex-col gap-4">
+      <CardContent>
+        <fieldset disabled={disabled} className="flex min-w-0 flex-col gap-4 disabled:opacity-60">
         <Field label="Canvas Width">
           <NumberStepper value={fields.canvasWidth} min={MIN_CANVAS_WIDTH} step={10} onChange={(canvasWidth) => onChange({ canvasWidth })} />
         </Field>
@@ -96,6 +99,7 @@ export function AlertSettingsCard({ fields, assets, onChange, className }: Alert
             />
           </Field>
         )}
+        </fieldset>
       </CardContent>
     </Card>
   );

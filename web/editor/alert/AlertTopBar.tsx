@@ -26,6 +26,8 @@ export interface AlertTopBarProps {
   savedId: string;
   obsCopied: boolean;
   canSave: boolean;
+  /** The name and event type take no input (the stored template is still on its way). */
+  locked?: boolean;
   onName: (name: string) => void;
   onEventType: (eventType: string) => void;
   onUndo: () => void;
@@ -48,6 +50,7 @@ export function AlertTopBar(p: AlertTopBarProps) {
         aria-label={t("alertNamePlaceholder")}
         placeholder={t("alertNamePlaceholder")}
         value={p.name}
+        disabled={p.locked}
         onChange={(e) => p.onName(e.target.value)}
         className="w-48 min-w-24 shrink bg-transparent font-bold outline-none placeholder:text-muted-foreground"
       />
@@ -56,6 +59,7 @@ export function AlertTopBar(p: AlertTopBarProps) {
         data-testid="alert-event-type"
         aria-label={t("eventType")}
         value={p.eventType}
+        disabled={p.locked}
         onChange={(e) => p.onEventType(e.target.value)}
       >
         {ALERT_EVENT_TYPES.map((e) => (

@@ -133,3 +133,26 @@ describe("typed property values and undo", () => {
     expect(s.groups[0].name).toBe("Group 1");
   });
 });
+
+describe("before the stored template has loaded", () => {
+  const waiting = () => initialAlertEditorState(defaultAlertFields("New Alert"), false);
+  it.each<[string, AlertEditorAction]>([
+    ["a field", { type: "setFields", changes: { name: "Typed early", canvasWidth: 640 } }],
+    ["an element from the menu", { type: "addElement", element: el("n") }],
+    ["an element from the canvas menu", { type: "setElements", update: (els) => [...els, el("n")] }],
+    ["a group", { type: "setGroups", update: [{ id: "g", name: "G" }] }],
+    ["the add menu", { type: "setShowAddMenu", show: true }],
+    ["a snapshot", { type: "pushHistory" }],
+  ])("%s is refused, and the load takes over unchanged", (_, action) => {
+    const start = waiting();
+    const s = run(start, action);
+    expect(s).toBe(start);
+    expect(run(s, { type: "load", template: stored() })).toEqual(run(waiting(), { type: "load", template: stored() }));
+  });
+
+  it("edits are taken once the template has loaded, or once a new one was created", () => {
+    const change: AlertEditorAction = { type: "setFields", changes: { name: "Mine" } };
+    expect(run(waiting(), { type: "load", template: stored() }, change).fields.name).toBe("Mine");
+    expect(run(fresh(), change, { type: "saved", at: 1 }, change).fields.name).toBe("Mine");
+  });
+});

@@ -19,6 +19,8 @@ export interface AlertEditorState {
   cleanAt: number;
   /** The stored template is known: loaded, or just created from this editor. */
   stored: boolean;
+  /** Edits are taken: a new template, or the stored one has loaded. */
+  ready: boolean;
   /**
    * The field being typed into, when its last change recorded the newest snapshot:
    * further changes of that field replace that snapshot instead of adding one.
@@ -56,7 +58,8 @@ export type AlertEditorAction =
   | { type: "load"; template: AlertTemplate }
   | { type: "saved"; at: number };
 
-export function initialAlertEditorState(fields: AlertFields): AlertEditorState {
+/** `ready` false: a stored template is on its way, and nothing is edited before it has arrived. */
+export function initialAlertEditorState(fields: AlertFields, ready = true): AlertEditorState {
   return {
     fields,
     elements: [],
@@ -70,6 +73,7 @@ export function initialAlertEditorState(fields: AlertFields): AlertEditorState {
     edits: 0,
     cleanAt: 0,
     stored: false,
+    ready,
     typing: null,
   };
 }
@@ -119,7 +123,20 @@ function withoutGroupId(el: OverlayElement): OverlayElement {
   return copy;
 }
 
+/** What can happen before the stored template has arrived: selecting, and the arrival itself. */
+const BEFORE_LOAD = new Set<AlertEditorAction["type"]>([
+  "setSelectedElement",
+  "setSelectedElements",
+  "setSelectedGroup",
+  "toggleExpandedGroup",
+  "endTyping",
+  "load",
+  "saved",
+]);
+
 export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): AlertEditorState {
+  // Anything typed or placed now would be replaced by the stored template: it is refused.
+  if (!s.ready && !BEFORE_LOAD.has(a.type) && !(a.type === "setShowAddMenu" && !a.show)) return s;
   switch (a.type) {
     case "setSelectedElement":
       return { ...s, selectedElement: a.id, selectedGroup: a.id !== null ? null : s.selectedGroup };
@@ -226,11 +243,12 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
         groups,
         history: initHistory({ elements, groups }),
         stored: true,
+        ready: true,
         cleanAt: s.edits,
         typing: null,
       };
     }
     case "saved":
-      return { ...s, stored: true, cleanAt: a.at };
+      return { ...s, stored: true, ready: true, cleanAt: a.at };
   }
 }

@@ -24,7 +24,7 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
   const fileInputRef = useRef<HTMLInputElement>(null);
 
   // Until the stored template arrived, a save would write the defaults over it.
-  const canSave = routeId === "" || editor.stored;
+  const canSave = editor.ready;
 
   const save = () => {
     if (saving.current || !canSave) return;

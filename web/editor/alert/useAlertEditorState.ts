@@ -7,9 +7,12 @@ import { defaultAlertFields, type AlertFields } from "./alertRecords";
 
 type Update<T> = T | ((current: T) => T);
 
-/** The alert editor's template, layout, selections and snapshot history. */
-export function useAlertEditorState(defaultName: string) {
-  const [state, dispatch] = useReducer(alertEditorReducer, defaultName, (name) => initialAlertEditorState(defaultAlertFields(name)));
+/**
+ * The alert editor's template, layout, selections and snapshot history. With `awaitingLoad`
+ * nothing is edited until the stored template has been loaded.
+ */
+export function useAlertEditorState(defaultName: string, awaitingLoad = false) {
+  const [state, dispatch] = useReducer(alertEditorReducer, defaultName, (name) => initialAlertEditorState(defaultAlertFields(name), !awaitingLoad));
 
   const ops = useMemo(
     () => ({
