@@ -48,6 +48,11 @@ describe("templates and alerts", { timeout: 180_000 }, () => {
     withScreenshot("alerts-failure", templatesAndAlerts));
 });
 
+describe("number fields", { timeout: 180_000 }, () => {
+  it("take multi-digit numbers typed with the keyboard, and hold them within their limits once left", () =>
+    withScreenshot("number-fields-failure", typedNumbers));
+});
+
 async function mainRoad() {
   const { page } = app;
   await page.goto(h.appUrl);
@@ -432,5 +437,64 @@ async function templatesAndAlerts() {
   }
   const area = await page.getByTestId("alert-canvas-area").boundingBox();
   assert.ok(area.width > 300, `the alert canvas keeps room to work in: ${JSON.stringify(area)}`);
+  assert.deepEqual(app.problems, []);
+}
+
+/** Selects what a number field holds with a real click and Ctrl+A, types `keys` and leaves it with Tab. */
+async function typeNumber(page, field, keys) {
+  await field.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type(keys);
+  await page.keyboard.press("Tab");
+}
+
+async function typedNumbers() {
+  const { page } = app;
+  await signOut(app, h);
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+
+  // A new alert with one text element from the layers panel's menu.
+  await page.goto(`${h.appUrl}#/alerts/new`);
+  await page.getByTestId("alert-canvas").waitFor();
+  const settings = page.getByTestId("alert-settings");
+  const setting = (label) => settings.locator("div").filter({ has: page.getByText(label, { exact: true }) }).last().locator("input");
+  await typeNumber(page, setting("Canvas Width"), "640");
+  await typeNumber(page, setting("Duration (ms)"), "3000");
+  await typeNumber(page, setting("Canvas Height"), "20"); // below its least, 50
+  const canvas = page.getByTestId("alert-canvas");
+  assert.deepEqual(await canvas.evaluate((el) => [el.style.width, el.style.height]), ["640px", "50px"]);
+  assert.equal(await setting("Duration (ms)").inputValue(), "3000");
+
+  await page.getByTestId("layers-panel").getByRole("button").first().click();
+  await page.getByText("Text Element").click();
+  const text = page.getByTestId("alert-element").first();
+  const fontSize = page.getByLabel("Font Size (px)");
+  const drawnSize = () => text.evaluate((el) => el.style.fontSize);
+  for (const [keys, shown] of [["12", "12"], ["64", "64"], ["250", "200"], ["3", "8"]]) {
+    await typeNumber(page, fontSize, keys);
+    assert.equal(await fontSize.inputValue(), shown, `typed ${keys}`);
+    assert.equal(await drawnSize(), `${shown}px`, `typed ${keys}`);
+  }
+  // Enter commits too; the arrow keys step from what was typed.
+  await fontSize.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("48");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("ArrowUp");
+  assert.equal(await fontSize.inputValue(), "49");
+
+  await page.getByTestId("alert-save").click();
+  await page.getByText("Alert created!").waitFor();
+  await page.waitForURL(/#\/alerts\/[^/]+\/edit$/);
+  const alertId = /#\/alerts\/([^/]+)\/edit$/.exec(page.url())[1];
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
+  const res = await fetch(`${h.backendUrl}/api/alerts/${alertId}`, { headers: { Authorization: `Bearer ${token}` } });
+  const { alertTemplate } = await res.json();
+  assert.deepEqual(
+    [alertTemplate.canvasWidth, alertTemplate.canvasHeight, alertTemplate.duration, alertTemplate.data.elements.map((e) => e.fontSize)],
+    [640, 50, 3000, [49]],
+  );
   assert.deepEqual(app.problems, []);
 }

@@ -227,10 +227,11 @@ describe("AlertEditor", () => {
     ["Canvas Height", "10", 50],
     ["Canvas Width", "42", 100],
     ["Duration (ms)", "200", 1000],
-  ])("typing %s %s stores %d", async (label, typed, expected) => {
+  ])("typing %s %s stores %d once the field is left", async (label, typed, expected) => {
     show("/alerts/new");
     const field = screen.getByText(label).parentElement!.querySelector("input")!;
     fireEvent.change(field, { target: { value: typed } });
+    fireEvent.blur(field);
     expect(field.value).toBe(String(expected));
   });
 

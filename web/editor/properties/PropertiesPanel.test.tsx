@@ -47,7 +47,11 @@ function show(element: OverlayElement, over: Partial<PropertiesPanelProps> = {})
 }
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
-const type = (label: string, value: string) => () => fireEvent.change(field(label), { target: { value } });
+/** Types into the field and leaves it, which commits a number. */
+const type = (label: string, value: string) => () => {
+  fireEvent.change(field(label), { target: { value } });
+  fireEvent.blur(field(label));
+};
 const press = (label: string, button: "decrease" | "increase", shiftKey = false) => () => {
   const row = field(label).parentElement!;
   fireEvent.click(within(row).getByRole("button", { name: button }), { shiftKey });
@@ -78,7 +82,7 @@ const cases: Case[] = [
   ["fit: stretch", image, click("Stretch"), { objectFit: "fill" }],
   ["lock aspect ratio off", image, () => fireEvent.click(screen.getByRole("switch")), { lockRatio: false }],
   ["an existing asset", image, click("a-rather-long-picture-name.png"), { src: "/api/assets/a7/file" }],
-  ["crop stays at least 0", image, type("Top", "-5"), { cropTop: 0 }],
+  ["crop stays at least 0", { ...image, cropTop: 5 }, type("Top", "-5"), { cropTop: 0 }],
   ["fill: solid", shape, click("Solid"), { useGradient: false }],
   ["gradient angle holds at 360", shape, type("Gradient Angle (deg)", "400"), { gradientAngle: 360 }],
   ["gradient end colour", shape, type("End Color", "#00ff00"), { gradientEnd: "#00ff00" }],
@@ -86,7 +90,7 @@ const cases: Case[] = [
   ["border width stays at least 0", shape, press("Border Width (px)", "decrease"), { borderWidth: 0 }],
   ["one corner radius", shape, type("Top Left", "20"), { borderRadiusTL: 20 }],
   ["a first shadow colour", browser, swatch("Shadow Color", "#00ff00"), { shadowColor: "#00ff00" }],
-  ["shadow blur stays at least 0", browser, type("Blur (px)", "-3"), { shadowBlur: 0 }],
+  ["shadow blur stays at least 0", { ...browser, shadowBlur: 4 }, type("Blur (px)", "-3"), { shadowBlur: 0 }],
   ["browser address", browser, type("Browser URL", "https://example.org/"), { browserUrl: "https://example.org/" }],
   ["rotation", browser, type("Rotation (°)", "-45"), { rotation: -45 }],
   ["the empty alert choice removes the field", alert, () => fireEvent.change(screen.getByLabelText("Alert Template"), { target: { value: "" } }), { alertTemplateId: undefined }],
