@@ -107,6 +107,25 @@ describe("AlertCanvas", () => {
     expect(snapshots()).toBe(4);
   });
 
+  it("an element stored without x, y or size drags, resizes and turns to finite numbers only", () => {
+    const bare = { id: "a", type: "shape", name: "a", x: null, width: 80, height: null } as unknown as OverlayElement;
+    show([bare]);
+    fireEvent.mouseDown(box("a"), { clientX: 10, clientY: 10 });
+    fireEvent.mouseMove(window, { clientX: 60, clientY: 40 });
+    fireEvent.mouseUp(window);
+    expect(editor().elements[0]).toMatchObject({ x: 50, y: 30 });
+    const handle = (name: string) => screen.getByTestId("alert-handles").querySelector<HTMLElement>(`[data-handle="${name}"]`)!;
+    fireEvent.mouseDown(handle("s"), { clientX: 90, clientY: 30 });
+    fireEvent.mouseMove(window, { clientX: 90, clientY: 70 });
+    fireEvent.mouseUp(window);
+    fireEvent.mouseDown(handle("rotate"), { clientX: 90, clientY: 0 });
+    fireEvent.mouseMove(window, { clientX: 200, clientY: 50 });
+    fireEvent.mouseUp(window);
+    const numbers = editor().history.snapshots.flatMap((snap) => snap.elements.flatMap((el) => Object.values(el).filter((v) => typeof v === "number")));
+    expect(numbers.every(Number.isFinite)).toBe(true);
+    expect(editor().elements[0]).toMatchObject({ x: 50, y: 30, width: 80, height: 40 });
+  });
+
   it("a mouse-down on the empty canvas clears the element selections", () => {
     show([shape("a")]);
     fireEvent.mouseDown(box("a"), { clientX: 110, clientY: 60 });

@@ -6,7 +6,16 @@ import { elementShadow, SELECTION_COLOR } from "../elementStyle";
 import { sortByZIndex } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 import { alertCornerRadii } from "./alertElementStyle";
-import { angleFrom, containFitRect, dragTo, resizeAlert, rotateAlert, type Handle, type Point, type ResizeStart, type RotationStart } from "./alertGeometry";
+import { containFitRect, type Handle } from "./alertGeometry";
+import {
+  canvasPointOf,
+  frameBox,
+  menuAddPosition,
+  moveInteraction,
+  pressElement as pressOn,
+  pressRotate as rotateFrom,
+  type Interaction,
+} from "./alertGestures";
 import { AlertCanvasElement } from "./AlertCanvasElement";
 import { AlertHandles } from "./AlertHandles";
 import { newAlertElement, newAlertElementId } from "./alertRecords";
@@ -19,11 +28,6 @@ export interface ContextMenuState {
 }
 
 export const HIDDEN_MENU: ContextMenuState = { visible: false, x: 0, y: 0 };
-
-type Interaction =
-  | { kind: "drag"; id: string; offsetX: number; offsetY: number }
-  | { kind: "resize"; id: string; start: ResizeStart; keepRatio: boolean }
-  | { kind: "rotate"; id: string; start: RotationStart };
 
 export interface AlertCanvasProps {
   elements: OverlayElement[];
@@ -47,15 +51,8 @@ const MENU_ENTRIES = [
   ["shape", "Add Shape", Square, "text-purple-400"],
 ] as const;
 
-/**
- * The canvas point under the pointer: its offset from the box's corner on screen, in
- * whole canvas pixels (a box drawn smaller, or centred on a half pixel, keeps layouts whole).
- */
-function canvasPoint(box: HTMLElement | null, scale: number, e: { clientX: number; clientY: number }): Point {
-  const rect = box?.getBoundingClientRect();
-  const s = scale > 0 ? scale : 1;
-  return rect ? { x: Math.round((e.clientX - rect.left) / s), y: Math.round((e.clientY - rect.top) / s) } : { x: 0, y: 0 };
-}
+const canvasPoint = (box: HTMLElement | null, scale: number, e: { clientX: number; clientY: number }) =>
+  canvasPointOf(box?.getBoundingClientRect(), scale, { x: e.clientX, y: e.clientY });
 
 /** The padding around the canvas box and its border, both sides. */
 const CANVAS_INSET = 2 * 32 + 2;
@@ -86,10 +83,8 @@ export function AlertCanvas(props: AlertCanvasProps) {
     const move = (e: globalThis.MouseEvent) => {
       const it = interaction.current;
       if (!it) return;
-      const p = canvasPoint(boxRef.current, scaleRef.current, e);
-      if (it.kind === "drag") updateElement(it.id, dragTo(it, p));
-      else if (it.kind === "resize") updateElement(it.id, resizeAlert(it.start, p, it.keepRatio));
-      else updateElement(it.id, { rotation: rotateAlert(it.start, { x: e.clientX, y: e.clientY }) });
+      const moved = moveInteraction(it, canvasPoint(boxRef.current, scaleRef.current, e), { x: e.clientX, y: e.clientY });
+      updateElement(moved.id, moved.changes);
     };
     const up = () => {
       if (!interaction.current) return;
@@ -106,46 +101,27 @@ export function AlertCanvas(props: AlertCanvasProps) {
 
   const pressElement = (e: MouseEvent, id: string, handle?: Handle) => {
     e.stopPropagation();
-    if (e.ctrlKey || e.metaKey) {
-      const has = selectedElements.includes(id);
-      setSelectedElements(has ? selectedElements.filter((x) => x !== id) : [...selectedElements, id]);
-      if (selectedElement === null) setSelectedElement(id);
-      return;
+    const sel = { selectedElement, selectedElements };
+    const pressed = pressOn(elements, sel, { id, handle, point: toPoint(e), toggle: e.ctrlKey || e.metaKey, button: e.button });
+    if (pressed.selection !== sel) {
+      setSelectedElements(pressed.selection.selectedElements);
+      setSelectedElement(pressed.selection.selectedElement);
     }
-    if (!selectedElements.includes(id)) {
-      setSelectedElements([]);
-      setSelectedElement(id);
-    }
-    const el = elements.find((x) => x.id === id);
-    // Only the main button moves things; a right click opens the menu.
-    if (!el || e.button !== 0) return;
-    const p = toPoint(e);
-    interaction.current = handle
-      ? {
-          kind: "resize",
-          id,
-          keepRatio: el.type === "image" && el.lockRatio === true,
-          start: { handle, startX: el.x, startY: el.y, startW: el.width, startH: el.height, mouseX: p.x, mouseY: p.y },
-        }
-      : { kind: "drag", id, offsetX: p.x - el.x, offsetY: p.y - el.y };
+    interaction.current = pressed.interaction;
   };
 
   const pressRotate = (e: MouseEvent, el: OverlayElement) => {
     e.stopPropagation();
     if (e.button !== 0) return;
     const rect = boxRef.current?.getBoundingClientRect();
-    const s = scaleRef.current || 1;
-    const centerX = (rect?.left ?? 0) + (el.x + el.width / 2) * s;
-    const centerY = (rect?.top ?? 0) + (el.y + el.height / 2) * s;
-    const startAngle = angleFrom(centerX, centerY, { x: e.clientX, y: e.clientY });
-    interaction.current = { kind: "rotate", id: el.id, start: { startRotation: el.rotation ?? 0, startAngle, centerX, centerY } };
+    const corner = { x: rect?.left ?? 0, y: rect?.top ?? 0 };
+    interaction.current = rotateFrom(el, corner, scaleRef.current, { x: e.clientX, y: e.clientY });
   };
 
   const addAt = (type: string) => {
     onContextMenu(HIDDEN_MENU);
     const id = newAlertElementId();
-    const x = Math.max(0, contextMenu.x - 75);
-    const y = Math.max(0, contextMenu.y - 50);
+    const { x, y } = menuAddPosition(contextMenu);
     setElements((current) => [...current, newAlertElement(type, x, y, current.length, id)]);
     setSelectedElement(id);
     setSelectedElements([]);
@@ -230,14 +206,10 @@ export function AlertCanvas(props: AlertCanvasProps) {
             )}
             {layers.map(({ el, fit }) => {
               if (!isSelected(el.id)) return null;
-              const onVisible = fit && !el.rotation;
-              const box = onVisible
-                ? { x: el.x + fit.visibleX, y: el.y + fit.visibleY, width: fit.visibleW, height: fit.visibleH, rotation: 0 }
-                : { x: el.x, y: el.y, width: el.width, height: el.height, rotation: el.rotation ?? 0 };
               return (
                 <AlertHandles
                   key={`handles-${el.id}`}
-                  box={box}
+                  box={frameBox(el, fit)}
                   scale={scale}
                   onResizeStart={(e, handle) => pressElement(e, el.id, handle)}
                   onRotateStart={(e) => pressRotate(e, el)}

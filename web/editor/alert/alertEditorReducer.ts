@@ -157,8 +157,12 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       return edit(s, { elements: apply(a.update, s.elements) });
     case "setGroups":
       return edit(s, { groups: apply(a.update, s.groups) });
-    case "updateElement":
-      return edit(s, { elements: mapElement(s, a.id, (el) => ({ ...el, ...a.changes })) });
+    case "updateElement": {
+      // A number that is not finite would be saved as null: it is never taken.
+      const changes = Object.entries(a.changes).filter(([, v]) => typeof v !== "number" || Number.isFinite(v));
+      if (changes.length === 0) return s;
+      return edit(s, { elements: mapElement(s, a.id, (el) => ({ ...el, ...Object.fromEntries(changes) })) });
+    }
     case "editProperties": {
       const el = s.elements.find((x) => x.id === a.id);
       if (!el) return s;
