@@ -90,7 +90,7 @@ describe("AlertEditor", () => {
     expect(toast.error).toHaveBeenCalledWith("Save first");
   });
 
-  it("creating: one request however often Save is pressed, two toasts, then the stored template's address", async () => {
+  it("creating: one request however often Save is pressed, the hook's toast then the editor's in its place, then the stored template's address", async () => {
     let reply: (v: unknown) => void = () => {};
     api.alertsApi.createAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
     show("/alerts/new");
@@ -107,7 +107,8 @@ describe("AlertEditor", () => {
     });
     await act(async () => reply({ data: { alertTemplate: { ...stored, id: "new1" } } }));
     await waitFor(() => expect(screen.getByTestId("where").textContent).toBe("/alerts/new1/edit"));
-    expect(toast.success.mock.calls).toEqual([["Alert template created successfully!"], ["Alert created!"]]);
+    const one = { id: "alert-template-save" };
+    expect(toast.success.mock.calls).toEqual([["Alert template created successfully!", one], ["Alert created!", one]]);
     await waitFor(() => expect(api.alertsApi.getAlertTemplate).toHaveBeenCalledWith("new1"));
     expect(screen.getByTestId("alert-obs-url")).toBeTruthy();
   });
@@ -128,11 +129,12 @@ describe("AlertEditor", () => {
     expect(screen.getByTestId("alert-canvas")).toBeTruthy();
   });
 
-  it("saving a loaded template unchanged sends its groups back, with two toasts", async () => {
+  it("saving a loaded template unchanged sends its groups back; the hook's toast, then the editor's in its place", async () => {
     show("/alerts/a1/edit");
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     fireEvent.click(save());
-    await waitFor(() => expect(toast.success.mock.calls).toEqual([["Alert template updated successfully!"], ["Alert saved!"]]));
+    const one = { id: "alert-template-save" };
+    await waitFor(() => expect(toast.success.mock.calls).toEqual([["Alert template updated successfully!", one], ["Alert saved!", one]]));
     const { id: _id, ...record } = stored;
     expect(api.alertsApi.updateAlertTemplate).toHaveBeenCalledWith("a1", record);
   });

@@ -102,7 +102,7 @@ describe("alert mutations", () => {
     await act(() => result.current.mutateAsync(c.arg as never));
     expect(c.call[0]).toHaveBeenCalledWith(...c.call[1]);
     expect(invalidate.mock.calls.map(([f]) => (f as { queryKey: unknown[] }).queryKey)).toEqual(c.invalidated);
-    expect(toast.success).toHaveBeenCalledWith(c.ok);
+    expect(toast.success.mock.calls[0][0]).toBe(c.ok);
   });
 
   it.each(cases)("$name: a failure shows the backend's message, else the fixed text", async (c) => {

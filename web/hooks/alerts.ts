@@ -40,6 +40,12 @@ export function useAlertTemplate(id: string) {
   });
 }
 
+/**
+ * The one toast of a template save: the editor's own message takes the place of the hook's,
+ * so that two toasts never stack over the editor's toolbar.
+ */
+export const ALERT_SAVE_TOAST = "alert-template-save";
+
 export function useCreateAlertTemplate() {
   const qc = useQueryClient();
   return useMutation({
@@ -47,7 +53,7 @@ export function useCreateAlertTemplate() {
       (await alertsApi.createAlertTemplate({ ...record })).data,
     onSuccess: () => {
       void qc.invalidateQueries({ queryKey: ["alertTemplates"] });
-      toast.success("Alert template created successfully!");
+      toast.success("Alert template created successfully!", { id: ALERT_SAVE_TOAST });
     },
     onError: (e) => toastFailure(e, "Failed to create alert template"),
   });
@@ -60,7 +66,7 @@ export function useUpdateAlertTemplate() {
     onSuccess: (_reply, { id }) => {
       void qc.invalidateQueries({ queryKey: ["alertTemplates"] });
       void qc.invalidateQueries({ queryKey: ["alertTemplate", id] });
-      toast.success("Alert template updated successfully!");
+      toast.success("Alert template updated successfully!", { id: ALERT_SAVE_TOAST });
     },
     onError: (e) => toastFailure(e, "Failed to update alert template"),
   });

@@ -3,7 +3,7 @@ import { useEffect, useRef, type ChangeEvent } from "react";
 import toast from "react-hot-toast";
 import { useNavigate } from "react-router";
 import { alertsApi, assetsApi } from "../../api/endpoints";
-import { useCreateAlertTemplate, useUpdateAlertTemplate } from "../../hooks/alerts";
+import { ALERT_SAVE_TOAST, useCreateAlertTemplate, useUpdateAlertTemplate } from "../../hooks/alerts";
 import { appendEditorLog } from "../editorLog";
 import { alertKeyCommand } from "./alertKeys";
 import { alertRecord } from "./alertRecords";
@@ -40,7 +40,7 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
         {
           onSuccess: () => {
             editor.saved(at);
-            toast.success("Alert saved!");
+            toast.success("Alert saved!", { id: ALERT_SAVE_TOAST });
           },
           onSettled: settled,
         },
@@ -50,7 +50,7 @@ export function useAlertEditorActions(editor: AlertEditorStateApi, routeId: stri
     createAlert.mutate(record, {
       onSuccess: (reply) => {
         editor.saved(at);
-        toast.success("Alert created!");
+        toast.success("Alert created!", { id: ALERT_SAVE_TOAST });
         const state: ContinuedEditor = { continuedFrom: routeId };
         void navigate(`/alerts/${encodeURIComponent(reply.alertTemplate.id)}/edit`, { state });
       },

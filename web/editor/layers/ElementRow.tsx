@@ -2,13 +2,18 @@ import { Eye, EyeOff, GripVertical, Trash2 } from "lucide-react";
 import type { MouseEvent, ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../../components/ui/mergeClasses";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import type { OverlayElement } from "../overlayTypes";
 import type { LayersPanelProps } from "../panels";
 import { allowDrop, startRowDrag, type LayerDrag } from "./layerDrag";
 
 export const typeLabel = (type: string) => type.charAt(0).toUpperCase() + type.slice(1);
 
-/** A small icon button inside a row; its click never reaches the row. */
+/**
+ * A small icon button inside a row; its click never reaches the row. Its tooltip is the
+ * page's own, not the web view's native one for a title, which can stay on screen after
+ * its row is gone; this one goes with the row.
+ */
 export function RowButton({
   label,
   onClick,
@@ -21,21 +26,27 @@ export function RowButton({
   children: ReactNode;
 }) {
   return (
-    <button
-      type="button"
-      title={label}
-      aria-label={label}
-      className={mergeClasses(
-        "shrink-0 cursor-pointer rounded-md p-1 text-muted-foreground transition-colors hover:bg-muted hover:text-foreground",
-        className,
-      )}
-      onClick={(e: MouseEvent) => {
-        e.stopPropagation();
-        onClick?.();
-      }}
-    >
-      {children}
-    </button>
+    <Tooltip>
+      <TooltipTrigger
+        render={
+          <button
+            type="button"
+            aria-label={label}
+            className={mergeClasses(
+              "shrink-0 cursor-pointer rounded-md p-1 text-muted-foreground transition-colors hover:bg-muted hover:text-foreground",
+              className,
+            )}
+            onClick={(e: MouseEvent) => {
+              e.stopPropagation();
+              onClick?.();
+            }}
+          >
+            {children}
+          </button>
+        }
+      />
+      <TooltipContent>{label}</TooltipContent>
+    </Tooltip>
   );
 }
 

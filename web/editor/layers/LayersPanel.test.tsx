@@ -205,3 +205,18 @@ describe("layers panel rows", () => {
     ]);
   });
 });
+
+describe("row button tooltips", () => {
+  it("are the page's own and go with their row", async () => {
+    const { rerender } = setup();
+    const remove = within(row("c")).getByRole("button", { name: "deleteElement" });
+    // A native title tooltip is the web view's: it can outlive the row it belongs to.
+    expect(remove.hasAttribute("title")).toBe(false);
+    fireEvent.mouseEnter(remove);
+    const tip = await screen.findByText("deleteElement", { selector: '[data-slot="tooltip-content"]' });
+    expect(tip.isConnected).toBe(true);
+    rerender({ elements: elements.filter((e) => e.id !== "c") });
+    expect(tip.isConnected).toBe(false);
+    expect(document.querySelector('[data-slot="tooltip-content"]')).toBeNull();
+  });
+});
