@@ -26,8 +26,9 @@ struct SpawnActions {
     // Our sockets and files (the local server's port among them) must not
     // live on in a browser the launcher starts.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    // Nor the signal mask of the runtime's workers, which block every signal:
-    // the browser would ignore a plain kill. Ignored signals start at their defaults too.
+    // Nor the signal mask of the runtime's workers, which block every signal
+    // (the browser would ignore a plain kill); ignored signals start at their
+    // defaults too.
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);
