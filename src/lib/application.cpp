@@ -1,6 +1,7 @@
 #include "lib/application.hpp"
 
 #include "commands/config/config_commands.hpp"
+#include "commands/store_files.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands.hpp"
 #include "lib/deep_link_handler.hpp"
@@ -74,7 +75,8 @@ void run_application_with(shell::ShellBuilder builder, SetupOptions options) {
   // Before anything opens descriptors: the local server's connections need them.
   process::raise_descriptor_limit();
   builder.plugin(std::make_shared<shell::SecretVault>(&hash_vault_password))
-      .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>())
+      .plugin<shell::SettingsStore>(std::make_shared<shell::FileSettingsStore>(
+          std::string(), std::vector<std::string>{kConfigFile, kAuthFile, kAudioFile}))
       .plugin(std::make_shared<shell::ShellOpener>())
       .plugin(std::make_shared<shell::HttpFetchBridge>())
       .plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>())

@@ -29,11 +29,24 @@ Result<std::filesystem::path> cache_home() { return xdg("XDG_CACHE_HOME", ".cach
 namespace brevalon::process {
 namespace {
 std::vector<std::string> g_args;
-}
+std::vector<char*> g_arg_memory;  // where main's argv pointed
+}  // namespace
 
 void set_args(int argc, char** argv) {
   g_args.clear();
-  for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i]);
+  g_arg_memory.clear();
+  for (int i = 1; i < argc; ++i) {
+    g_args.emplace_back(argv[i]);
+    g_arg_memory.push_back(argv[i]);
+  }
+}
+
+void mask_arg(std::size_t index, std::size_t from) {
+  if (index >= g_arg_memory.size()) return;
+  char* arg = g_arg_memory[index];
+  // The length of its text, which the memory still holds unless masked before.
+  const std::size_t length = g_args[index].size();
+  for (std::size_t i = from; i < length; ++i) arg[i] = '*';
 }
 
 const std::vector<std::string>& args() { return g_args; }

@@ -24,4 +24,9 @@ namespace brevalon::process {
 void set_args(int argc, char** argv);
 const std::vector<std::string>& args();
 
+// Overwrites argument `index` (of args()) from byte `from` to its end in the
+// process's own argument memory, which every local user can read as
+// /proc/<pid>/cmdline (and ps shows); args() keeps the whole text.
+void mask_arg(std::size_t index, std::size_t from);
+
 }  // namespace brevalon::process

@@ -245,6 +245,7 @@ rt::Task<void> Connection::run() {
 
     idle_ = buffer_.size() == 0;
     arm(core_->limits.header_timeout);
+    head_since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     auto ec = parse_buffered_head();
     while (ec == http::error::need_more) {
       const std::size_t size = beast::read_size(buffer_, 65536);
@@ -264,6 +265,7 @@ rt::Task<void> Connection::run() {
       ec = rec ? rec : parse_buffered_head();
     }
     idle_ = false;
+    head_since_.store(0, std::memory_order_relaxed);
     disarm();
     if (ec) {
       if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {

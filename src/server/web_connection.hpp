@@ -84,6 +84,9 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
   }
 
   void start_connection(int fd);
+  // Full, and a peer waits in the backlog: the connection that has waited
+  // longest for a request head is closed to give it its slot.
+  void make_room_for_waiting_peer();
   void begin_shutdown();
   rt::Task<std::string> accept_loop();
   void start_sweeping();
@@ -139,6 +142,21 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
     boost::system::error_code ec;
     socket_.close(ec);
   }
+  // Since when it waits for a request head (0: it does not): an idle
+  // keep-alive connection, or a peer whose head is still coming.
+  Clock::rep waiting_for_head_since() const { return head_since_.load(std::memory_order_relaxed); }
+  // Set by the server when it picks this connection to make room.
+  std::atomic<bool> making_room{false};
+  // On the connection's executor: closes it if it still waits for a head,
+  // so that its slot serves a peer waiting for one.
+  void close_for_waiting_peer() {
+    if (head_since_.load(std::memory_order_relaxed) == 0) {
+      making_room.store(false);
+      return;
+    }
+    boost::system::error_code ec;
+    socket_.close(ec);
+  }
   Clock::rep deadline() const { return deadline_.load(std::memory_order_relaxed); }
   asio::any_io_executor executor() { return socket_.get_executor(); }
 
@@ -185,6 +203,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   bool keep_alive_ = false;
   SessionFn upgrade_;
   std::atomic<Clock::rep> deadline_{0};
+  std::atomic<Clock::rep> head_since_{0};
   bool timed_out_ = false;
   bool idle_ = false;
 };

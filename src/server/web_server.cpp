@@ -8,6 +8,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,11 +87,36 @@ void Server::Core::start_connection(int fd) {
   asio::co_spawn(conn->executor(), conn->run(), asio::detached);
 }
 
+void Server::Core::make_room_for_waiting_peer() {
+  std::shared_ptr<Connection> longest;
+  {
+    std::lock_guard l(m);
+    Clock::rep since_longest = 0;
+    for (const auto& c : http_connections) {
+      const Clock::rep since = c->waiting_for_head_since();
+      if (since == 0 || c->making_room.load()) continue;
+      if (!longest || since < since_longest) {
+        longest = c;
+        since_longest = since;
+      }
+    }
+  }
+  if (!longest) return;
+  longest->making_room.store(true);
+  asio::post(longest->executor(), [longest] { longest->close_for_waiting_peer(); });
+}
+
 rt::Task<std::string> Server::Core::accept_loop() {
   for (;;) {
     if (stopping.load()) co_return std::string();
     if (open->load() >= max_open) {
-      // Full: leave further peers in the backlog until a connection ends.
+      // Full: further peers wait in the backlog until a connection ends. One
+      // waiting there is given the slot of a connection that waits for a
+      // request head (idle, or a head still coming) rather than waiting for
+      // that connection's head timeout, as a complete request would behind
+      // peers that stopped mid-head while sessions hold the other slots.
+      pollfd peer{listener.native_handle(), POLLIN, 0};
+      if (::poll(&peer, 1, 0) == 1 && (peer.revents & POLLIN) != 0) make_room_for_waiting_peer();
       co_await rt::sleep_for(10ms);
       continue;
     }

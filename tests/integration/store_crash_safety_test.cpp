@@ -2,6 +2,7 @@
 // never a torn one.
 #include "shell/services/file_settings_store.hpp"
 
+#include "support/running_program.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -120,6 +122,30 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
             << " completed saves, 0 torn files, " << left.size() << " temporaries left by killed saves, "
             << after.size() << " after the next start\n";
   ::munmap(completed, sizeof(std::atomic<long>));
+}
+
+TEST(StoreCrashSafety, AStartRemovesStaleTemporariesOfEveryStoreFileItNeedNotOpen) {
+  UserDirs dirs;
+  const auto dir = dirs.data_dir();
+  std::filesystem::create_directories(dir);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  std::vector<std::filesystem::path> stale;
+  for (const char* name : {".config.bin.Ab3xY9", ".auth.dat.Cd4zW8", ".audio.dat.Ef5vU7"}) {
+    stale.push_back(dir / name);
+    UserDirs::write(stale.back(), "partial");
+    std::filesystem::last_write_time(stale.back(), old);
+  }
+  const auto fresh = dir / ".audio.dat.Gh6tS6";  // a save of another instance, under way
+  UserDirs::write(fresh, "partial");
+
+  // A start that opens only "config.bin" (for the settings).
+  brevalon::testing::RunningProgram program(brevalon::testing::ProgramOptions::without_start_up());
+  const auto gone = [&] {
+    return std::none_of(stale.begin(), stale.end(), [](const auto& p) { return std::filesystem::exists(p); });
+  };
+  for (int i = 0; i < 1000 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const auto& p : stale) EXPECT_FALSE(std::filesystem::exists(p)) << p.filename();
+  EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
 }  // namespace

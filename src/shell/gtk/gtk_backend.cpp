@@ -823,11 +823,10 @@ void GtkBackend::host_open_external(const std::string& uri) {
   // Same rule and launchers as the page's opener; anything else (a file: or
   // javascript: target) stays unopened.
   if (!opener_allows(uri)) return;
-  // The launcher may take a while to hand over; the main loop must not wait.
-  std::thread([uri] {
-    if (Status s = launch_opener(uri, OpenerOptions{}); !s)
-      std::fprintf(stderr, "opening a link in the browser failed: %s\n", s.error().c_str());
-  }).detach();
+  // Only the start happens here; the child watcher waits for the launcher.
+  launch_opener(uri, OpenerOptions{}, [](const Status& s) {
+    if (!s) std::fprintf(stderr, "opening a link in the browser failed: %s\n", s.error().c_str());
+  });
 }
 
 Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowConfig& config, const WindowInit& init) {

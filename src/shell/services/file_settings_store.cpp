@@ -3,7 +3,10 @@
 #include "platform/atomic_file.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/paths.hpp"
+#include "platform/runtime.hpp"
 #include "platform/utf8.hpp"
+
+#include <boost/asio/post.hpp>
 
 #include <fstream>
 #include <map>
@@ -147,10 +150,20 @@ class FileStore : public Store {
 
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(std::string identifier) : identifier_(std::move(identifier)) {}
+FileSettingsStore::FileSettingsStore(std::string identifier, std::vector<std::string> known_files)
+    : identifier_(std::move(identifier)), known_files_(std::move(known_files)) {}
 
 Status FileSettingsStore::initialize(const AppHandle& app, const nlohmann::json&) {
   identifier_ = app.config().package.identifier;
+  auto dir = data_dir();
+  if (!dir || known_files_.empty()) return {};
+  std::vector<std::filesystem::path> paths;
+  for (const auto& name : known_files_)
+    if (is_plain_store_name(name)) paths.push_back(*dir / name);
+  // On the runtime: the start does not wait for the folder.
+  boost::asio::post(app.runtime().executor(), [paths = std::move(paths)] {
+    for (const auto& path : paths) files::sweep_stale_temporaries(path);
+  });
   return {};
 }
 

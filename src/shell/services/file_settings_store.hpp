@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace brevalon::shell {
 
@@ -18,8 +20,10 @@ bool is_plain_store_name(std::string_view name);
 class FileSettingsStore : public SettingsStore {
  public:
   // The identifier names the folder under the data home; initialize() takes
-  // it from the application's configuration.
-  explicit FileSettingsStore(std::string identifier = {});
+  // it from the application's configuration. What killed saves of the known
+  // files left behind is removed at start, whether or not the run opens them
+  // (a file's own leftovers go at its first open or write in any case).
+  explicit FileSettingsStore(std::string identifier = {}, std::vector<std::string> known_files = {});
   Status initialize(const AppHandle& app, const nlohmann::json& settings) override;
   Result<std::shared_ptr<Store>> open(std::string_view file_name) override;
   // The page's commands (settings_store_commands.cpp).
@@ -29,6 +33,7 @@ class FileSettingsStore : public SettingsStore {
 
  private:
   std::string identifier_;
+  std::vector<std::string> known_files_;
   std::mutex m_;
   std::map<std::string, std::shared_ptr<Store>, std::less<>> stores_;
 };

@@ -1,19 +1,16 @@
 #include "shell/services/opener.hpp"
 
+#include "platform/child_watch.hpp"
 #include "platform/os_error.hpp"
-
-#include <boost/asio/post.hpp>
+#include "platform/runtime.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 extern char** environ;
 
@@ -22,61 +19,54 @@ namespace {
 
 struct SpawnActions {
   posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
   SpawnActions() {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     // Our sockets and files (the local server's port among them) must not
     // live on in a browser the launcher starts.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    // Nor the signal mask of the runtime's workers, which block every signal
+    // (the browser would ignore a plain kill); ignored signals start at their
+    // defaults too.
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&fa); }
+  ~SpawnActions() {
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
 };
 
-// Collects launchers that were still running when their caller stopped
-// waiting, so none is left behind as a zombie. One thread, started with the
-// first such launcher, looks for ended ones a few times a second.
-class Reaper {
- public:
-  static Reaper& instance() {
-    static Reaper reaper;
-    return reaper;
-  }
-  void adopt(pid_t pid) {
-    std::lock_guard lock(m_);
-    pids_.push_back(pid);
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    cv_.notify_all();
-  }
-  ~Reaper() {
-    {
-      std::lock_guard lock(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
+// What the launcher's end (or its still running at the end of the wait) means.
+Status launcher_status(const std::string& name, const process::ChildOutcome& outcome) {
+  if (outcome.error != 0) return make_error("failed to wait for " + name + ": " + os_error_text(outcome.error));
+  if (!outcome.ended) return {};  // still busy: it has started
+  if (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) return {};
+  if (WIFEXITED(outcome.status))
+    return make_error(name + " could not open the address (exit status " + std::to_string(WEXITSTATUS(outcome.status)) +
+                      ")");
+  return make_error(name + " ended abnormally");
+}
 
- private:
-  void run() {
-    std::unique_lock lock(m_);
-    while (!stop_) {
-      std::erase_if(pids_, [](pid_t pid) {
-        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-        return done == pid || (done < 0 && errno == ECHILD);
-      });
-      if (pids_.empty())
-        cv_.wait(lock, [this] { return stop_ || !pids_.empty(); });
-      else
-        cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; });
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<pid_t> pids_;
-  bool stop_ = false;
-  std::thread thread_;
-};
+// The call's answer, on the runtime once the launcher has given its outcome.
+rt::Task<void> open_address(std::string url, OpenerOptions options, std::shared_ptr<InvokeResponder> responder) {
+  std::function<void(std::function<void(Status)>)> start = [&url, &options](std::function<void(Status)> done) {
+    launch_opener(url, options, std::move(done));
+  };
+  const Status s = co_await rt::await_external<Status>(std::move(start));
+  if (s)
+    responder->resolve("null");
+  else
+    responder->reject("failed to open the address: " + s.error());
+}
 
 }  // namespace
 
@@ -95,8 +85,7 @@ bool opener_allows(std::string_view url) {
   return false;
 }
 
-Status launch_opener(std::string_view url, const OpenerOptions& options) {
-  std::string last = "no program to open addresses was found";
+void launch_opener(std::string_view url, const OpenerOptions& options, std::function<void(Status)> done) {
   for (const auto& launcher : options.launchers) {
     if (launcher.empty()) continue;
     std::vector<std::string> args = launcher;
@@ -106,31 +95,16 @@ Status launch_opener(std::string_view url, const OpenerOptions& options) {
     argv.push_back(nullptr);
     SpawnActions actions;
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions.fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions.fa, &actions.attr, argv.data(), environ);
     if (rc == ENOENT) continue;  // not installed: try the next
-    if (rc != 0) return make_error("failed to start " + launcher[0] + ": " + os_error_text(rc));
-
-    const auto deadline = std::chrono::steady_clock::now() + options.wait;
-    int status = 0;
-    for (;;) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR)
-        return make_error("failed to wait for " + launcher[0] + ": " + os_error_text(errno));
-      if (std::chrono::steady_clock::now() >= deadline) {
-        // Still busy: it has started. It is collected once it ends.
-        Reaper::instance().adopt(pid);
-        return {};
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status))
-      return make_error(launcher[0] + " could not open the address (exit status " +
-                        std::to_string(WEXITSTATUS(status)) + ")");
-    return make_error(launcher[0] + " ended abnormally");
+    if (rc != 0) return done(make_error("failed to start " + launcher[0] + ": " + os_error_text(rc)));
+    process::ChildWatcher::shared().watch(
+        pid, options.wait, [name = launcher[0], done = std::move(done)](const process::ChildOutcome& outcome) {
+          done(launcher_status(name, outcome));
+        });
+    return;
   }
-  return make_error(last);
+  done(make_error("no program to open addresses was found"));
 }
 
 void ShellOpener::handle(PluginCall& call) {
@@ -143,14 +117,9 @@ void ShellOpener::handle(PluginCall& call) {
   // The address stays out of the texts: the page logs them, and the login
   // address carries its session id.
   if (!opener_allows(url)) return inv.responder->reject("the address is not allowed to be opened");
-  // Waiting for the launcher must not hold up the page's other calls.
-  boost::asio::post(inv.app.runtime().executor(), [url, options = options_, responder = inv.responder] {
-    Status s = launch_opener(url, options);
-    if (s)
-      responder->resolve("null");
-    else
-      responder->reject("failed to open the address: " + s.error());
-  });
+  // The launcher is waited for by the child watcher: the call's task sleeps
+  // meanwhile and no worker of the runtime is held.
+  inv.app.runtime().spawn(open_address(url, options_, inv.responder));
 }
 
 }  // namespace brevalon::shell

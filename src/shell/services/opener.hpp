@@ -7,6 +7,7 @@
 #include "shell/plugin.hpp"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ struct OpenerOptions {
   std::chrono::milliseconds wait{30000};
 };
 
-// Runs the first installed launcher with the address as one argument and
-// waits for it; an error when none starts or it reports failure.
-Status launch_opener(std::string_view url, const OpenerOptions& options);
+// Runs the first installed launcher with the address as one argument; `done`
+// gets the outcome once, when the launcher has ended or the wait is over (on
+// the thread that watches children), or at once when none starts: an error
+// when none starts or the launcher reports failure. Nobody's thread waits.
+void launch_opener(std::string_view url, const OpenerOptions& options, std::function<void(Status)> done);
 
 class ShellOpener : public Plugin {
  public:

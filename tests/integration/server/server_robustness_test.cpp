@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace brevalon::server_test {
@@ -113,13 +114,20 @@ TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
   server::web::Limits limits;
   limits.max_connections = 20;
   ShortLimitServer s(limits);
+  // Every slot busy with a request whose body is still coming: none can make room.
   std::vector<int> held;
-  for (int i = 0; i < 20; ++i) held.push_back(connect_loopback(s.port()));
-  // Make sure all 20 were taken before the next peer comes.
-  for (int fd : held) send_all(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  for (int i = 0; i < 20; ++i) {
+    held.push_back(connect_loopback(s.port()));
+    send_all(held.back(),
+             "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 27\r\n"
+             "Expect: 100-continue\r\nConnection: close\r\n\r\n");
+  }
+  // The server asks each for its body: all 20 were taken.
   for (int fd : held) {
     char buf[512];
-    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    ASSERT_THAT(std::string(buf, static_cast<std::size_t>(n)), StartsWith("HTTP/1.1 100 Continue"));
   }
   std::future<HttpReply> waiting = std::async(
       std::launch::async, [&] { return curl_request("GET", base_url(s.port()) + "/health", {}, nullptr, 10000); });
@@ -127,7 +135,50 @@ TEST(ServerRobustness, PeersBeyondTheConnectionLimitWaitForAFreeSlot) {
   ::close(held.back());
   held.pop_back();
   EXPECT_EQ(waiting.get().status, 200);
+  // The others' requests go on.
+  send_all(held.front(), R"({"command":"alert:trigger"})");
+  EXPECT_NE(read_all(held.front()).find("Alert triggered"), std::string::npos);
   for (int fd : held) ::close(fd);
+}
+
+TEST(ServerRobustness, AWaitingPeerTakesTheSlotOfTheLongestWaitForARequestHead) {
+  server::web::Limits limits;
+  limits.max_connections = 20;
+  ShortLimitServer s(limits);
+  // Half of the slots with requests whose body is coming, half with peers
+  // that stopped in the middle of a head; the oldest of those came first.
+  std::vector<int> bodies, heads;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = connect_loopback(s.port());
+    if (i % 2 == 0) {
+      heads.push_back(fd);
+      send_all(fd, "GET /health HTTP/1.1\r\nHost: x\r\n");
+    } else {
+      bodies.push_back(fd);
+      send_all(fd,
+               "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 27\r\n"
+               "Expect: 100-continue\r\nConnection: close\r\n\r\n");
+      char buf[512];
+      ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+    }
+  }
+  // Answered without waiting for a head timeout (30 s here).
+  const HttpReply health = curl_request("GET", base_url(s.port()) + "/health", {}, nullptr, 10000);
+  EXPECT_EQ(health.status, 200) << health.error;
+  // Its slot came from one of the heads that had stopped.
+  int closed = 0;
+  for (int fd : heads) {
+    char c;
+    if (::recv(fd, &c, 1, MSG_DONTWAIT) == 0) ++closed;
+  }
+  EXPECT_GE(closed, 1);
+  // The requests under way were not touched.
+  for (int fd : bodies) {
+    send_all(fd, R"({"command":"alert:trigger"})");
+    EXPECT_NE(read_all(fd).find("Alert triggered"), std::string::npos);
+  }
+  for (int fd : bodies) ::close(fd);
+  for (int fd : heads) ::close(fd);
 }
 
 // One WebSocket handshake; the status of the answer, 0 when none came in time.
@@ -141,41 +192,68 @@ int open_session(int fd) {
   return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : 0;
 }
 
-TEST(ServerRobustness, IdleWebSocketSessionsLeaveRoomForRequestsUnderADescriptorLimit) {
-  // The server runs in a process of its own whose descriptor limit is 1024
-  // and cannot be raised.
-  int to_parent[2], to_child[2];
-  ASSERT_EQ(::pipe(to_parent), 0);
-  ASSERT_EQ(::pipe(to_child), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(to_parent[0]);
-    ::close(to_child[1]);
-    const rlimit lim{1024, 1024};
-    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(2);
-    {
-      ShortLimitServer s{server::web::Limits{}};
-      const std::uint16_t port = s.port();
-      if (::write(to_parent[1], &port, sizeof port) != sizeof port) ::_exit(3);
-      char done;
-      (void)!::read(to_child[0], &done, 1);  // until the test is over
+// The server in a process of its own whose descriptor limit is 1024 and
+// cannot be raised; its peers are this process's.
+class ServerUnderDescriptorLimit {
+ public:
+  ServerUnderDescriptorLimit() {
+    int to_parent[2], to_child[2];
+    if (::pipe(to_parent) != 0 || ::pipe(to_child) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(to_parent[0]);
+      ::close(to_child[1]);
+      const rlimit lim{1024, 1024};
+      if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(2);
+      {
+        ShortLimitServer s{server::web::Limits{}};
+        const std::uint16_t port = s.port();
+        if (::write(to_parent[1], &port, sizeof port) != sizeof port) ::_exit(3);
+        char done;
+        (void)!::read(to_child[0], &done, 1);  // until the test is over
+      }
+      ::_exit(0);
     }
-    ::_exit(0);
+    ::close(to_parent[1]);
+    ::close(to_child[0]);
+    done_ = to_child[1];
+    if (pid_ > 0 && ::read(to_parent[0], &port_, sizeof port_) != static_cast<ssize_t>(sizeof port_)) port_ = 0;
+    ::close(to_parent[0]);
   }
-  ::close(to_parent[1]);
-  ::close(to_child[0]);
-  std::uint16_t port = 0;
-  ASSERT_EQ(::read(to_parent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  ~ServerUnderDescriptorLimit() {
+    ::close(done_);
+    if (pid_ <= 0) return;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ServerUnderDescriptorLimit(const ServerUnderDescriptorLimit&) = delete;
+  ServerUnderDescriptorLimit& operator=(const ServerUnderDescriptorLimit&) = delete;
+  std::uint16_t port() const { return port_; }
 
+ private:
+  pid_t pid_ = -1;
+  int done_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A connection whose reads give up after 2 s.
+int connect_impatient(std::uint16_t port) {
+  const int fd = connect_loopback(port);
+  timeval tv{2, 0};
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+TEST(ServerRobustness, IdleWebSocketSessionsLeaveRoomForRequestsUnderADescriptorLimit) {
+  ServerUnderDescriptorLimit server;
+  ASSERT_NE(server.port(), 0);
   // More sessions than the server has descriptors for.
   std::vector<int> fds;
   int opened = 0, refused = 0, unanswered = 0;
   for (int i = 0; i < 900 && unanswered == 0; ++i) {
-    const int fd = connect_loopback(port);
+    const int fd = connect_impatient(server.port());
     ASSERT_GE(fd, 0);
-    timeval tv{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     fds.push_back(fd);
     switch (open_session(fd)) {
       case 101: ++opened; break;
@@ -186,15 +264,44 @@ TEST(ServerRobustness, IdleWebSocketSessionsLeaveRoomForRequestsUnderADescriptor
   EXPECT_EQ(unanswered, 0) << "after " << opened << " sessions, a handshake got no answer";
   EXPECT_GE(opened, 600);
   EXPECT_GT(refused, 0);
-  const HttpReply health = curl_request("GET", base_url(port) + "/health", {}, nullptr, 5000);
+  const HttpReply health = curl_request("GET", base_url(server.port()) + "/health", {}, nullptr, 5000);
   EXPECT_EQ(health.status, 200) << "with " << opened << " idle sessions: " << health.error;
-
   for (int fd : fds) ::close(fd);
-  ::close(to_child[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ::close(to_parent[0]);
+}
+
+TEST(ServerRobustness, HalfSentRequestsBesideIdleSessionsKeepNoCompleteRequestWaitingUnderADescriptorLimit) {
+  ServerUnderDescriptorLimit server;
+  ASSERT_NE(server.port(), 0);
+  // Sessions until the server refuses one: all it allows beside the slots
+  // kept for plain requests.
+  std::vector<int> fds;
+  int opened = 0;
+  for (int status = 101; status == 101 && opened < 2000;) {
+    const int fd = connect_impatient(server.port());
+    ASSERT_GE(fd, 0);
+    status = open_session(fd);
+    if (status == 101) {
+      ++opened;
+      fds.push_back(fd);
+    } else {
+      ::close(fd);
+      ASSERT_EQ(status, 503) << "after " << opened << " sessions";
+    }
+  }
+  // Then more peers than those slots, each stopped in the middle of a head.
+  for (int i = 0; i < 100; ++i) {
+    fds.push_back(connect_impatient(server.port()));
+    ASSERT_GE(fds.back(), 0);
+    send_all(fds.back(), "GET /health HTTP/1.1\r\nHost: x\r\n");
+  }
+  // A complete request is answered as usual, not after a head timeout (30 s);
+  // the bound leaves room for a loaded machine.
+  const auto t0 = std::chrono::steady_clock::now();
+  const HttpReply health = curl_request("GET", base_url(server.port()) + "/health", {}, nullptr, 10000);
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(health.status, 200) << "with " << opened << " idle sessions and 100 half-sent requests: " << health.error;
+  std::printf("[ figures  ] %d idle sessions, 100 half-sent requests: first /health %.1f ms\n", opened, took);
+  for (int fd : fds) ::close(fd);
 }
 
 }  // namespace

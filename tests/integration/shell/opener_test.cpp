@@ -1,21 +1,35 @@
 // The shell opener with a browser of the test's own, registered through the
 // XDG desktop files and mimeapps.list of a private home.
 #include "shell/services/opener.hpp"
+#include "integration/server/server_test_support.hpp"
 #include "integration/support/service_shell.hpp"
 #include "support/user_dirs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace {
 
 using namespace brevalon;
 using brevalon::testing::UserDirs;
+
+// Starts the launcher and waits for the outcome.
+Status launch_and_wait(std::string_view url, const shell::OpenerOptions& options) {
+  auto outcome = std::make_shared<std::promise<Status>>();
+  auto got = outcome->get_future();
+  shell::launch_opener(url, options, [outcome](Status s) { outcome->set_value(std::move(s)); });
+  return got.get();
+}
 
 TEST(OpenerPattern, AdmitsOnlyMailTelAndWebAddresses) {
   struct Case {
@@ -113,7 +127,7 @@ TEST_F(OpenerTest, RefusesAddressesOutsideThePatternAndReportsLauncherFailures) 
 
   shell::OpenerOptions none;
   none.launchers = {{"brevalon-no-such-launcher"}};
-  EXPECT_EQ(shell::launch_opener("https://example.com", none).error(), "no program to open addresses was found");
+  EXPECT_EQ(launch_and_wait("https://example.com", none).error(), "no program to open addresses was found");
 }
 
 // The state letter of a process in /proc ('Z' for a zombie); none once it is gone.
@@ -133,7 +147,7 @@ TEST(OpenerLauncher, ALauncherStillRunningAfterTheWaitIsReapedWhenItEnds) {
   shell::OpenerOptions slow;
   slow.launchers = {{script.string()}};
   slow.wait = std::chrono::milliseconds(100);
-  ASSERT_TRUE(shell::launch_opener("https://example.com", slow));
+  ASSERT_TRUE(launch_and_wait("https://example.com", slow));
 
   pid_t pid = 0;
   for (int i = 0; i < 100 && pid == 0; ++i) {
@@ -147,6 +161,98 @@ TEST(OpenerLauncher, ALauncherStillRunningAfterTheWaitIsReapedWhenItEnds) {
     state = process_state(pid);
   }
   EXPECT_EQ(state, std::nullopt) << "the launcher is still there, state " << *state;
+}
+
+TEST(OpenerLauncher, TheLauncherStartsWithNoSignalBlocked) {
+  // Launchers are started from the runtime's workers, which block every signal;
+  // a browser that kept that mask would not end on a plain kill.
+  UserDirs dirs;
+  const auto mask = dirs.root() / "mask";
+  const auto script = dirs.root() / "launcher.sh";
+  // What a program the launcher hands over to (by exec) starts with.
+  std::ofstream(script) << "#!/bin/sh\nexec grep SigBlk /proc/self/status > '" << mask.string() << "'\n";
+  ::chmod(script.c_str(), 0755);
+  shell::OpenerOptions options;
+  options.launchers = {{script.string()}};
+  std::thread([&] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    EXPECT_TRUE(launch_and_wait("https://example.com", options));
+  }).join();
+  EXPECT_EQ(UserDirs::read(mask), "SigBlk:\t0000000000000000\n");
+}
+
+// Launchers that stay in the foreground (a browser that gio or xdg-open
+// starts may) keep their calls waiting, never the rest of the program.
+TEST(OpenerLauncher, PendingLaunchersLeaveThePageAndTheLocalServerAnswering) {
+  using Clock = std::chrono::steady_clock;
+  UserDirs dirs;
+  const auto bin = dirs.root() / "bin";
+  std::filesystem::create_directories(bin);
+  const auto pid_list = dirs.root() / "launchers";
+  // First on PATH, in place of gio: notes its process id and stays.
+  std::ofstream(bin / "gio") << "#!/bin/sh\necho $$ >> '" << pid_list.string() << "'\nexec sleep 120\n";
+  ::chmod((bin / "gio").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  dirs.env().set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  const auto launcher_pids = [&] {
+    std::vector<pid_t> pids;
+    std::istringstream in(UserDirs::read(pid_list));
+    for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+    return pids;
+  };
+
+  brevalon::testing::RunningProgram program(
+      brevalon::testing::ProgramOptions::without_start_up(default_desktop_config()));
+  // Before the program goes, so that no launcher is left behind on a failure.
+  struct EndLaunchers {
+    std::function<std::vector<pid_t>()> pids;
+    ~EndLaunchers() {
+      for (pid_t pid : pids()) ::kill(pid, SIGTERM);
+    }
+  } end_launchers{launcher_pids};
+  const shell::AppHandle app = program.app();
+  ASSERT_TRUE(app.runtime().block_on(server::start_local_server(app, 0)).ok());
+  const std::uint16_t port = server::last_bound_port();
+
+  constexpr int kLaunchers = 50;
+  std::vector<std::future<shell::HeadlessReply>> opens;
+  for (int i = 0; i < kLaunchers; ++i)
+    opens.push_back(program.start("plugin:shell|open", {{"url", "https://example.com/" + std::to_string(i)}}));
+
+  // Every launcher runs at once.
+  EXPECT_TRUE(server_test::eventually([&] { return launcher_pids().size() == kLaunchers; }, std::chrono::seconds(20)))
+      << launcher_pids().size() << " launchers started";
+
+  // The page and local clients are answered as usual, in milliseconds; the
+  // bound leaves room for a loaded machine and is far below the launchers' 30 s.
+  const auto t0 = Clock::now();
+  auto state = std::async(std::launch::async, [&] {
+    auto r = server_test::curl_request("GET", server_test::base_url(port) + "/state", {}, nullptr, 10000);
+    return std::pair(r, Clock::now());
+  });
+  auto config = program.start("get_config");
+  ASSERT_EQ(config.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "get_config waits";
+  const auto config_time = Clock::now() - t0;
+  EXPECT_TRUE(config.get().ok);
+  const auto [state_reply, state_end] = state.get();
+  EXPECT_EQ(state_reply.status, 200) << state_reply.error;
+
+  // Their calls wait for them.
+  for (auto& f : opens) EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::printf("[ figures  ] %d pending launchers: get_config %.1f ms, GET /state %.1f ms\n", kLaunchers,
+              ms(config_time), ms(state_end - t0));
+
+  // Each call is answered once its launcher ends.
+  for (pid_t pid : launcher_pids()) ::kill(pid, SIGTERM);
+  for (auto& f : opens) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(f.get().error, "failed to open the address: gio ended abnormally");
+  }
+  app.runtime().block_on(server::stop_local_server());
 }
 
 }  // namespace

@@ -68,14 +68,53 @@ TEST(DeepLinkCommands, GetCurrentAnswersTheStartUpLink) {
   for (const Case& c :
        {Case{{"prog", link}, nlohmann::json::array({link}).dump()}, Case{{"prog", "https://example.com/"}, "null"},
         Case{{"prog", link, "--more"}, "null"}, Case{{"prog"}, "null"}}) {
+    std::vector<std::string> memory = c.argv;  // the service writes into it
     std::vector<char*> argv;
-    for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : memory) argv.push_back(a.data());
     process::set_args(static_cast<int>(argv.size()), argv.data());
     UserDirs dirs;
     test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
       b.plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>());
     });
     EXPECT_EQ(shell.call("plugin:deep-link|get_current").json, c.want) << c.argv.size();
+  }
+  process::set_args(0, nullptr);
+}
+
+TEST(DeepLinkCommands, TheQueryOfALinkArgumentIsHiddenInTheArgumentMemory) {
+  // What the process list shows of the arguments, once the service has read them.
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+  };
+  const std::string link = "brevlon:/auth/callback?token=SECRET&twitch_username=me";
+  for (const Case& c : {
+           Case{{link}, {"brevlon:/auth/callback?" + std::string(31, '*')}},
+           Case{{"BREVLON://x/auth/callback#token=SECRET"}, {"BREVLON://x/auth/callback#" + std::string(12, '*')}},
+           Case{{" brev\tlon:/auth/callback?token=S"}, {" brev\tlon:/auth/callback?*******"}},
+           // Not taken up, yet a token all the same.
+           Case{{link, "--more"}, {"brevlon:/auth/callback?" + std::string(31, '*'), "--more"}},
+           Case{{"brevlon:/auth/callback?token=S\xff"}, {"brevlon:/auth/callback?********"}},
+           // Nothing of ours.
+           Case{{"https://example.com/?token=S"}, {"https://example.com/?token=S"}},
+           Case{{"brevlon:/auth/callback"}, {"brevlon:/auth/callback"}},
+           Case{{"xbrevlon:/a?token=S"}, {"xbrevlon:/a?token=S"}},
+       }) {
+    std::vector<std::string> memory = c.args;
+    memory.insert(memory.begin(), "prog");
+    std::vector<char*> argv;
+    for (auto& a : memory) argv.push_back(a.data());
+    process::set_args(static_cast<int>(argv.size()), argv.data());
+    UserDirs dirs;
+    test::ServiceShell shell(test::test_config("https://api.brevalon.app"), [](shell::ShellBuilder& b) {
+      b.plugin<shell::DeepLinkService>(std::make_shared<shell::ArgvDeepLinkService>());
+    });
+    const std::vector<std::string> shown(memory.begin() + 1, memory.end());
+    EXPECT_EQ(shown, c.shown) << c.args[0];
+    // The service keeps what it read.
+    if (c.args.size() == 1 && c.args[0] == link) {
+      EXPECT_EQ(shell.call("plugin:deep-link|get_current").json, nlohmann::json::array({link}).dump());
+    }
   }
   process::set_args(0, nullptr);
 }
