@@ -85,8 +85,12 @@ describe("editor actions", () => {
       ["b", 10, "group-42"],
       ["c", 12, "group-42"],
     ]);
-    // groupId was absent before: only the three reorders are recorded
-    expect(m.undoStack.map((e) => e.type)).toEqual(["element:reorder", "element:reorder", "element:reorder"]);
+    // one undo step: the record, then per member its groupId and its place
+    expect(m.undoStack.map((e) => e.type)).toEqual(["batch"]);
+    expect((m.undoStack[0].payload.commands as Array<{ type: string }>).map((c) => c.type)).toEqual([
+      "group:add",
+      ...["c", "a", "b"].flatMap(() => ["element:property", "element:reorder"]),
+    ]);
   });
 
   it("grouping needs two elements", () => {
@@ -102,7 +106,7 @@ describe("deleting, dissolving, hiding", () => {
     groups: [{ id: "g", name: "G", locked: true }],
   });
 
-  it("deleting the last member drops the group; undo brings the element back without it", () => {
+  it("deleting the last member drops the group; undo brings the element back into it", () => {
     const { m, sent } = managerWithLog();
     let doc = deleteElement(grouped(), "a", m);
     expect(doc.groups).toHaveLength(1);
@@ -111,18 +115,19 @@ describe("deleting, dissolving, hiding", () => {
     expect(sent.map(([e]) => e)).toEqual(["element:delete", "element:delete"]);
     const back = applyCommand(doc, m.undo()!);
     expect(back.elements.at(-1)).toMatchObject({ id: "b", groupId: "g" });
-    expect(back.groups).toEqual([]);
+    expect(back.groups).toEqual(grouped().groups);
+    expect(sent.map(([e]) => e)).toEqual(["element:delete", "element:delete", "element:add"]);
     expect(deleteElement(doc, "missing", m)).toBe(doc);
   });
 
-  it("ungrouping records one groupId removal per member and drops the record", () => {
+  it("ungrouping sends one groupId removal per member and drops the record, as one undo step", () => {
     const { m, sent } = managerWithLog();
     const doc = ungroup(grouped(), "g", m);
     expect(doc.elements.map((e) => e.groupId)).toEqual([undefined, undefined, undefined]);
     expect("groupId" in doc.elements[0]).toBe(false);
     expect(doc.groups).toEqual([]);
     expect(sent.map(([, p]) => [p.elementId, p.property, p.value])).toEqual([["a", "groupId", undefined], ["b", "groupId", undefined]]);
-    expect(m.undoStack).toHaveLength(2);
+    expect(m.undoStack).toHaveLength(1);
   });
 
   it("the first hide of an element is recorded (absent counts as shown); a group toggles through group:toggle", () => {

@@ -52,7 +52,10 @@ export function addElement(
   return { doc: { ...doc, elements: [...doc.elements, element] }, element };
 }
 
-/** Groups the selection: members rise above everything, keeping their order. */
+/**
+ * Groups the selection: members rise above everything, keeping their order. One undo
+ * step, which also takes the group record out again.
+ */
 export function groupSelection(
   doc: EditorDocument,
   sel: Selection,
@@ -61,20 +64,23 @@ export function groupSelection(
 ): { doc: EditorDocument; group: ElementGroup; count: number } | null {
   const ids = selectionSet(sel);
   if (ids.length < 2) return null;
-  const group: ElementGroup = { id: `group-${now()}`, name: `Group ${doc.groups.length + 1}`, locked: true };
-  const top = Math.max(0, ...doc.elements.map((el) => el.zIndex ?? 0));
   const members = doc.elements
     .map((el, index) => ({ el, index }))
     .filter(({ el }) => ids.includes(el.id))
     .sort((a, b) => (b.el.zIndex ?? 0) - (a.el.zIndex ?? 0) || a.index - b.index)
     .map(({ el }) => el);
+  const group: ElementGroup = { id: `group-${now()}`, name: `Group ${doc.groups.length + 1}`, locked: true };
+  const top = Math.max(0, ...doc.elements.map((el) => el.zIndex ?? 0));
   const n = members.length;
   const changed = new Map<string, OverlayElement>();
-  members.forEach((el, k) => {
-    const zIndex = top + n - k;
-    changed.set(el.id, { ...el, groupId: group.id, zIndex });
-    manager.setProperty(el.id, "groupId", group.id, el.groupId);
-    manager.reorderElement(el.id, zIndex, el.zIndex ?? 0);
+  manager.batch(() => {
+    manager.addGroupRecord(group);
+    members.forEach((el, k) => {
+      const zIndex = top + n - k;
+      changed.set(el.id, { ...el, groupId: group.id, zIndex });
+      manager.setMembership(el.id, group.id, el.groupId);
+      manager.reorderElement(el.id, zIndex, el.zIndex ?? 0);
+    });
   });
   return {
     doc: { elements: doc.elements.map((el) => changed.get(el.id) ?? el), groups: [...doc.groups, group] },
@@ -83,28 +89,38 @@ export function groupSelection(
   };
 }
 
-/** Removes an element and records it whole; a group left without members loses its record. */
+/**
+ * Removes an element and records it whole. A group left without members loses its record
+ * in the same undo step, so an undo brings the element back into its group.
+ */
 export function deleteElement(doc: EditorDocument, id: string, manager: OverlayCommandManager): EditorDocument {
   const gone = doc.elements.find((el) => el.id === id);
   if (!gone) return doc;
   const elements = doc.elements.filter((el) => el.id !== id);
-  manager.deleteElement(id, gone);
-  // Not sent, not recorded: an undo brings the element back with a groupId that names no group.
-  const emptied = gone.groupId && !elements.some((el) => el.groupId === gone.groupId);
-  return { elements, groups: emptied ? doc.groups.filter((g) => g.id !== gone.groupId) : doc.groups };
+  const emptied = gone.groupId && !elements.some((el) => el.groupId === gone.groupId) ? doc.groups.find((g) => g.id === gone.groupId) : undefined;
+  manager.batch(() => {
+    manager.deleteElement(id, gone);
+    if (emptied) manager.removeGroupRecord(emptied);
+  });
+  return { elements, groups: emptied ? doc.groups.filter((g) => g !== emptied) : doc.groups };
 }
 
-/** Dissolves a group: every member loses its groupId (recorded), the record goes (not sent). */
+/** Dissolves a group in one undo step: every member loses its groupId (sent), the record goes (not sent). */
 export function ungroup(doc: EditorDocument, groupId: string, manager: OverlayCommandManager): EditorDocument {
-  if (!doc.groups.some((g) => g.id === groupId)) return doc;
-  const elements = doc.elements.map((el) => {
-    if (el.groupId !== groupId) return el;
-    const rest = { ...el };
-    delete rest.groupId;
-    manager.setProperty(el.id, "groupId", undefined, groupId);
-    return rest;
+  const group = doc.groups.find((g) => g.id === groupId);
+  if (!group) return doc;
+  let elements = doc.elements;
+  manager.batch(() => {
+    elements = doc.elements.map((el) => {
+      if (el.groupId !== groupId) return el;
+      const rest = { ...el };
+      delete rest.groupId;
+      manager.setMembership(el.id, undefined, groupId);
+      return rest;
+    });
+    manager.removeGroupRecord(group);
   });
-  return { elements, groups: doc.groups.filter((g) => g.id !== groupId) };
+  return { elements, groups: doc.groups.filter((g) => g !== group) };
 }
 
 /** Changes a group record only (locking, renaming): neither sent nor recorded. */

@@ -124,7 +124,7 @@ export function GroupBlock({ group, position, members, last, expanded, selected,
   const { t } = useTranslation("common");
   const hidden = group.hidden === true;
   const draggedRow = drag.dragging !== null ? drag.list[drag.dragging] : undefined;
-  const draggedLoose = draggedRow !== undefined && !draggedRow.groupId;
+  const draggedLoose = draggedRow !== undefined && drag.loose(draggedRow);
   const into = drag.target?.type === "into-group" && drag.target.id === group.id;
   const Chevron = expanded ? "▼" : "▶";
 

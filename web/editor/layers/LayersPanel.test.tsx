@@ -9,7 +9,7 @@ const el = (id: string, zIndex: number, extra: Partial<OverlayElement> = {}): Ov
   id, type: "shape", name: `name-${id}`, x: 0, y: 0, width: 10, height: 10, zIndex, ...extra,
 });
 
-// Sorted list: m1 (0), m2 (1), lost (2), c (3), b (4), a (5); "lost" names a missing group and is not listed.
+// Sorted list: m1 (0), m2 (1), lost (2), c (3), b (4), a (5); "lost" names a missing group and is listed on its own.
 const elements = [el("a", 0), el("b", 1), el("c", 2), el("m2", 4, { groupId: "g1" }), el("m1", 5, { groupId: "g1" }), el("lost", 3, { groupId: "gone" })];
 const groups: ElementGroup[] = [{ id: "g1", name: "Logo group", locked: true }];
 const ORDER = ["m1", "m2", "lost", "c", "b", "a"];
@@ -67,6 +67,7 @@ const dragCases: DragCase[] = [
   ["list drop on the zone before a group", listDrag(3), null, () => screen.getByTestId("zone-before"), "drop", [["onListDrop", 3, 0, LIST], ["onListDragEnd"]]],
   ["list drop on the zone after a group", listDrag(4), null, () => screen.getByTestId("zone-after"), "drop", [["onListDrop", 4, 2, LIST], ["onListDragEnd"]]],
   ["an ungrouped row dropped on a header joins the group", listDrag(3), null, header, "drop", [["onAddToGroup", "c", "g1"], ["onListDragEnd"]]],
+  ["a row of a missing group dropped on a header joins the group", listDrag(2), null, header, "drop", [["onAddToGroup", "lost", "g1"], ["onListDragEnd"]]],
   ["a group dropped on its own header does nothing", listDrag(0), null, header, "drop", []],
   ["drag end of a row", listDrag(3), null, () => row("c"), "dragEnd", [["onListDragEnd"]]],
   ["drag end of a header, also after a release outside the list", listDrag(0), null, header, "dragEnd", [["onListDragEnd"]]],
@@ -133,11 +134,15 @@ describe("layers panel drag and drop", () => {
 });
 
 describe("layers panel rows", () => {
-  it("lists top first with positions in the whole list, members in their block", () => {
+  it("lists top first with positions in the whole list, members in their block, members of a missing group as rows", () => {
     setup();
-    expect(screen.getAllByTestId("layer-row").map((r) => r.textContent)).toEqual(["#4name-cShape", "#5name-bShape", "#6name-aShape"]);
+    expect(screen.getAllByTestId("layer-row").map((r) => r.textContent)).toEqual([
+      "#3name-lostShape",
+      "#4name-cShape",
+      "#5name-bShape",
+      "#6name-aShape",
+    ]);
     expect(screen.getAllByTestId("member-row").map((r) => r.getAttribute("data-element-row"))).toEqual(["m1", "m2"]);
-    expect(row("lost")).toBeNull();
     expect(within(header()).getByText("2")).toBeTruthy();
   });
 

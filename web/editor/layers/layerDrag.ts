@@ -19,6 +19,8 @@ export interface LayerDrag {
   /** The group drag in progress, when a member is being dragged. */
   group: GroupDragState | null;
   target: DropTarget | null;
+  /** The element is listed outside any group (it has none, or its group is missing). */
+  loose: (el: OverlayElement) => boolean;
   setTarget: (target: DropTarget | null) => void;
 }
 
