@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { Route, Routes, UNSAFE_createMemoryHistory } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -285,6 +285,79 @@ describe("OverlayEditor, keys", () => {
     input.remove();
     expect(socket.sent.map(([e]) => e)).toEqual(["element:move", "element:move", "element:move"]);
     expect(drawn("a")!.style.top).toBe("51px");
+  });
+});
+
+describe("OverlayEditor, selection after a change", () => {
+  const twoShapesAndAGroup = {
+    data: {
+      overlay: {
+        name: "S",
+        projectId: "p1",
+        data: {
+          elements: [
+            { id: "s1", type: "shape", name: "One", x: 0, y: 0, width: 80, height: 80, zIndex: 3 },
+            { id: "s2", type: "shape", name: "Two", x: 100, y: 0, width: 80, height: 80, zIndex: 2 },
+            { id: "m1", type: "shape", name: "M1", x: 0, y: 200, width: 80, height: 80, zIndex: 1, groupId: "g" },
+            { id: "m2", type: "shape", name: "M2", x: 100, y: 200, width: 80, height: 80, zIndex: 0, groupId: "g" },
+          ],
+          groups: [{ id: "g", name: "Group 1", locked: true }],
+        },
+      },
+    },
+  };
+  const layerRow = (id: string) => document.querySelector<HTMLElement>(`[data-element-row="${id}"]`)!;
+  const undo = () => fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  const redo = () => fireEvent.keyDown(window, { key: "y", ctrlKey: true });
+  const hint = () => screen.queryByText("Select an element to edit its properties");
+
+  it.each<[string, () => void, () => void]>([
+    [
+      "an undo that removes one of two selected shapes leaves one selected: nothing to group",
+      () => {
+        fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+        fireEvent.click(screen.getByText("Add Shape"));
+        fireEvent.click(layerRow("s1"), { ctrlKey: true });
+        expect(screen.getByRole("button", { name: "Group 2 elements" })).toBeTruthy();
+        undo();
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: /^Group \d+ elements$/ })).toBeNull();
+      },
+    ],
+    [
+      "ungrouping the selected group leaves no group selected",
+      () => {
+        fireEvent.click(screen.getByTestId("group-header"));
+        expect(screen.getByRole("button", { name: "Save Group Asset" })).toBeTruthy();
+        fireEvent.click(within(screen.getByTestId("group-header")).getByRole("button", { name: "removeGroup" }));
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: "Save Group Asset" })).toBeNull();
+        expect(hint()).toBeTruthy();
+      },
+    ],
+    [
+      "a redo that deletes the selected element again",
+      () => {
+        fireEvent.click(within(layerRow("s2")).getByRole("button", { name: "deleteElement" }));
+        undo();
+        fireEvent.click(layerRow("s1"));
+        fireEvent.click(layerRow("s2"), { ctrlKey: true });
+        expect(screen.getByRole("button", { name: "Group 2 elements" })).toBeTruthy();
+        redo();
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: /^Group \d+ elements$/ })).toBeNull();
+        expect(screen.getByDisplayValue("One")).toBeTruthy();
+      },
+    ],
+  ])("%s", async (_label, act_, check) => {
+    api.overlaysApi.getOverlay.mockResolvedValue(twoShapesAndAGroup);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("m2")).not.toBeNull());
+    act_();
+    check();
   });
 });
 

@@ -93,9 +93,11 @@ describe("editor actions", () => {
     ]);
   });
 
-  it("grouping needs two elements", () => {
+  it("grouping needs two elements that exist", () => {
     const { m } = managerWithLog();
     expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["a"], selectedGroup: null }, m)).toBeNull();
+    expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["gone"], selectedGroup: null }, m)).toBeNull();
+    expect(m.undoStack).toEqual([]);
     expect(selectionSet({ selectedElement: "a", selectedElements: ["b", "a"], selectedGroup: null })).toEqual(["a", "b"]);
   });
 });

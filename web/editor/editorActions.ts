@@ -63,12 +63,13 @@ export function groupSelection(
   now: () => number = Date.now,
 ): { doc: EditorDocument; group: ElementGroup; count: number } | null {
   const ids = selectionSet(sel);
-  if (ids.length < 2) return null;
+  // Only elements the document holds count: the selection may name one an undo took away.
   const members = doc.elements
     .map((el, index) => ({ el, index }))
     .filter(({ el }) => ids.includes(el.id))
     .sort((a, b) => (b.el.zIndex ?? 0) - (a.el.zIndex ?? 0) || a.index - b.index)
     .map(({ el }) => el);
+  if (members.length < 2) return null;
   const group: ElementGroup = { id: `group-${now()}`, name: `Group ${doc.groups.length + 1}`, locked: true };
   const top = Math.max(0, ...doc.elements.map((el) => el.zIndex ?? 0));
   const n = members.length;
