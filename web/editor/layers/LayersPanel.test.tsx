@@ -3,6 +3,8 @@ import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 import { NO_GROUP_DRAG, NO_LIST_DRAG, type GroupDragState, type LayersPanelProps, type ListDragState } from "../panels";
+import { reorderList } from "./layerReorder";
+import { sortedLayers } from "./layerRows";
 import { LayersPanel } from "./LayersPanel";
 
 const el = (id: string, zIndex: number, extra: Partial<OverlayElement> = {}): OverlayElement => ({
@@ -130,6 +132,44 @@ describe("layers panel drag and drop", () => {
     fireEvent.dragStart(row("c"), { dataTransfer: { setData, effectAllowed: "" } });
     expect(setData).toHaveBeenCalledWith("application/x-brevalon-layer", "c");
     expect(setData).not.toHaveBeenCalledWith("text/plain", expect.anything());
+  });
+});
+
+describe("layers panel drop zones, both directions", () => {
+  // a b [g: m1 m2] c d [h: p1 p2] e, top first
+  const ids = ["a", "b", "m1", "m2", "c", "d", "p1", "p2", "e"];
+  const member: Record<string, string> = { m1: "g", m2: "g", p1: "h", p2: "h" };
+  const doc = {
+    elements: ids.map((id, i) => el(id, ids.length - 1 - i, member[id] ? { groupId: member[id] } : {})),
+    groups: [
+      { id: "g", name: "G", locked: true },
+      { id: "h", name: "H", locked: true },
+    ],
+  };
+  const zone = (group: string, which: "before" | "after") =>
+    within(document.querySelector<HTMLElement>(`[data-group-id="${group}"]`)!).getByTestId(`zone-${which}`);
+
+  it.each<[string, number, string, "before" | "after", string]>([
+    ["a down before g", 0, "g", "before", "b a m1 m2 c d p1 p2 e"],
+    ["a down after g", 0, "g", "after", "b m1 m2 a c d p1 p2 e"],
+    ["c down before h", 4, "h", "before", "a b m1 m2 d c p1 p2 e"],
+    ["c down after h", 4, "h", "after", "a b m1 m2 d p1 p2 c e"],
+    ["e up before g", 8, "g", "before", "a b e m1 m2 c d p1 p2"],
+    ["e up after g", 8, "g", "after", "a b m1 m2 e c d p1 p2"],
+    ["c up before g", 4, "g", "before", "a b c m1 m2 d p1 p2 e"],
+    ["b onto the zone just below it", 1, "g", "before", "a b m1 m2 c d p1 p2 e"],
+    ["c onto the zone just above it", 4, "g", "after", "a b m1 m2 c d p1 p2 e"],
+    ["group g down before h", 2, "h", "before", "a b c d m1 m2 p1 p2 e"],
+    ["group g down after h", 2, "h", "after", "a b c d p1 p2 m1 m2 e"],
+    ["group h up before g", 6, "g", "before", "a b p1 p2 m1 m2 c d e"],
+    ["group h up after g", 6, "g", "after", "a b m1 m2 p1 p2 c d e"],
+  ])("%s", (_name, from, group, which, expected) => {
+    const { calls } = setup({ ...doc, listDragState: listDrag(from) });
+    fireEvent.drop(zone(group, which));
+    const drop = calls.find((c) => c[0] === "onListDrop")!;
+    const [, dragFrom, to, list] = drop as [string, number, number, OverlayElement[]];
+    const next = reorderList(doc, dragFrom, to, list, { reorderElement: () => {}, setProperty: () => {} }) ?? doc;
+    expect(sortedLayers(next.elements).map((e) => e.id).join(" ")).toBe(expected);
   });
 });
 

@@ -3,6 +3,7 @@ import type { EditorDocument } from "../applyCommand";
 import { OverlayCommandManager, type Payload } from "../OverlayCommandManager";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 import { buildLayerRows, sortedLayers } from "./layerRows";
+import { zoneDropIndex } from "./layerDrag";
 import { addToGroup, removeFromGroup, reorderList, swapInGroup } from "./layerReorder";
 
 const el = (id: string, zIndex: number | undefined, groupId?: string): OverlayElement => ({
@@ -64,7 +65,7 @@ const cases: Row[] = [
   ["an element dropped on a member row moves there without joining", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
     (d, m) => reorderList(d, 0, 2, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
   ["the zone after the group puts the element below it", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
-    (d, m) => reorderList(d, 0, 3, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
+    (d, m) => reorderList(d, 0, zoneDropIndex(0, 3, true), list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
   ["an element of a missing group moves alone", [el("a", 3), el("lost", 2, "gone"), el("lost2", 1, "gone")],
     (d, m) => reorderList(d, 1, 0, list(d), m), ["lost:2/gone", "a:1", "lost2:0/gone"], 3],
   ["a drop on its own place changes nothing", [el("a", 0), el("b", 1)],
