@@ -55,7 +55,11 @@ export class OverlayCommandManager {
   emit(type: string, payload: Payload): void {
     const socket = this.socket;
     if (LOCAL_ONLY.has(type) || !socket || !socket.connected || !this.overlayId) return;
-    socket.emit(type, defined(payload));
+    const out = defined(payload);
+    // A command made before the overlay had an id (a new overlay before its first save) goes
+    // out under the id it has now, or live viewers would never see its undo or redo.
+    if (out.overlayId === "") out.overlayId = this.overlayId;
+    socket.emit(type, out);
   }
 
   execute(type: string, payload: Payload, inverse: EditorCommand): void {

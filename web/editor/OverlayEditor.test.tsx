@@ -515,6 +515,25 @@ describe("OverlayEditor, new overlay of a project", () => {
     openWindow.mockRestore();
   });
 
+  it("an undo after the first save reaches the live channel under the new overlay's id", async () => {
+    api.overlaysApi.createOverlay.mockResolvedValue({ data: { overlay: { id: "new1" } } });
+    open("/overlay/new?project=p1");
+    addTextByMenu();
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(sockets).toHaveLength(1));
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(document.querySelectorAll("[data-element-id]")).toHaveLength(0);
+    expect(socket.sent.map(([e, p]) => [e, (p as { overlayId: string }).overlayId])).toEqual([
+      ["overlay:join", "new1"],
+      ["element:delete", "new1"],
+    ]);
+  });
+
   it("refuses a file that is not a picture before any request", async () => {
     open("/overlay/new?project=p1");
     // the upload control belongs to a selected picture
