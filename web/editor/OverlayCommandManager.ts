@@ -138,6 +138,10 @@ export class OverlayCommandManager {
     this.emit("element:rotate", { overlayId: this.overlayId, elementId, rotation });
   }
 
+  emitProperty(elementId: string, property: string, value: unknown): void {
+    this.emit("element:property", { overlayId: this.overlayId, elementId, property, value });
+  }
+
   emitOverlayUpdate(overlayData: OverlayData): void {
     this.emit("overlay:update", { overlayId: this.overlayId, overlayData });
   }

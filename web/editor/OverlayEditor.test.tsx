@@ -408,6 +408,85 @@ describe("OverlayEditor, leaving", () => {
   });
 });
 
+describe("OverlayEditor, what is no edit", () => {
+  const withPicture = {
+    data: {
+      overlay: {
+        name: "P",
+        projectId: "p1",
+        data: {
+          elements: [
+            { id: "t1", type: "text", name: "Text 1", x: 0, y: 0, width: 300, height: 120, content: "Hello", zIndex: 1 },
+            { id: "i1", type: "image", name: "Pic", x: 0, y: 200, width: 150, height: 150, src: "https://cdn.test/p.png", zIndex: 0 },
+          ],
+        },
+      },
+    },
+  };
+  const picture = () => drawn("i1")!.querySelector("img")!;
+
+  it.each<[string, () => Promise<void> | void]>([
+    [
+      "a picture reporting its natural size",
+      () => {
+        Object.defineProperties(picture(), { naturalWidth: { value: 400 }, naturalHeight: { value: 200 } });
+        fireEvent.load(picture());
+      },
+    ],
+    [
+      "leaving the in-place editor without typing",
+      async () => {
+        fireEvent.doubleClick(drawn("t1")!);
+        const editor = await screen.findByTestId("inplace-editor");
+        Object.defineProperty(editor, "innerText", { get: () => editor.textContent });
+        fireEvent.blur(editor);
+      },
+    ],
+    [
+      "pressing the fit button that is already active",
+      () => {
+        fireEvent.click(document.querySelector<HTMLElement>('[data-element-row="i1"]')!);
+        fireEvent.click(screen.getByRole("button", { name: "Keep Ratio" }));
+      },
+    ],
+  ])("%s: nothing to undo, nothing unsaved", async (_label, run) => {
+    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("i1")).not.toBeNull());
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    await run();
+    const sentBefore = socket.sent.length;
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(socket.sent.slice(sentBefore)).toEqual([]);
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    await screen.findByText("Project page");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+  });
+
+  it("the natural size is still taken and sent live", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("i1")).not.toBeNull());
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    Object.defineProperties(picture(), { naturalWidth: { value: 400 }, naturalHeight: { value: 200 } });
+    fireEvent.load(picture());
+    expect(socket.sent.slice(1)).toEqual([
+      ["element:property", { overlayId: "ov1", elementId: "i1", property: "naturalWidth", value: 400 }],
+      ["element:property", { overlayId: "ov1", elementId: "i1", property: "naturalHeight", value: 200 }],
+    ]);
+    // drawn fitted now: 150 × 75 in the middle of its 150 × 150 box
+    await waitFor(() => expect(picture().parentElement!.style.height).toBe("75px"));
+  });
+});
+
 describe("OverlayEditor, OBS link", () => {
   const clipboard = Object.getOwnPropertyDescriptor(navigator, "clipboard");
   afterEach(() => {

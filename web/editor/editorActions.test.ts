@@ -63,6 +63,18 @@ describe("editor actions", () => {
     expect(updateElement(doc, "missing", { content: "x" }, m)).toBe(doc);
   });
 
+  it.each<[string, Partial<OverlayElement>]>([
+    ["the same text again (a blur without typing)", { content: "old" }],
+    ["the fit it already has", { objectFit: "contain" }],
+    ["removing a field it does not have", { alertTemplateId: undefined }],
+  ])("a change to %s is no change: nothing sent, recorded or replaced", (_label, changes) => {
+    const { m, sent } = managerWithLog();
+    const doc = { elements: [el("a", { content: "old", objectFit: "contain" })], groups: [] };
+    expect(updateElement(doc, "a", changes, m)).toBe(doc);
+    expect(sent).toEqual([]);
+    expect(m.undoStack).toEqual([]);
+  });
+
   it.each<[string, Partial<OverlayElement>, Partial<OverlayElement>, string[]]>([
     ["NaN", { width: NaN }, { width: 10 }, []],
     ["Infinity beside a sound field", { fontSize: Infinity, x: 5 }, { fontSize: 24, x: 5 }, ["x"]],

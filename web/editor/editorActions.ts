@@ -23,8 +23,12 @@ export function updateElement(
 ): EditorDocument {
   const before = doc.elements.find((el) => el.id === id);
   if (!before) return doc;
-  // A non-finite number would be sent and saved as null: such a change is not taken.
-  const taken = Object.entries(changes).filter(([, value]) => typeof value !== "number" || Number.isFinite(value));
+  // A non-finite number would be sent and saved as null: such a change is not taken. Nor is
+  // a field given the value it has (a field left without typing): that is no edit.
+  const current = before as unknown as Record<string, unknown>;
+  const taken = Object.entries(changes).filter(
+    ([field, value]) => (typeof value !== "number" || Number.isFinite(value)) && value !== current[field],
+  );
   if (taken.length === 0) return doc;
   const next: Record<string, unknown> = { ...before };
   for (const [field, value] of taken) {
@@ -36,6 +40,24 @@ export function updateElement(
     manager.setProperty(id, field, value, (prev as unknown as Record<string, unknown>)[field]);
   }
   return { ...doc, elements: doc.elements.map((el) => (el.id === id ? (next as unknown as OverlayElement) : el)) };
+}
+
+/** What the canvas measures of an element (a picture's own size) rather than what the user edits. */
+export const MEASURED_FIELDS = ["naturalWidth", "naturalHeight"] as const;
+
+/**
+ * Takes measured fields into an element: sent live so the backend's copy has them, saved
+ * with the document, but never an undo step (nothing the user did).
+ */
+export function measureElement(doc: EditorDocument, id: string, measured: Partial<OverlayElement>, manager: OverlayCommandManager): EditorDocument {
+  const before = doc.elements.find((el) => el.id === id);
+  if (!before) return doc;
+  const current = before as unknown as Record<string, unknown>;
+  const taken = Object.entries(measured).filter(([field, value]) => typeof value === "number" && Number.isFinite(value) && value !== current[field]);
+  if (taken.length === 0) return doc;
+  for (const [field, value] of taken) manager.emitProperty(id, field, value);
+  const next = { ...before, ...Object.fromEntries(taken) };
+  return { ...doc, elements: doc.elements.map((el) => (el.id === id ? next : el)) };
 }
 
 /** Makes a new element (optionally placed), appends it and records it. */

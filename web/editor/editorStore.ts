@@ -53,15 +53,16 @@ export function createEditorStore(name: string, ready: boolean): EditorStore {
 export const hasUnsavedEdits = (s: Pick<EditorState, "edits" | "savedEdits">) => s.edits !== s.savedEdits;
 
 /**
- * Replaces the document with an edited one and counts the edit. Refused until the
- * document may be edited, so nothing typed before the stored one arrived can
- * later be saved over it. Returns whether the change was taken.
+ * Replaces the document with an edited one and counts the edit (unless `counts` is false:
+ * a measurement the canvas takes is no unsaved change). Refused until the document may
+ * be edited, so nothing typed before the stored one arrived can later be saved over it.
+ * Returns whether the change was taken.
  */
-export function changeDoc(store: EditorStore, next: EditorDocument): boolean {
+export function changeDoc(store: EditorStore, next: EditorDocument, counts = true): boolean {
   const s = store.getState();
   if (!s.ready) return false;
   if (next.elements === s.elements && next.groups === s.groups) return true;
-  store.setState({ elements: next.elements, groups: next.groups, edits: s.edits + 1, ...leftBehind(s, next) });
+  store.setState({ elements: next.elements, groups: next.groups, edits: s.edits + (counts ? 1 : 0), ...leftBehind(s, next) });
   return true;
 }
 

@@ -7,13 +7,15 @@ import {
   addElement,
   deleteElement,
   groupSelection,
+  MEASURED_FIELDS,
+  measureElement,
   patchGroup,
   toggleElementHidden,
   toggleGroupHidden,
   ungroup,
   updateElement,
 } from "./editorActions";
-import { edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
+import { changeDoc, edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
 import type { EditorCommand, OverlayCommandManager } from "./OverlayCommandManager";
 import type { ElementType, OverlayElement } from "./overlayTypes";
 import { selectFromList, selectGroup } from "./selection";
@@ -63,7 +65,15 @@ export function useEditorActions(store: EditorStore, manager: OverlayCommandMana
         add(type, () => ({ x: snapValue(x - 75, grid), y: snapValue(y - 75, grid) }));
       },
       onUpdateElement(id: string, changes: Partial<OverlayElement>) {
-        edit(store, (doc) => updateElement(doc, id, changes, manager));
+        const measured: Partial<OverlayElement> = {};
+        const edited: Partial<OverlayElement> = { ...changes };
+        for (const field of MEASURED_FIELDS) {
+          if (!(field in edited)) continue;
+          measured[field] = edited[field];
+          delete edited[field];
+        }
+        if (Object.keys(measured).length > 0) changeDoc(store, measureElement(store.getState(), id, measured, manager), false);
+        if (Object.keys(edited).length > 0) edit(store, (doc) => updateElement(doc, id, edited, manager));
       },
       onDeleteElement(id: string) {
         const before = store.getState().elements;
