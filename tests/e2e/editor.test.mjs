@@ -41,6 +41,12 @@ describe("overlay editor", { timeout: 180_000 }, () => {
 
   it("groups two elements, saves the group as an asset, inserts it into another overlay and undoes it step by step", () =>
     withScreenshot("group-asset-failure", groupAssetRoad));
+
+  it("drags layers downwards and upwards around a group, ungroups and undoes", () =>
+    withScreenshot("layers-around-group-failure", layersAroundGroup));
+
+  it("rotates a group; its outline stays on the members' corners, also through a later resize", () =>
+    withScreenshot("group-rotation-failure", groupRotation));
 });
 
 describe("templates and alerts", { timeout: 180_000 }, () => {
@@ -341,6 +347,182 @@ async function gestures() {
   await ask.getByRole("button").first().click();
   await ask.waitFor({ state: "detached" });
   assert.match(page.url(), /#\/overlay\/[^/]+\/edit$/);
+  assert.deepEqual(app.problems, []);
+}
+
+/** Signs in afresh and stores an overlay with the given document over the backend's API; returns its id and a caller. */
+async function storedOverlay(name, data) {
+  const { page } = app;
+  await signOut(app, h); // the program keeps the login of the test before
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
+  const call = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  const { project } = await call("POST", "/api/projects", { name });
+  const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name, data });
+  return { overlayId: overlay.id, call };
+}
+
+const square = (id, name, x, y, zIndex, groupId) => ({
+  id, type: "shape", name, x, y, width: 100, height: 100, zIndex, rotation: 0, opacity: 100, backgroundColor: "#ff6b6b",
+  ...(groupId ? { groupId } : {}),
+});
+
+async function layersAroundGroup() {
+  const { page } = app;
+  // a and b above the group, c and d below it.
+  const elements = [
+    square("a", "Alpha", 100, 100, 5), square("b", "Bravo", 250, 100, 4),
+    square("m1", "Member 1", 400, 100, 3, "g"), square("m2", "Member 2", 550, 100, 2, "g"),
+    square("c", "Charlie", 700, 100, 1), square("d", "Delta", 850, 100, 0),
+  ];
+  const { overlayId, call } = await storedOverlay("Layers", { elements, groups: [{ id: "g", name: "Logo group", locked: true }] });
+  await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
+  const layers = page.getByTestId("layers-panel");
+  await layers.getByText("Delta").waitFor();
+  // Open the group (which selects it too), so its members are listed.
+  await layers.getByTestId("group-header").click();
+  await layers.getByText("Member 2").waitFor();
+
+  /** The list as shown, top first: loose rows by id, the group as G[members]. */
+  const listing = () =>
+    layers.evaluate((panel) =>
+      [...panel.querySelectorAll('[data-testid="layer-row"], [data-testid="group-block"]')]
+        .map((node) =>
+          node.dataset.testid === "layer-row"
+            ? node.dataset.elementRow
+            : `G[${[...node.querySelectorAll('[data-testid="member-row"]')].map((m) => m.dataset.elementRow).join(" ")}]`,
+        )
+        .join(" "),
+    );
+  assert.equal(await listing(), "a b G[m1 m2] c d");
+
+  // A real pointer drag of a row onto a zone, which names itself while the row is over it.
+  const dropOnZone = async (id, which) => {
+    const row = layers.locator(`[data-element-row="${id}"]`);
+    const zone = layers.locator(`[data-group-id="g"] [data-testid="zone-${which}"]`);
+    const from = centre(await row.boundingBox());
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const to = centre(await zone.boundingBox());
+    await page.mouse.move(to.x, to.y, { steps: 10 });
+    // A browser repeats drag-over while the pointer rests; the test's drag sends one per move.
+    await page.mouse.move(to.x + 4, to.y, { steps: 2 });
+    await zone.getByText(which === "before" ? "← Place before" : "Place after →").waitFor();
+    await page.mouse.up();
+  };
+  for (const [id, which, expected] of [
+    ["a", "before", "b a G[m1 m2] c d"], // downwards
+    ["d", "after", "b a G[m1 m2] d c"], // upwards
+    ["a", "after", "b G[m1 m2] a d c"], // downwards
+    ["c", "before", "b c G[m1 m2] a d"], // upwards
+  ]) {
+    const was = await listing();
+    await dropOnZone(id, which);
+    // The list redraws after the drop: wait until it changed, then read it.
+    for (const end = Date.now() + 10_000; (await listing()) === was && Date.now() < end; ) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(await listing(), expected, `${id} dropped ${which} the group`);
+  }
+
+  // Ungroup the selected group from its header; undo brings it back whole, redo and undo again.
+  const saveAsset = page.getByRole("button", { name: "Save Group Asset" });
+  await saveAsset.waitFor();
+  await layers.getByTestId("group-header").getByRole("button", { name: "Remove group" }).click();
+  await page.getByText("Group removed").waitFor();
+  assert.equal(await listing(), "b c m1 m2 a d");
+  assert.equal(await saveAsset.count(), 0, "no group is selected once it is gone");
+  await page.keyboard.press("Control+z");
+  await layers.getByTestId("group-block").waitFor();
+  assert.equal(await listing(), "b c G[m1 m2] a d");
+  await page.keyboard.press("Control+y");
+  await layers.getByTestId("group-block").waitFor({ state: "detached" });
+  assert.equal(await listing(), "b c m1 m2 a d");
+  await page.keyboard.press("Control+z");
+  await layers.getByTestId("group-block").waitFor();
+  assert.equal(await listing(), "b c G[m1 m2] a d");
+
+  // Saved, the stored overlay holds the group and its members.
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Overlay updated!").waitFor();
+  const { overlay } = await call("GET", `/api/overlays/${overlayId}`);
+  assert.deepEqual(overlay.data.groups.map((g) => g.id), ["g"]);
+  assert.deepEqual(
+    overlay.data.elements.filter((e) => e.groupId === "g").map((e) => e.id).sort(),
+    ["m1", "m2"],
+  );
+  assert.deepEqual(app.problems, []);
+}
+
+/** The four corners of a drawn box (canvas pixels) turned about its centre by its rotation. */
+const cornersOf = (locator) =>
+  locator.evaluate((el) => {
+    const x = parseFloat(el.style.left);
+    const y = parseFloat(el.style.top);
+    const w = parseFloat(el.style.width);
+    const h = parseFloat(el.style.height);
+    const deg = Number(/rotate\((-?[\d.e-]+)deg\)/.exec(el.style.transform)?.[1] ?? 0);
+    const t = (deg * Math.PI) / 180;
+    return [[-1, -1], [1, -1], [1, 1], [-1, 1]].map(([sx, sy]) => {
+      const dx = (sx * w) / 2;
+      const dy = (sy * h) / 2;
+      return { x: x + w / 2 + dx * Math.cos(t) - dy * Math.sin(t), y: y + h / 2 + dx * Math.sin(t) + dy * Math.cos(t) };
+    });
+  });
+
+async function groupRotation() {
+  const { page } = app;
+  const elements = [square("left", "Left", 300, 300, 1, "g"), square("right", "Right", 500, 300, 0, "g")];
+  const { overlayId } = await storedOverlay("Turned", { elements, groups: [{ id: "g", name: "Pair", locked: true }] });
+  await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
+  const left = page.locator('[data-element-id="left"]');
+  const right = page.locator('[data-element-id="right"]');
+  await left.waitFor();
+  // A press on a member of a locked group selects the group: its outline and handles show.
+  await left.click();
+  const outline = page.getByTestId("group-outline");
+  await outline.waitFor();
+
+  /** Every corner of the outline lies on a corner of a member (1 canvas px), and its screen box is theirs. */
+  const framesMembers = async (when) => {
+    const members = [...(await cornersOf(left)), ...(await cornersOf(right))];
+    for (const c of await cornersOf(outline)) {
+      assert.ok(
+        members.some((m) => Math.hypot(m.x - c.x, m.y - c.y) <= 1),
+        `${when}: outline corner ${JSON.stringify(c)} is no member corner of ${JSON.stringify(members)}`,
+      );
+    }
+    const [o, a, b] = [await outline.boundingBox(), await left.boundingBox(), await right.boundingBox()];
+    const union = { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), r: Math.max(a.x + a.width, b.x + b.width), b: Math.max(a.y + a.height, b.y + b.height) };
+    for (const [got, want] of [[o.x, union.x], [o.y, union.y], [o.x + o.width, union.r], [o.y + o.height, union.b]]) {
+      assert.ok(Math.abs(got - want) <= 2, `${when}: outline ${JSON.stringify(o)} against the members' ${JSON.stringify(union)}`);
+    }
+  };
+  await framesMembers("before turning");
+
+  // Turn the group a quarter by its knob: the pointer straight to the right of its centre.
+  const mid = centre(await outline.boundingBox());
+  const knob = centre(await page.locator('[data-handle="rotate"]').boundingBox());
+  await drag(page, knob, { x: mid.x + 150, y: mid.y });
+  assert.equal((await boxOf(left)).rotation, "90");
+  assert.equal((await boxOf(outline)).rotation, "90");
+  await framesMembers("turned by 90°");
+
+  // Then stretch it by its "se" square, away from the centre: the members stay framed.
+  const before = await outline.boundingBox();
+  const se = centre(await page.locator('[data-handle="se"]').boundingBox());
+  await drag(page, se, { x: se.x + (se.x - mid.x) * 0.5, y: se.y + (se.y - mid.y) * 0.5 });
+  const after = await outline.boundingBox();
+  assert.ok(after.width > before.width + 3 && after.height > before.height + 3, `grew: ${JSON.stringify([before, after])}`);
+  await framesMembers("turned and resized");
   assert.deepEqual(app.problems, []);
 }
 

@@ -16,10 +16,10 @@ export interface GroupSelectionBoxProps {
 export function GroupSelectionBox({ elements, groups, selectedGroup, onGroupResizeStart, onGroupRotateStart, uiScale = 1 }: GroupSelectionBoxProps) {
   const group = groups.find((g) => g.id === selectedGroup);
   if (!group || group.hidden) return null;
-  const box = groupBounds(elements, group.id);
+  const angle = group.rotation ?? 0;
+  const box = groupBounds(elements, group.id, angle);
   if (!box) return null;
   const { minX, minY, width, height } = box;
-  const angle = group.rotation ?? 0;
   return (
     <>
       <div

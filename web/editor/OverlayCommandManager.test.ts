@@ -47,6 +47,22 @@ describe("sending", () => {
     ]);
     expect(Object.keys(socket.sent[0][1])).toEqual(["overlayId", "elementId", "x", "y", "width", "height"]);
   });
+  it("commands made before the overlay had an id go out with the id it has when they are sent", () => {
+    const m = new OverlayCommandManager();
+    m.moveElement("a", 5, 6, 1, 2);
+    m.batch(() => m.rotateElement("a", 90, 0));
+    const socket = new FakeSocket();
+    m.setSocket(socket);
+    m.setOverlayId("new1"); // the first save returned it
+    m.undo();
+    m.undo();
+    m.redo();
+    expect(socket.sent).toEqual([
+      ["element:rotate", { overlayId: "new1", elementId: "a", rotation: 0 }],
+      ["element:move", { overlayId: "new1", elementId: "a", x: 1, y: 2 }],
+      ["element:move", { overlayId: "new1", elementId: "a", x: 5, y: 6 }],
+    ]);
+  });
 });
 
 describe("history", () => {

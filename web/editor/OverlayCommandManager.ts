@@ -1,4 +1,4 @@
-import type { OverlayData, OverlayElement } from "./overlayTypes";
+import type { ElementGroup, OverlayData, OverlayElement } from "./overlayTypes";
 
 export type Payload = Record<string, unknown>;
 
@@ -16,6 +16,13 @@ export interface CommandSocket {
   readonly connected: boolean;
   emit(event: string, payload: Payload): unknown;
 }
+
+/**
+ * History entries that are never sent: group records reach the backend only with a
+ * whole-overlay update or a save, but undo and redo must bring them back with the
+ * memberships that name them.
+ */
+const LOCAL_ONLY = new Set(["group:add", "group:remove"]);
 
 // Payloads travel as JSON: unset fields are left out rather than sent as null.
 function defined(payload: Payload): Payload {
@@ -47,8 +54,12 @@ export class OverlayCommandManager {
    */
   emit(type: string, payload: Payload): void {
     const socket = this.socket;
-    if (!socket || !socket.connected || !this.overlayId) return;
-    socket.emit(type, defined(payload));
+    if (LOCAL_ONLY.has(type) || !socket || !socket.connected || !this.overlayId) return;
+    const out = defined(payload);
+    // A command made before the overlay had an id (a new overlay before its first save) goes
+    // out under the id it has now, or live viewers would never see its undo or redo.
+    if (out.overlayId === "") out.overlayId = this.overlayId;
+    socket.emit(type, out);
   }
 
   execute(type: string, payload: Payload, inverse: EditorCommand): void {
@@ -127,6 +138,10 @@ export class OverlayCommandManager {
     this.emit("element:rotate", { overlayId: this.overlayId, elementId, rotation });
   }
 
+  emitProperty(elementId: string, property: string, value: unknown): void {
+    this.emit("element:property", { overlayId: this.overlayId, elementId, property, value });
+  }
+
   emitOverlayUpdate(overlayData: OverlayData): void {
     this.emit("overlay:update", { overlayId: this.overlayId, overlayData });
   }
@@ -179,6 +194,27 @@ export class OverlayCommandManager {
       type: "element:property",
       payload: { overlayId, elementId, property, value: prevValue },
     });
+  }
+
+  /** An element joins or leaves a group; recorded also when it had no group, so undo takes it out again. */
+  setMembership(elementId: string, groupId: string | undefined, prevGroupId: string | undefined): void {
+    const overlayId = this.overlayId;
+    this.execute("element:property", { overlayId, elementId, property: "groupId", value: groupId }, {
+      type: "element:property",
+      payload: { overlayId, elementId, property: "groupId", value: prevGroupId },
+    });
+  }
+
+  /** A group record made: kept in the history, not sent. */
+  addGroupRecord(group: ElementGroup): void {
+    const overlayId = this.overlayId;
+    this.execute("group:add", { overlayId, group }, { type: "group:remove", payload: { overlayId, groupId: group.id } });
+  }
+
+  /** A group record dropped: kept in the history, not sent. */
+  removeGroupRecord(group: ElementGroup): void {
+    const overlayId = this.overlayId;
+    this.execute("group:remove", { overlayId, groupId: group.id }, { type: "group:add", payload: { overlayId, group } });
   }
 
   addElement(element: OverlayElement): void {

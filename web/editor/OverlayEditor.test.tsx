@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { Route, Routes, UNSAFE_createMemoryHistory } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -288,6 +288,79 @@ describe("OverlayEditor, keys", () => {
   });
 });
 
+describe("OverlayEditor, selection after a change", () => {
+  const twoShapesAndAGroup = {
+    data: {
+      overlay: {
+        name: "S",
+        projectId: "p1",
+        data: {
+          elements: [
+            { id: "s1", type: "shape", name: "One", x: 0, y: 0, width: 80, height: 80, zIndex: 3 },
+            { id: "s2", type: "shape", name: "Two", x: 100, y: 0, width: 80, height: 80, zIndex: 2 },
+            { id: "m1", type: "shape", name: "M1", x: 0, y: 200, width: 80, height: 80, zIndex: 1, groupId: "g" },
+            { id: "m2", type: "shape", name: "M2", x: 100, y: 200, width: 80, height: 80, zIndex: 0, groupId: "g" },
+          ],
+          groups: [{ id: "g", name: "Group 1", locked: true }],
+        },
+      },
+    },
+  };
+  const layerRow = (id: string) => document.querySelector<HTMLElement>(`[data-element-row="${id}"]`)!;
+  const undo = () => fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  const redo = () => fireEvent.keyDown(window, { key: "y", ctrlKey: true });
+  const hint = () => screen.queryByText("Select an element to edit its properties");
+
+  it.each<[string, () => void, () => void]>([
+    [
+      "an undo that removes one of two selected shapes leaves one selected: nothing to group",
+      () => {
+        fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
+        fireEvent.click(screen.getByText("Add Shape"));
+        fireEvent.click(layerRow("s1"), { ctrlKey: true });
+        expect(screen.getByRole("button", { name: "Group 2 elements" })).toBeTruthy();
+        undo();
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: /^Group \d+ elements$/ })).toBeNull();
+      },
+    ],
+    [
+      "ungrouping the selected group leaves no group selected",
+      () => {
+        fireEvent.click(screen.getByTestId("group-header"));
+        expect(screen.getByRole("button", { name: "Save Group Asset" })).toBeTruthy();
+        fireEvent.click(within(screen.getByTestId("group-header")).getByRole("button", { name: "removeGroup" }));
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: "Save Group Asset" })).toBeNull();
+        expect(hint()).toBeTruthy();
+      },
+    ],
+    [
+      "a redo that deletes the selected element again",
+      () => {
+        fireEvent.click(within(layerRow("s2")).getByRole("button", { name: "deleteElement" }));
+        undo();
+        fireEvent.click(layerRow("s1"));
+        fireEvent.click(layerRow("s2"), { ctrlKey: true });
+        expect(screen.getByRole("button", { name: "Group 2 elements" })).toBeTruthy();
+        redo();
+      },
+      () => {
+        expect(screen.queryByRole("button", { name: /^Group \d+ elements$/ })).toBeNull();
+        expect(screen.getByDisplayValue("One")).toBeTruthy();
+      },
+    ],
+  ])("%s", async (_label, act_, check) => {
+    api.overlaysApi.getOverlay.mockResolvedValue(twoShapesAndAGroup);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("m2")).not.toBeNull());
+    act_();
+    check();
+  });
+});
+
 describe("OverlayEditor, leaving", () => {
   it("asks before unsaved changes are left behind, and stays when told to", async () => {
     api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
@@ -332,6 +405,85 @@ describe("OverlayEditor, leaving", () => {
     fireEvent.contextMenu(screen.getByTestId("canvas"), { clientX: 100, clientY: 100 });
     fireEvent.click(screen.getByText("Add Shape"));
     expect(unload()).toBe(true);
+  });
+});
+
+describe("OverlayEditor, what is no edit", () => {
+  const withPicture = {
+    data: {
+      overlay: {
+        name: "P",
+        projectId: "p1",
+        data: {
+          elements: [
+            { id: "t1", type: "text", name: "Text 1", x: 0, y: 0, width: 300, height: 120, content: "Hello", zIndex: 1 },
+            { id: "i1", type: "image", name: "Pic", x: 0, y: 200, width: 150, height: 150, src: "https://cdn.test/p.png", zIndex: 0 },
+          ],
+        },
+      },
+    },
+  };
+  const picture = () => drawn("i1")!.querySelector("img")!;
+
+  it.each<[string, () => Promise<void> | void]>([
+    [
+      "a picture reporting its natural size",
+      () => {
+        Object.defineProperties(picture(), { naturalWidth: { value: 400 }, naturalHeight: { value: 200 } });
+        fireEvent.load(picture());
+      },
+    ],
+    [
+      "leaving the in-place editor without typing",
+      async () => {
+        fireEvent.doubleClick(drawn("t1")!);
+        const editor = await screen.findByTestId("inplace-editor");
+        Object.defineProperty(editor, "innerText", { get: () => editor.textContent });
+        fireEvent.blur(editor);
+      },
+    ],
+    [
+      "pressing the fit button that is already active",
+      () => {
+        fireEvent.click(document.querySelector<HTMLElement>('[data-element-row="i1"]')!);
+        fireEvent.click(screen.getByRole("button", { name: "Keep Ratio" }));
+      },
+    ],
+  ])("%s: nothing to undo, nothing unsaved", async (_label, run) => {
+    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("i1")).not.toBeNull());
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    await run();
+    const sentBefore = socket.sent.length;
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(socket.sent.slice(sentBefore)).toEqual([]);
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    await screen.findByText("Project page");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+  });
+
+  it("the natural size is still taken and sent live", async () => {
+    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("i1")).not.toBeNull());
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    Object.defineProperties(picture(), { naturalWidth: { value: 400 }, naturalHeight: { value: 200 } });
+    fireEvent.load(picture());
+    expect(socket.sent.slice(1)).toEqual([
+      ["element:property", { overlayId: "ov1", elementId: "i1", property: "naturalWidth", value: 400 }],
+      ["element:property", { overlayId: "ov1", elementId: "i1", property: "naturalHeight", value: 200 }],
+    ]);
+    // drawn fitted now: 150 × 75 in the middle of its 150 × 150 box
+    await waitFor(() => expect(picture().parentElement!.style.height).toBe("75px"));
   });
 });
 
@@ -440,6 +592,25 @@ describe("OverlayEditor, new overlay of a project", () => {
     fireEvent.click(screen.getByRole("button", { name: /Live Preview/ }));
     expect(openWindow).toHaveBeenCalledWith("https://backend.test/api/overlays/new1/live", "_blank", "width=1920,height=1080");
     openWindow.mockRestore();
+  });
+
+  it("an undo after the first save reaches the live channel under the new overlay's id", async () => {
+    api.overlaysApi.createOverlay.mockResolvedValue({ data: { overlay: { id: "new1" } } });
+    open("/overlay/new?project=p1");
+    addTextByMenu();
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(sockets).toHaveLength(1));
+    const { socket } = sockets[0];
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+    expect(document.querySelectorAll("[data-element-id]")).toHaveLength(0);
+    expect(socket.sent.map(([e, p]) => [e, (p as { overlayId: string }).overlayId])).toEqual([
+      ["overlay:join", "new1"],
+      ["element:delete", "new1"],
+    ]);
   });
 
   it("refuses a file that is not a picture before any request", async () => {

@@ -94,7 +94,7 @@ function OverlayEditorPage() {
         templateMode={mode.templateMode}
         backHref={backHref}
         showGrid={s.showGrid}
-        selectedCount={selectionSet(view).length}
+        selectedCount={selectionSet(view).filter((id) => s.elements.some((el) => el.id === id)).length}
         obsCopied={links.obsCopied}
         saving={save.saving}
         canSave={s.ready}

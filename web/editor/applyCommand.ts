@@ -45,6 +45,13 @@ export function applyCommand(doc: EditorDocument, command: EditorCommand): Edito
     case "group:toggle":
       if (!doc.groups.some((g) => g.id === p.groupId)) return doc;
       return { ...doc, groups: doc.groups.map((g) => (g.id === p.groupId ? { ...g, hidden: p.hidden as boolean } : g)) };
+    case "group:add": {
+      const group = p.group as ElementGroup;
+      return { ...doc, groups: [...doc.groups.filter((g) => g.id !== group.id), group] };
+    }
+    case "group:remove":
+      if (!doc.groups.some((g) => g.id === p.groupId)) return doc;
+      return { ...doc, groups: doc.groups.filter((g) => g.id !== p.groupId) };
     case "batch":
       return (p.commands as EditorCommand[]).reduce(applyCommand, doc);
     default:

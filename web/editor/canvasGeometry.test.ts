@@ -57,6 +57,16 @@ describe("groupBounds", () => {
     expect(groupBounds(els, "g")).toEqual({ minX: 10, minY: 5, width: 200, height: 300 });
     expect(groupBounds(els, "none")).toBeNull();
   });
+
+  it("of a turned group is the box in the group's own frame, centred where the members are", () => {
+    // Two 100 px squares side by side, turned together by 90° about (150, 50).
+    const turned: OverlayElement[] = [
+      { id: "a", type: "shape", name: "a", x: 100, y: -100, width: 100, height: 100, groupId: "g", rotation: 90 },
+      { id: "b", type: "shape", name: "b", x: 100, y: 100, width: 100, height: 100, groupId: "g", rotation: 90 },
+    ];
+    const box = groupBounds(turned, "g", 90)!;
+    expect([box.minX, box.minY, box.width, box.height].map((v) => Math.round(v * 1e6) / 1e6 || 0)).toEqual([0, 0, 300, 100]);
+  });
 });
 
 it("the position label joins its four pairs with no-break spacing", () => {

@@ -5,6 +5,7 @@ import { CanvasGestures, type PointerLike } from "./canvasGestures";
 import { createEditorStore, edit } from "./editorStore";
 import { OverlayCommandManager, type Payload } from "./OverlayCommandManager";
 import type { ElementGroup, OverlayElement } from "./overlayTypes";
+import type { HandleKey } from "./SelectionHandles";
 
 const el = (id: string, extra: Partial<OverlayElement> = {}): OverlayElement => ({
   id, type: "shape", name: id, x: 100, y: 100, width: 200, height: 100, ...extra,
@@ -203,6 +204,82 @@ describe("group gestures", () => {
       expect(wire).not.toContain("null");
       expect(JSON.stringify(t.store.getState().elements)).not.toContain("null");
     }
+  });
+});
+
+describe("a turned group", () => {
+  // Two side-by-side 100 px squares in a group box of (0, 0, 300, 100).
+  const squares = () => [
+    el("a", { x: 0, y: 0, width: 100, height: 100, groupId: "g" }),
+    el("b", { x: 200, y: 0, width: 100, height: 100, groupId: "g" }),
+  ];
+  /** The four corners of a box turned about its centre, rounded to a thousandth. */
+  const corners = (x: number, y: number, w: number, h: number, deg: number) => {
+    const t = (deg * Math.PI) / 180;
+    const cx = x + w / 2;
+    const cy = y + h / 2;
+    return [[-1, -1], [1, -1], [1, 1], [-1, 1]].map(([sx, sy]) => {
+      const dx = (sx * w) / 2;
+      const dy = (sy * h) / 2;
+      const r = (v: number) => Math.round(v * 1000) / 1000 || 0;
+      return `${r(cx + dx * Math.cos(t) - dy * Math.sin(t))},${r(cy + dx * Math.sin(t) + dy * Math.cos(t))}`;
+    });
+  };
+  /** The outline the canvas draws for the group: its box turned by the group's rotation. */
+  const outline = (t: ReturnType<typeof setup>) => {
+    const { elements, groups } = t.store.getState();
+    const rotation = groups[0].rotation ?? 0;
+    const box = groupBounds(elements, "g", rotation)!;
+    return { box, rotation, corners: corners(box.minX, box.minY, box.width, box.height, rotation) };
+  };
+  const memberCorners = (t: ReturnType<typeof setup>) =>
+    t.store.getState().elements.flatMap((m) => corners(m.x, m.y, m.width, m.height, m.rotation ?? 0));
+
+  function turn90(locked: boolean) {
+    const t = setup(squares(), [{ id: "g", name: "G", locked }]);
+    const { box } = outline(t);
+    t.gestures.onGroupRotateStart("g", box.minX, box.minY, box.width, box.height, t.at(150, -20));
+    t.gestures.onMouseMove(t.at(400, 50)); // straight right of the centre (150, 50): 90°
+    t.gestures.onMouseUp();
+    return t;
+  }
+
+  it("turned by 90°, the outline keeps its box and frames the members", () => {
+    const t = turn90(true);
+    expect(t.store.getState().elements.map((m) => [m.id, Math.round(m.x), Math.round(m.y), m.rotation])).toEqual([
+      ["a", 100, -100, 90],
+      ["b", 100, 100, 90],
+    ]);
+    const { box, rotation } = outline(t);
+    expect(rotation).toBe(90);
+    expect([box.minX, box.minY, box.width, box.height].map((v) => Math.round(v * 1000) / 1000 || 0)).toEqual([0, 0, 300, 100]);
+    // Every corner of the outline is a corner of a member: nothing crosses.
+    for (const c of outline(t).corners) expect(memberCorners(t)).toContain(c);
+  });
+
+  it.each<[string, boolean, HandleKey, { x: number; y: number }]>([
+    ["a locked group by its corner", true, "se", { x: -50, y: 150 }],
+    ["an unlocked group by its side", false, "e", { x: 0, y: 300 }],
+  ])("a later resize of %s keeps the members framed", (_label, locked, handle, by) => {
+    const t = turn90(locked);
+    const { box } = outline(t);
+    // Handles sit on the turned box: "se" at its third corner, "e" midway down its right side;
+    // the corner or side opposite stays where it is.
+    const mid = (p: number[], q: number[]) => `${(p[0] + q[0]) / 2},${(p[1] + q[1]) / 2}`;
+    const fixed = (o: ReturnType<typeof outline>) => {
+      const [nw, , , sw] = o.corners.map((c) => c.split(",").map(Number));
+      return handle === "se" ? o.corners[0] : mid(nw, sw);
+    };
+    const [, ne, se] = outline(t).corners.map((c) => c.split(",").map(Number));
+    const handleAt = handle === "se" ? { x: se[0], y: se[1] } : { x: (ne[0] + se[0]) / 2, y: (ne[1] + se[1]) / 2 };
+    const anchor = fixed(outline(t));
+    t.gestures.onGroupResizeStart("g", handle, box.minX, box.minY, box.width, box.height, t.at(handleAt.x, handleAt.y));
+    t.gestures.onMouseMove(t.at(handleAt.x + by.x, handleAt.y + by.y));
+    t.gestures.onMouseUp();
+    const after = outline(t);
+    expect(after.box.width).toBeGreaterThan(box.width);
+    expect(fixed(after)).toBe(anchor);
+    for (const c of after.corners) expect(memberCorners(t)).toContain(c);
   });
 });
 

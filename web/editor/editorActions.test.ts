@@ -63,6 +63,18 @@ describe("editor actions", () => {
     expect(updateElement(doc, "missing", { content: "x" }, m)).toBe(doc);
   });
 
+  it.each<[string, Partial<OverlayElement>]>([
+    ["the same text again (a blur without typing)", { content: "old" }],
+    ["the fit it already has", { objectFit: "contain" }],
+    ["removing a field it does not have", { alertTemplateId: undefined }],
+  ])("a change to %s is no change: nothing sent, recorded or replaced", (_label, changes) => {
+    const { m, sent } = managerWithLog();
+    const doc = { elements: [el("a", { content: "old", objectFit: "contain" })], groups: [] };
+    expect(updateElement(doc, "a", changes, m)).toBe(doc);
+    expect(sent).toEqual([]);
+    expect(m.undoStack).toEqual([]);
+  });
+
   it.each<[string, Partial<OverlayElement>, Partial<OverlayElement>, string[]]>([
     ["NaN", { width: NaN }, { width: 10 }, []],
     ["Infinity beside a sound field", { fontSize: Infinity, x: 5 }, { fontSize: 24, x: 5 }, ["x"]],
@@ -85,13 +97,19 @@ describe("editor actions", () => {
       ["b", 10, "group-42"],
       ["c", 12, "group-42"],
     ]);
-    // groupId was absent before: only the three reorders are recorded
-    expect(m.undoStack.map((e) => e.type)).toEqual(["element:reorder", "element:reorder", "element:reorder"]);
+    // one undo step: the record, then per member its groupId and its place
+    expect(m.undoStack.map((e) => e.type)).toEqual(["batch"]);
+    expect((m.undoStack[0].payload.commands as Array<{ type: string }>).map((c) => c.type)).toEqual([
+      "group:add",
+      ...["c", "a", "b"].flatMap(() => ["element:property", "element:reorder"]),
+    ]);
   });
 
-  it("grouping needs two elements", () => {
+  it("grouping needs two elements that exist", () => {
     const { m } = managerWithLog();
     expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["a"], selectedGroup: null }, m)).toBeNull();
+    expect(groupSelection({ elements: [el("a")], groups: [] }, { selectedElement: "a", selectedElements: ["gone"], selectedGroup: null }, m)).toBeNull();
+    expect(m.undoStack).toEqual([]);
     expect(selectionSet({ selectedElement: "a", selectedElements: ["b", "a"], selectedGroup: null })).toEqual(["a", "b"]);
   });
 });
@@ -102,7 +120,7 @@ describe("deleting, dissolving, hiding", () => {
     groups: [{ id: "g", name: "G", locked: true }],
   });
 
-  it("deleting the last member drops the group; undo brings the element back without it", () => {
+  it("deleting the last member drops the group; undo brings the element back into it", () => {
     const { m, sent } = managerWithLog();
     let doc = deleteElement(grouped(), "a", m);
     expect(doc.groups).toHaveLength(1);
@@ -111,18 +129,19 @@ describe("deleting, dissolving, hiding", () => {
     expect(sent.map(([e]) => e)).toEqual(["element:delete", "element:delete"]);
     const back = applyCommand(doc, m.undo()!);
     expect(back.elements.at(-1)).toMatchObject({ id: "b", groupId: "g" });
-    expect(back.groups).toEqual([]);
+    expect(back.groups).toEqual(grouped().groups);
+    expect(sent.map(([e]) => e)).toEqual(["element:delete", "element:delete", "element:add"]);
     expect(deleteElement(doc, "missing", m)).toBe(doc);
   });
 
-  it("ungrouping records one groupId removal per member and drops the record", () => {
+  it("ungrouping sends one groupId removal per member and drops the record, as one undo step", () => {
     const { m, sent } = managerWithLog();
     const doc = ungroup(grouped(), "g", m);
     expect(doc.elements.map((e) => e.groupId)).toEqual([undefined, undefined, undefined]);
     expect("groupId" in doc.elements[0]).toBe(false);
     expect(doc.groups).toEqual([]);
     expect(sent.map(([, p]) => [p.elementId, p.property, p.value])).toEqual([["a", "groupId", undefined], ["b", "groupId", undefined]]);
-    expect(m.undoStack).toHaveLength(2);
+    expect(m.undoStack).toHaveLength(1);
   });
 
   it("the first hide of an element is recorded (absent counts as shown); a group toggles through group:toggle", () => {

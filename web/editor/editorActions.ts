@@ -23,8 +23,12 @@ export function updateElement(
 ): EditorDocument {
   const before = doc.elements.find((el) => el.id === id);
   if (!before) return doc;
-  // A non-finite number would be sent and saved as null: such a change is not taken.
-  const taken = Object.entries(changes).filter(([, value]) => typeof value !== "number" || Number.isFinite(value));
+  // A non-finite number would be sent and saved as null: such a change is not taken. Nor is
+  // a field given the value it has (a field left without typing): that is no edit.
+  const current = before as unknown as Record<string, unknown>;
+  const taken = Object.entries(changes).filter(
+    ([field, value]) => (typeof value !== "number" || Number.isFinite(value)) && value !== current[field],
+  );
   if (taken.length === 0) return doc;
   const next: Record<string, unknown> = { ...before };
   for (const [field, value] of taken) {
@@ -36,6 +40,24 @@ export function updateElement(
     manager.setProperty(id, field, value, (prev as unknown as Record<string, unknown>)[field]);
   }
   return { ...doc, elements: doc.elements.map((el) => (el.id === id ? (next as unknown as OverlayElement) : el)) };
+}
+
+/** What the canvas measures of an element (a picture's own size) rather than what the user edits. */
+export const MEASURED_FIELDS = ["naturalWidth", "naturalHeight"] as const;
+
+/**
+ * Takes measured fields into an element: sent live so the backend's copy has them, saved
+ * with the document, but never an undo step (nothing the user did).
+ */
+export function measureElement(doc: EditorDocument, id: string, measured: Partial<OverlayElement>, manager: OverlayCommandManager): EditorDocument {
+  const before = doc.elements.find((el) => el.id === id);
+  if (!before) return doc;
+  const current = before as unknown as Record<string, unknown>;
+  const taken = Object.entries(measured).filter(([field, value]) => typeof value === "number" && Number.isFinite(value) && value !== current[field]);
+  if (taken.length === 0) return doc;
+  for (const [field, value] of taken) manager.emitProperty(id, field, value);
+  const next = { ...before, ...Object.fromEntries(taken) };
+  return { ...doc, elements: doc.elements.map((el) => (el.id === id ? next : el)) };
 }
 
 /** Makes a new element (optionally placed), appends it and records it. */
@@ -52,7 +74,10 @@ export function addElement(
   return { doc: { ...doc, elements: [...doc.elements, element] }, element };
 }
 
-/** Groups the selection: members rise above everything, keeping their order. */
+/**
+ * Groups the selection: members rise above everything, keeping their order. One undo
+ * step, which also takes the group record out again.
+ */
 export function groupSelection(
   doc: EditorDocument,
   sel: Selection,
@@ -60,21 +85,25 @@ export function groupSelection(
   now: () => number = Date.now,
 ): { doc: EditorDocument; group: ElementGroup; count: number } | null {
   const ids = selectionSet(sel);
-  if (ids.length < 2) return null;
-  const group: ElementGroup = { id: `group-${now()}`, name: `Group ${doc.groups.length + 1}`, locked: true };
-  const top = Math.max(0, ...doc.elements.map((el) => el.zIndex ?? 0));
+  // Only elements the document holds count: the selection may name one an undo took away.
   const members = doc.elements
     .map((el, index) => ({ el, index }))
     .filter(({ el }) => ids.includes(el.id))
     .sort((a, b) => (b.el.zIndex ?? 0) - (a.el.zIndex ?? 0) || a.index - b.index)
     .map(({ el }) => el);
+  if (members.length < 2) return null;
+  const group: ElementGroup = { id: `group-${now()}`, name: `Group ${doc.groups.length + 1}`, locked: true };
+  const top = Math.max(0, ...doc.elements.map((el) => el.zIndex ?? 0));
   const n = members.length;
   const changed = new Map<string, OverlayElement>();
-  members.forEach((el, k) => {
-    const zIndex = top + n - k;
-    changed.set(el.id, { ...el, groupId: group.id, zIndex });
-    manager.setProperty(el.id, "groupId", group.id, el.groupId);
-    manager.reorderElement(el.id, zIndex, el.zIndex ?? 0);
+  manager.batch(() => {
+    manager.addGroupRecord(group);
+    members.forEach((el, k) => {
+      const zIndex = top + n - k;
+      changed.set(el.id, { ...el, groupId: group.id, zIndex });
+      manager.setMembership(el.id, group.id, el.groupId);
+      manager.reorderElement(el.id, zIndex, el.zIndex ?? 0);
+    });
   });
   return {
     doc: { elements: doc.elements.map((el) => changed.get(el.id) ?? el), groups: [...doc.groups, group] },
@@ -83,28 +112,38 @@ export function groupSelection(
   };
 }
 
-/** Removes an element and records it whole; a group left without members loses its record. */
+/**
+ * Removes an element and records it whole. A group left without members loses its record
+ * in the same undo step, so an undo brings the element back into its group.
+ */
 export function deleteElement(doc: EditorDocument, id: string, manager: OverlayCommandManager): EditorDocument {
   const gone = doc.elements.find((el) => el.id === id);
   if (!gone) return doc;
   const elements = doc.elements.filter((el) => el.id !== id);
-  manager.deleteElement(id, gone);
-  // Not sent, not recorded: an undo brings the element back with a groupId that names no group.
-  const emptied = gone.groupId && !elements.some((el) => el.groupId === gone.groupId);
-  return { elements, groups: emptied ? doc.groups.filter((g) => g.id !== gone.groupId) : doc.groups };
+  const emptied = gone.groupId && !elements.some((el) => el.groupId === gone.groupId) ? doc.groups.find((g) => g.id === gone.groupId) : undefined;
+  manager.batch(() => {
+    manager.deleteElement(id, gone);
+    if (emptied) manager.removeGroupRecord(emptied);
+  });
+  return { elements, groups: emptied ? doc.groups.filter((g) => g !== emptied) : doc.groups };
 }
 
-/** Dissolves a group: every member loses its groupId (recorded), the record goes (not sent). */
+/** Dissolves a group in one undo step: every member loses its groupId (sent), the record goes (not sent). */
 export function ungroup(doc: EditorDocument, groupId: string, manager: OverlayCommandManager): EditorDocument {
-  if (!doc.groups.some((g) => g.id === groupId)) return doc;
-  const elements = doc.elements.map((el) => {
-    if (el.groupId !== groupId) return el;
-    const rest = { ...el };
-    delete rest.groupId;
-    manager.setProperty(el.id, "groupId", undefined, groupId);
-    return rest;
+  const group = doc.groups.find((g) => g.id === groupId);
+  if (!group) return doc;
+  let elements = doc.elements;
+  manager.batch(() => {
+    elements = doc.elements.map((el) => {
+      if (el.groupId !== groupId) return el;
+      const rest = { ...el };
+      delete rest.groupId;
+      manager.setMembership(el.id, undefined, groupId);
+      return rest;
+    });
+    manager.removeGroupRecord(group);
   });
-  return { elements, groups: doc.groups.filter((g) => g.id !== groupId) };
+  return { elements, groups: doc.groups.filter((g) => g !== group) };
 }
 
 /** Changes a group record only (locking, renaming): neither sent nor recorded. */

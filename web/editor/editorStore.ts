@@ -2,7 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { EditorDocument } from "./applyCommand";
 import type { ContextMenuState, TooltipState } from "./CanvasArea";
 import type { GroupDragState, ListDragState } from "./panels";
-import { EMPTY_SELECTION, type Selection } from "./selection";
+import { EMPTY_SELECTION, pruneSelection, type Selection } from "./selection";
 
 /**
  * Everything one visit of the overlay editor shows and edits. Handlers read it
@@ -53,16 +53,25 @@ export function createEditorStore(name: string, ready: boolean): EditorStore {
 export const hasUnsavedEdits = (s: Pick<EditorState, "edits" | "savedEdits">) => s.edits !== s.savedEdits;
 
 /**
- * Replaces the document with an edited one and counts the edit. Refused until the
- * document may be edited, so nothing typed before the stored one arrived can
- * later be saved over it. Returns whether the change was taken.
+ * Replaces the document with an edited one and counts the edit (unless `counts` is false:
+ * a measurement the canvas takes is no unsaved change). Refused until the document may
+ * be edited, so nothing typed before the stored one arrived can later be saved over it.
+ * Returns whether the change was taken.
  */
-export function changeDoc(store: EditorStore, next: EditorDocument): boolean {
+export function changeDoc(store: EditorStore, next: EditorDocument, counts = true): boolean {
   const s = store.getState();
   if (!s.ready) return false;
   if (next.elements === s.elements && next.groups === s.groups) return true;
-  store.setState({ elements: next.elements, groups: next.groups, edits: s.edits + 1 });
+  store.setState({ elements: next.elements, groups: next.groups, edits: s.edits + (counts ? 1 : 0), ...leftBehind(s, next) });
   return true;
+}
+
+/** The selection and the in-place editor lose what the new document no longer holds. */
+function leftBehind(s: EditorState, next: EditorDocument): Partial<EditorState> {
+  const sel = selectionOf(s);
+  const pruned = pruneSelection(sel, next.elements, next.groups);
+  const editingGone = s.editingElementId !== null && !next.elements.some((el) => el.id === s.editingElementId);
+  return { ...(pruned === sel ? {} : pruned), ...(editingGone ? { editingElementId: null } : {}) };
 }
 
 /**
@@ -91,7 +100,7 @@ export function editWith<T>(store: EditorStore, step: (doc: EditorState) => { do
 export function receiveDocument(store: EditorStore, doc: EditorDocument, name: string | undefined): boolean {
   const s = store.getState();
   if (s.ready && hasUnsavedEdits(s)) return false;
-  store.setState({ elements: doc.elements, groups: doc.groups, ready: true, ...(name === undefined ? {} : { name }) });
+  store.setState({ elements: doc.elements, groups: doc.groups, ready: true, ...(name === undefined ? {} : { name }), ...leftBehind(s, doc) });
   return true;
 }
 

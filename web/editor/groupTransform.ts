@@ -121,13 +121,15 @@ export function groupResize(input: GroupResizeInput): Array<Partial<OverlayEleme
     let x: number;
     let y: number;
     if (rotation) {
-      // Into the group's own frame, scaled there, and back out about the new centre.
-      const rx = c.x - center.x;
-      const ry = c.y - center.y;
+      // The member's centre into the group's own frame, scaled there, and back out about the
+      // new centre. Its corner would not do: when the two sides scale differently, a corner of
+      // a member turned with the group lands beside its scaled box.
+      const rx = c.x + c.width / 2 - center.x;
+      const ry = c.y + c.height / 2 - center.y;
       const lx = (rx * cos + ry * sin) * sx;
       const ly = (-rx * sin + ry * cos) * sy;
-      x = newCenter.x + lx * cos - ly * sin;
-      y = newCenter.y + lx * sin + ly * cos;
+      x = newCenter.x + lx * cos - ly * sin - (c.width * sx) / 2;
+      y = newCenter.y + lx * sin + ly * cos - (c.height * sy) / 2;
     } else {
       x = newLeft + (c.x - box.x) * sx;
       y = newTop + (c.y - box.y) * sy;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ElementGroup, OverlayElement } from "./overlayTypes";
-import { selectFromList, selectOnCanvas, withoutElement, type Selection } from "./selection";
+import { pruneSelection, selectFromList, selectOnCanvas, type Selection } from "./selection";
 
 const sel = (selectedElement: string | null, selectedElements: string[] = [], selectedGroup: string | null = null): Selection => ({
   selectedElement,
@@ -41,10 +41,19 @@ describe("selection by a press on the canvas", () => {
   });
 });
 
-describe("selection after a deletion", () => {
-  it("drops the deleted id everywhere and keeps the others", () => {
-    expect(withoutElement(sel("a", ["a", "b"], "g"), "a")).toEqual(sel(null, ["b"], "g"));
-    const untouched = sel("a", ["b"]);
-    expect(withoutElement(untouched, "z")).toBe(untouched);
+describe("selection after a change to the document", () => {
+  const doc = [el("a"), el("b")];
+  it.each<[string, Selection, Selection]>([
+    ["a primary that went", sel("x", ["b"]), sel(null, ["b"])],
+    ["a further element that went", sel("a", ["a", "x", "b"]), sel("a", ["a", "b"])],
+    ["a group that went", sel(null, [], "gone"), sel(null)],
+    ["a group that stays", sel(null, [], "open"), sel(null, [], "open")],
+  ])("drops %s", (_label, before, expected) => {
+    expect(pruneSelection(before, doc, groups)).toEqual(expected);
+  });
+
+  it("keeps the same selection when everything is still there", () => {
+    const untouched = sel("a", ["b"], "locked");
+    expect(pruneSelection(untouched, doc, groups)).toBe(untouched);
   });
 });

@@ -15,6 +15,23 @@ export function selectionSet(sel: Selection): string[] {
   return [...new Set(ids)];
 }
 
+/**
+ * The selection without what the document no longer holds (after an undo, a redo, a
+ * delete, an ungroup). The same object when nothing went.
+ */
+export function pruneSelection(sel: Selection, elements: readonly OverlayElement[], groups: readonly ElementGroup[]): Selection {
+  const ids = new Set(elements.map((el) => el.id));
+  const primaryGone = sel.selectedElement !== null && !ids.has(sel.selectedElement);
+  const furtherGone = sel.selectedElements.some((id) => !ids.has(id));
+  const groupGone = sel.selectedGroup !== null && !groups.some((g) => g.id === sel.selectedGroup);
+  if (!primaryGone && !furtherGone && !groupGone) return sel;
+  return {
+    selectedElement: primaryGone ? null : sel.selectedElement,
+    selectedElements: furtherGone ? sel.selectedElements.filter((id) => ids.has(id)) : sel.selectedElements,
+    selectedGroup: groupGone ? null : sel.selectedGroup,
+  };
+}
+
 const toggled = (ids: string[], id: string) => (ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id]);
 
 /** A click on an element row of the layers list; `multi` when Ctrl or Cmd is held. */
@@ -48,14 +65,4 @@ export function selectOnCanvas(sel: Selection, el: OverlayElement, groups: reado
   }
   if (next.selectedGroup && el.groupId !== next.selectedGroup) next = { ...next, selectedGroup: null };
   return next;
-}
-
-/** The selection once an element has gone from the document: no id of it stays behind. */
-export function withoutElement(sel: Selection, id: string): Selection {
-  if (sel.selectedElement !== id && !sel.selectedElements.includes(id)) return sel;
-  return {
-    ...sel,
-    selectedElement: sel.selectedElement === id ? null : sel.selectedElement,
-    selectedElements: sel.selectedElements.filter((x) => x !== id),
-  };
 }

@@ -7,22 +7,18 @@ import {
   addElement,
   deleteElement,
   groupSelection,
+  MEASURED_FIELDS,
+  measureElement,
   patchGroup,
   toggleElementHidden,
   toggleGroupHidden,
   ungroup,
   updateElement,
 } from "./editorActions";
-import { edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
+import { changeDoc, edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
 import type { EditorCommand, OverlayCommandManager } from "./OverlayCommandManager";
 import type { ElementType, OverlayElement } from "./overlayTypes";
-import { selectFromList, selectGroup, withoutElement } from "./selection";
-
-/** Closes the in-place editor when the element it edits has gone. */
-function closeEditorIfGone(store: EditorStore): void {
-  const s = store.getState();
-  if (s.editingElementId && !s.elements.some((el) => el.id === s.editingElementId)) store.setState({ editingElementId: null });
-}
+import { selectFromList, selectGroup } from "./selection";
 
 /**
  * The editing actions of the overlay editor: each changes the page's document and
@@ -45,7 +41,6 @@ export function useEditorActions(store: EditorStore, manager: OverlayCommandMana
       /** Applies a command returned by undo or redo. */
       applyCommand(command: EditorCommand) {
         edit(store, (doc) => applyCommand(doc, command));
-        closeEditorIfGone(store);
       },
       onSelectElement(id: string | null, multi = false) {
         select(store, selectFromList(selectionOf(store.getState()), id, multi));
@@ -70,15 +65,21 @@ export function useEditorActions(store: EditorStore, manager: OverlayCommandMana
         add(type, () => ({ x: snapValue(x - 75, grid), y: snapValue(y - 75, grid) }));
       },
       onUpdateElement(id: string, changes: Partial<OverlayElement>) {
-        edit(store, (doc) => updateElement(doc, id, changes, manager));
+        const measured: Partial<OverlayElement> = {};
+        const edited: Partial<OverlayElement> = { ...changes };
+        for (const field of MEASURED_FIELDS) {
+          if (!(field in edited)) continue;
+          measured[field] = edited[field];
+          delete edited[field];
+        }
+        if (Object.keys(measured).length > 0) changeDoc(store, measureElement(store.getState(), id, measured, manager), false);
+        if (Object.keys(edited).length > 0) edit(store, (doc) => updateElement(doc, id, edited, manager));
       },
       onDeleteElement(id: string) {
         const before = store.getState().elements;
         if (!before.some((el) => el.id === id)) return;
-        if (!edit(store, (doc) => deleteElement(doc, id, manager))) return;
-        select(store, withoutElement(selectionOf(store.getState()), id));
-        closeEditorIfGone(store);
-        toast.success("Element deleted");
+        // The store drops the element from the selection and closes its in-place editor.
+        if (edit(store, (doc) => deleteElement(doc, id, manager))) toast.success("Element deleted");
       },
       onGroupSelected() {
         const result = editWith(store, (s) => {

@@ -4,7 +4,7 @@ import { mergeClasses } from "../../components/ui/mergeClasses";
 import type { ElementGroup } from "../overlayTypes";
 import type { LayersPanelProps } from "../panels";
 import { NameAndType, RowButton } from "./ElementRow";
-import { allowDrop, startRowDrag, type DropTargetType, type LayerDrag } from "./layerDrag";
+import { allowDrop, startRowDrag, zoneDropIndex, type DropTargetType, type LayerDrag } from "./layerDrag";
 import type { LayerMember } from "./layerRows";
 
 type GroupCallbacks = Omit<
@@ -37,7 +37,7 @@ interface GroupBlockProps {
   on: GroupCallbacks;
 }
 
-/** The strip before or after a group where a list row can be dropped. */
+/** The strip before or after a group where a list row can be dropped; `to` is the gap's position in the full list. */
 function DropZone({ type, group, to, drag, on }: { type: DropTargetType; group: ElementGroup; to: number } & Pick<GroupBlockProps, "drag" | "on">) {
   const active = drag.target?.type === type && drag.target.id === group.id;
   const before = type === "before-group";
@@ -58,7 +58,8 @@ function DropZone({ type, group, to, drag, on }: { type: DropTargetType; group: 
         e.preventDefault();
         drag.setTarget(null);
         if (drag.dragging === null) return;
-        on.onListDrop(drag.dragging, to, drag.list);
+        const dragged = drag.list[drag.dragging];
+        on.onListDrop(drag.dragging, zoneDropIndex(drag.dragging, to, dragged !== undefined && drag.loose(dragged)), drag.list);
         on.onListDragEnd();
       }}
     >
@@ -124,7 +125,7 @@ export function GroupBlock({ group, position, members, last, expanded, selected,
   const { t } = useTranslation("common");
   const hidden = group.hidden === true;
   const draggedRow = drag.dragging !== null ? drag.list[drag.dragging] : undefined;
-  const draggedLoose = draggedRow !== undefined && !draggedRow.groupId;
+  const draggedLoose = draggedRow !== undefined && drag.loose(draggedRow);
   const into = drag.target?.type === "into-group" && drag.target.id === group.id;
   const Chevron = expanded ? "▼" : "▶";
 

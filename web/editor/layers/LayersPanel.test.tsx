@@ -3,13 +3,15 @@ import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 import { NO_GROUP_DRAG, NO_LIST_DRAG, type GroupDragState, type LayersPanelProps, type ListDragState } from "../panels";
+import { reorderList } from "./layerReorder";
+import { sortedLayers } from "./layerRows";
 import { LayersPanel } from "./LayersPanel";
 
 const el = (id: string, zIndex: number, extra: Partial<OverlayElement> = {}): OverlayElement => ({
   id, type: "shape", name: `name-${id}`, x: 0, y: 0, width: 10, height: 10, zIndex, ...extra,
 });
 
-// Sorted list: m1 (0), m2 (1), lost (2), c (3), b (4), a (5); "lost" names a missing group and is not listed.
+// Sorted list: m1 (0), m2 (1), lost (2), c (3), b (4), a (5); "lost" names a missing group and is listed on its own.
 const elements = [el("a", 0), el("b", 1), el("c", 2), el("m2", 4, { groupId: "g1" }), el("m1", 5, { groupId: "g1" }), el("lost", 3, { groupId: "gone" })];
 const groups: ElementGroup[] = [{ id: "g1", name: "Logo group", locked: true }];
 const ORDER = ["m1", "m2", "lost", "c", "b", "a"];
@@ -67,6 +69,7 @@ const dragCases: DragCase[] = [
   ["list drop on the zone before a group", listDrag(3), null, () => screen.getByTestId("zone-before"), "drop", [["onListDrop", 3, 0, LIST], ["onListDragEnd"]]],
   ["list drop on the zone after a group", listDrag(4), null, () => screen.getByTestId("zone-after"), "drop", [["onListDrop", 4, 2, LIST], ["onListDragEnd"]]],
   ["an ungrouped row dropped on a header joins the group", listDrag(3), null, header, "drop", [["onAddToGroup", "c", "g1"], ["onListDragEnd"]]],
+  ["a row of a missing group dropped on a header joins the group", listDrag(2), null, header, "drop", [["onAddToGroup", "lost", "g1"], ["onListDragEnd"]]],
   ["a group dropped on its own header does nothing", listDrag(0), null, header, "drop", []],
   ["drag end of a row", listDrag(3), null, () => row("c"), "dragEnd", [["onListDragEnd"]]],
   ["drag end of a header, also after a release outside the list", listDrag(0), null, header, "dragEnd", [["onListDragEnd"]]],
@@ -132,12 +135,54 @@ describe("layers panel drag and drop", () => {
   });
 });
 
+describe("layers panel drop zones, both directions", () => {
+  // a b [g: m1 m2] c d [h: p1 p2] e, top first
+  const ids = ["a", "b", "m1", "m2", "c", "d", "p1", "p2", "e"];
+  const member: Record<string, string> = { m1: "g", m2: "g", p1: "h", p2: "h" };
+  const doc = {
+    elements: ids.map((id, i) => el(id, ids.length - 1 - i, member[id] ? { groupId: member[id] } : {})),
+    groups: [
+      { id: "g", name: "G", locked: true },
+      { id: "h", name: "H", locked: true },
+    ],
+  };
+  const zone = (group: string, which: "before" | "after") =>
+    within(document.querySelector<HTMLElement>(`[data-group-id="${group}"]`)!).getByTestId(`zone-${which}`);
+
+  it.each<[string, number, string, "before" | "after", string]>([
+    ["a down before g", 0, "g", "before", "b a m1 m2 c d p1 p2 e"],
+    ["a down after g", 0, "g", "after", "b m1 m2 a c d p1 p2 e"],
+    ["c down before h", 4, "h", "before", "a b m1 m2 d c p1 p2 e"],
+    ["c down after h", 4, "h", "after", "a b m1 m2 d p1 p2 c e"],
+    ["e up before g", 8, "g", "before", "a b e m1 m2 c d p1 p2"],
+    ["e up after g", 8, "g", "after", "a b m1 m2 e c d p1 p2"],
+    ["c up before g", 4, "g", "before", "a b c m1 m2 d p1 p2 e"],
+    ["b onto the zone just below it", 1, "g", "before", "a b m1 m2 c d p1 p2 e"],
+    ["c onto the zone just above it", 4, "g", "after", "a b m1 m2 c d p1 p2 e"],
+    ["group g down before h", 2, "h", "before", "a b c d m1 m2 p1 p2 e"],
+    ["group g down after h", 2, "h", "after", "a b c d p1 p2 m1 m2 e"],
+    ["group h up before g", 6, "g", "before", "a b p1 p2 m1 m2 c d e"],
+    ["group h up after g", 6, "g", "after", "a b m1 m2 p1 p2 c d e"],
+  ])("%s", (_name, from, group, which, expected) => {
+    const { calls } = setup({ ...doc, listDragState: listDrag(from) });
+    fireEvent.drop(zone(group, which));
+    const drop = calls.find((c) => c[0] === "onListDrop")!;
+    const [, dragFrom, to, list] = drop as [string, number, number, OverlayElement[]];
+    const next = reorderList(doc, dragFrom, to, list, { reorderElement: () => {}, setProperty: () => {} }) ?? doc;
+    expect(sortedLayers(next.elements).map((e) => e.id).join(" ")).toBe(expected);
+  });
+});
+
 describe("layers panel rows", () => {
-  it("lists top first with positions in the whole list, members in their block", () => {
+  it("lists top first with positions in the whole list, members in their block, members of a missing group as rows", () => {
     setup();
-    expect(screen.getAllByTestId("layer-row").map((r) => r.textContent)).toEqual(["#4name-cShape", "#5name-bShape", "#6name-aShape"]);
+    expect(screen.getAllByTestId("layer-row").map((r) => r.textContent)).toEqual([
+      "#3name-lostShape",
+      "#4name-cShape",
+      "#5name-bShape",
+      "#6name-aShape",
+    ]);
     expect(screen.getAllByTestId("member-row").map((r) => r.getAttribute("data-element-row"))).toEqual(["m1", "m2"]);
-    expect(row("lost")).toBeNull();
     expect(within(header()).getByText("2")).toBeTruthy();
   });
 

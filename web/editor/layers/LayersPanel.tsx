@@ -1,6 +1,7 @@
 import { useCallback, useMemo, useState } from "react";
 import { Card } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
+import { groupOf } from "../overlayModel";
 import type { LayersPanelProps } from "../panels";
 import { AddElementMenu } from "./AddElementMenu";
 import { ElementRow } from "./ElementRow";
@@ -29,6 +30,7 @@ export function LayersPanel(props: LayersPanelProps) {
     hover: listDragState?.hoverIndex ?? null,
     group: groupDragState?.fromId ? groupDragState : null,
     target,
+    loose: (el) => !groupOf(el, groups),
     setTarget,
   };
   // A drag cancelled away from the list fires no leave on the row it last lit up.

@@ -19,6 +19,8 @@ export interface LayerDrag {
   /** The group drag in progress, when a member is being dragged. */
   group: GroupDragState | null;
   target: DropTarget | null;
+  /** The element is listed outside any group (it has none, or its group is missing). */
+  loose: (el: OverlayElement) => boolean;
   setTarget: (target: DropTarget | null) => void;
 }
 
@@ -40,3 +42,13 @@ export function allowDrop(e: DragEvent): void {
 }
 
 export const sameTarget = (a: DropTarget | null, b: DropTarget | null) => a?.type === b?.type && a?.id === b?.id;
+
+/**
+ * What a drop zone passes as `to` for a drop into the gap before list position `gap`. A
+ * single element is put at that index of the list without it, so below its own row the
+ * gap moves up by one; a group moves as a block and its own members are counted out by
+ * the drop itself.
+ */
+export function zoneDropIndex(from: number, gap: number, movesAlone: boolean): number {
+  return movesAlone && gap > from ? gap - 1 : gap;
+}

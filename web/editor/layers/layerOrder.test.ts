@@ -3,6 +3,7 @@ import type { EditorDocument } from "../applyCommand";
 import { OverlayCommandManager, type Payload } from "../OverlayCommandManager";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 import { buildLayerRows, sortedLayers } from "./layerRows";
+import { zoneDropIndex } from "./layerDrag";
 import { addToGroup, removeFromGroup, reorderList, swapInGroup } from "./layerReorder";
 
 const el = (id: string, zIndex: number | undefined, groupId?: string): OverlayElement => ({
@@ -28,13 +29,15 @@ describe("layer rows", () => {
     ]);
   });
 
-  it("makes one block per group where its highest member stands, and leaves out members of missing groups", () => {
-    const elements = [el("u", 5), el("m1", 9, "g1"), el("lost", 8, "gone"), el("m2", 4, "g1"), el("v", 1)];
+  it("makes one block per group where its highest member stands, and lists members of missing groups as rows", () => {
+    const elements = [el("u", 5), el("m1", 9, "g1"), el("lost", 8, "gone"), el("m2", 4, "g1"), el("lost2", 2, "gone"), el("v", 1)];
     const rows = buildLayerRows(sortedLayers(elements), [g("g1")]);
     expect(rows.map((r) => (r.kind === "element" ? `#${r.position + 1} ${r.element.id}` : `group ${r.group.id} @${r.position}`))).toEqual([
       "group g1 @0",
+      "#2 lost",
       "#3 u",
-      "#5 v",
+      "#5 lost2",
+      "#6 v",
     ]);
     const block = rows[0];
     expect(block.kind === "group" && block.members.map((m) => [m.element.id, m.position])).toEqual([["m1", 0], ["m2", 3]]);
@@ -62,7 +65,9 @@ const cases: Row[] = [
   ["an element dropped on a member row moves there without joining", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
     (d, m) => reorderList(d, 0, 2, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
   ["the zone after the group puts the element below it", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
-    (d, m) => reorderList(d, 0, 3, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
+    (d, m) => reorderList(d, 0, zoneDropIndex(0, 3, true), list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
+  ["an element of a missing group moves alone", [el("a", 3), el("lost", 2, "gone"), el("lost2", 1, "gone")],
+    (d, m) => reorderList(d, 1, 0, list(d), m), ["lost:2/gone", "a:1", "lost2:0/gone"], 3],
   ["a drop on its own place changes nothing", [el("a", 0), el("b", 1)],
     (d, m) => reorderList(d, 1, 1, list(d), m), [], 0],
   ["a drop without a drag changes nothing", [el("a", 0), el("b", 1)],

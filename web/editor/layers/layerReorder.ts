@@ -26,7 +26,8 @@ export function reorderList(
   if (!dragged) return null;
 
   let order: OverlayElement[];
-  if (dragged.groupId) {
+  // An element whose group record is missing is listed on its own and moves alone.
+  if (dragged.groupId && doc.groups.some((g) => g.id === dragged.groupId)) {
     const members = list.filter((el) => el.groupId === dragged.groupId);
     const rest = list.filter((el) => el.groupId !== dragged.groupId);
     const at = Math.min(Math.max(to > from ? to - members.length : to, 0), rest.length);

@@ -1,3 +1,4 @@
+import { groupOf } from "../overlayModel";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 
 /** Elements in list order: highest zIndex first (absent is 0), ties keep document order. */
@@ -29,25 +30,24 @@ export type LayerRow =
 
 /**
  * The rows of the layers list: an element row per ungrouped element and one block per
- * group, made where its highest member stands. Members of a group the document no longer
- * holds are not listed.
+ * group, made where its highest member stands. An element whose groupId names a group the
+ * document does not hold gets a row of its own, as the canvas treats it: nothing is ever
+ * out of the list's reach.
  */
 export function buildLayerRows(sorted: readonly OverlayElement[], groups: readonly ElementGroup[]): LayerRow[] {
   const rows: LayerRow[] = [];
   const shown = new Set<string>();
   sorted.forEach((element, position) => {
-    const groupId = element.groupId;
-    if (!groupId) {
+    const group = groupOf(element, groups);
+    if (!group) {
       rows.push({ kind: "element", element, position });
       return;
     }
-    if (shown.has(groupId)) return;
-    shown.add(groupId);
-    const group = groups.find((g) => g.id === groupId);
-    if (!group) return;
+    if (shown.has(group.id)) return;
+    shown.add(group.id);
     const members: LayerMember[] = [];
     sorted.forEach((el, p) => {
-      if (el.groupId === groupId) members.push({ element: el, position: p });
+      if (el.groupId === group.id) members.push({ element: el, position: p });
     });
     rows.push({ kind: "group", group, position, members, last: position + members.length - 1 });
   });

@@ -35,7 +35,8 @@ export function ChoicePair<T>({
           variant={o.value === active ? "default" : "ghost"}
           aria-pressed={o.value === active}
           className={mergeClasses("flex-1", i === 0 ? "rounded-r-none" : "rounded-l-none")}
-          onClick={() => onChoose(o.value)}
+          // The active choice is already in force: pressing it again is no change.
+          onClick={() => o.value !== active && onChoose(o.value)}
         >
           {o.label}
         </Button>

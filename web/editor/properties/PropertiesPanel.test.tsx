@@ -105,6 +105,17 @@ describe("properties panel controls", () => {
     expect(Object.keys(onUpdateElement.mock.calls[0][1])).toEqual(Object.keys(changes));
   });
 
+  it.each<[string, OverlayElement, string]>([
+    ["Keep Ratio on a picture without a fit", image, "Keep Ratio"],
+    ["Gradient on a gradient shape", shape, "Gradient"],
+    ["Solid on a solid shape", solid, "Solid"],
+  ])("pressing the active choice reports nothing: %s", async (_name, element, label) => {
+    const { onUpdateElement } = show(element);
+    await screen.findByText("Properties");
+    fireEvent.click(screen.getByRole("button", { name: label }));
+    expect(onUpdateElement).not.toHaveBeenCalled();
+  });
+
   it("the opacity slider reports every step and shows 100 when absent", () => {
     const { onUpdateElement } = show(text);
     expect(screen.getByText("Opacity (100%)")).toBeTruthy();
