@@ -28,20 +28,23 @@ interface FakeMedia {
   loads: string[];
   /** What the next play() does: start, or reject with this error name. */
   nextPlay: "start" | string;
+  /** The element's readiness: 0 while a file loads (or failed to), 4 once it can play. */
+  readyState: number;
 }
 
 function fakeMedia(el: HTMLAudioElement): FakeMedia {
-  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], nextPlay: "start" };
+  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], nextPlay: "start", readyState: 0 };
   Object.defineProperty(el, "currentTime", { get: () => m.time, set: (t: number) => (m.time = t) });
   Object.defineProperty(el, "duration", { get: () => 100 });
   Object.defineProperty(el, "paused", { get: () => m.paused });
-  let src = "";
+  Object.defineProperty(el, "readyState", { get: () => m.readyState });
+  // As in a browser, the property reflects the attribute: removing it empties the source.
   Object.defineProperty(el, "src", {
-    get: () => src,
+    get: () => el.getAttribute("src") ?? "",
     set: (v: string) => {
-      src = v;
       m.loads.push(v);
       m.time = 0;
+      m.readyState = 0;
       el.setAttribute("src", v);
     },
   });
@@ -56,7 +59,10 @@ function fakeMedia(el: HTMLAudioElement): FakeMedia {
     m.paused = true;
     el.dispatchEvent(new Event("pause"));
   };
-  el.load = () => undefined;
+  el.load = () => {
+    m.time = 0;
+    m.readyState = 0;
+  };
   return m;
 }
 
@@ -94,7 +100,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const canPlay = () => act(async () => void media.el.dispatchEvent(new Event("canplay")));
+const canPlay = () =>
+  act(async () => {
+    media.readyState = 4;
+    media.el.dispatchEvent(new Event("canplay"));
+  });
+const loadFails = () => act(() => void media.el.dispatchEvent(new Event("error")));
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function playing(id: string) {
@@ -242,6 +253,36 @@ describe("player engine", () => {
     act(() => void media.el.dispatchEvent(new Event("error")));
     expect(store.getState().isPlayingState).toBe(false);
     expect(toast.error).toHaveBeenCalledWith("Failed to play audio");
+  });
+
+  it("a restored track whose file does not load keeps its saved position", async () => {
+    invoke.mockImplementation(async (cmd) =>
+      cmd === "load_audio_session"
+        ? {
+            playing_id: "y",
+            audio_current_time: 15.9,
+            queue: ["x", "y"],
+            queue_index: 1,
+            volume: 0.3,
+            is_muted: false,
+            is_playing_state: false,
+            repeat_mode: "off",
+            shuffle: false,
+            timestamp: 1,
+          }
+        : null,
+    );
+    show(ASSETS);
+    await wait(0);
+    // Refused from memory, then from its address.
+    loadFails();
+    loadFails();
+    act(() => media.el.pause());
+    await wait(2000);
+    expect(media.loads).toEqual(["blob:y", "https://backend.test/api/assets/y/file"]);
+    expect(store.getState().audioCurrentTime).toBe(15.9);
+    expect(nativeSaves().length).toBeGreaterThan(0);
+    for (const [, args] of nativeSaves()) expect(args).toMatchObject({ payload: { playing_id: "y", audio_current_time: 15.9 } });
   });
 
   it("learns the duration of a paused track as soon as the element knows it", async () => {

@@ -11,6 +11,7 @@ import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
 export const SAMPLE_MS = 100;
 export const THROTTLED_SAVE_MS = 5000;
 export const DEBOUNCED_SAVE_MS = 2000;
+const HAVE_METADATA = 1;
 
 const store = useAudioPlayerStore;
 
@@ -165,18 +166,25 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     playElement(el);
   }, [playRequest]);
 
+  // Whether the element holds the chosen track and knows where it stands: not while
+  // a file loads, nor when it failed to (its position then says nothing, and
+  // writing it would replace the saved one).
+  const holdsTrack = useCallback((el: HTMLAudioElement | null, playingId: string | null): el is HTMLAudioElement => {
+    return !!el && !!playingId && loadedId.current === playingId && !switching.current && el.readyState >= HAVE_METADATA;
+  }, []);
+
   // Writes the element's position to the store when it holds the chosen track;
   // `due` picks which samples are written.
   const syncPosition = useCallback((due: (time: number, now: number) => boolean = () => true) => {
     const el = audioRef.current;
     const s = store.getState();
-    if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+    if (!holdsTrack(el, s.playingId)) return;
     const now = performance.now();
     const time = el.currentTime;
     if (!due(time, now) && s.audioCurrentTime === written.current?.time) return;
     s.setAudioCurrentTime(time);
     written.current = { time, at: now };
-  }, []);
+  }, [holdsTrack]);
 
   // Sampling and the throttled save, while playing.
   useEffect(() => {
@@ -186,12 +194,10 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       const el = audioRef.current;
       syncPosition((time, now) => positionDue(written.current, time, now));
       const s = store.getState();
-      if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+      const id = s.playingId;
+      if (!id || !holdsTrack(el, id)) return;
       const d = el.duration;
-      if (Number.isFinite(d) && d > 0 && s.audioDuration[s.playingId] !== d) {
-        const id = s.playingId;
-        s.setAudioDuration((m) => ({ ...m, [id]: d }));
-      }
+      if (Number.isFinite(d) && d > 0 && s.audioDuration[id] !== d) s.setAudioDuration((m) => ({ ...m, [id]: d }));
     }, SAMPLE_MS);
     const save = restored
       ? setInterval(() => {
@@ -205,7 +211,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       clearInterval(sample);
       clearInterval(save);
     };
-  }, [isPlaying, playingId, restored, syncPosition]);
+  }, [isPlaying, playingId, restored, syncPosition, holdsTrack]);
 
   // The debounced save after a change of what is played or how.
   useEffect(() => {
