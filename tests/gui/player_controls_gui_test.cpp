@@ -4,6 +4,9 @@
 // the click does that control's job. The development backend (run with node)
 // serves generated tones, which the web view plays through GStreamer.
 //
+// At the end, a termination signal quits the program while the track plays: the
+// session it leaves holds the position at the quit.
+//
 // With BREVALON_GUI_SHOTS=<folder> the test also saves screenshots of the
 // player page with the queue open and of the assets page while playing, at
 // both sizes.
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -263,6 +267,24 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
       until("return !!document.querySelector('[data-testid=\"queue-toggle\"]');");
     }
   }
+
+  // A quit (here the system's termination signal) saves where the track stands,
+  // not where the last save (the pause) saw it.
+  seek_bar(0.25, kNames[1]);
+  click(bar("player-play"));
+  const json paused = until_state([](const json& s) { return s["paused"].get<bool>(); });
+  ASSERT_TRUE(paused["paused"].get<bool>());
+  click(bar("player-play"));
+  ASSERT_FALSE(until_state([](const json& s) { return !s["paused"].get<bool>(); })["paused"].get<bool>());
+  std::this_thread::sleep_for(3500ms);
+  const double at_quit = state()["time"].get<double>();
+  program_->stop();
+  std::ifstream in(program_->home() / "data" / "com.brevalon.desktop" / "audio.dat");
+  const json stored = json::parse(in, nullptr, false);
+  ASSERT_TRUE(stored.is_object() && stored["audio_session"].is_string()) << stored.dump();
+  const json session = json::parse(stored["audio_session"].get<std::string>());
+  EXPECT_GT(session["audio_current_time"].get<double>(), paused["time"].get<double>() + 2) << session.dump();
+  EXPECT_NEAR(session["audio_current_time"].get<double>(), at_quit, 1) << session.dump();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ vi.mock("./assetProxy", () => ({
 
 import type { Asset } from "./assetLoader";
 import { useAudioPlayerStore } from "./playerStore";
-import { positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
+import { EXIT_EVENT } from "../desktop/core";
+import { DEBOUNCED_SAVE_MS, positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
 
 const store = useAudioPlayerStore;
 const initial = store.getState();
@@ -283,6 +284,39 @@ describe("player engine", () => {
     expect(store.getState().audioCurrentTime).toBe(15.9);
     expect(nativeSaves().length).toBeGreaterThan(0);
     for (const [, args] of nativeSaves()) expect(args).toMatchObject({ payload: { playing_id: "y", audio_current_time: 15.9 } });
+  });
+
+  it.each<[string, () => Promise<void>]>([
+    ["a pause", async () => act(() => media.el.pause())],
+    [
+      "a seek, once the seeking rests",
+      async () => {
+        for (let i = 0; i < 4; i++) {
+          act(() => void media.el.dispatchEvent(new Event("seeked")));
+          await wait(100);
+        }
+        await wait(500);
+      },
+    ],
+    ["the page's end", async () => act(() => void window.dispatchEvent(new Event("beforeunload")))],
+    [
+      "the program's quit, which waits for the save",
+      async () => {
+        const waits: Promise<unknown>[] = [];
+        act(() => void window.dispatchEvent(new CustomEvent(EXIT_EVENT, { detail: { waitUntil: (p: Promise<unknown>) => waits.push(p) } })));
+        expect(waits).toHaveLength(1);
+        await act(() => Promise.all(waits));
+      },
+    ],
+  ])("%s saves the session to the native store at once", async (_label, leave) => {
+    show(ASSETS);
+    await playing("x");
+    await wait(DEBOUNCED_SAVE_MS);
+    const before = nativeSaves().length;
+    media.time = 30.25;
+    await leave();
+    expect(nativeSaves().length).toBeGreaterThan(before);
+    expect(nativeSaves().at(-1)![1]).toMatchObject({ payload: { playing_id: "x", audio_current_time: 30.25 } });
   });
 
   it("learns the duration of a paused track as soon as the element knows it", async () => {

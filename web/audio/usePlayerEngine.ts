@@ -2,15 +2,18 @@
 // position back, restores the saved session once and saves it while playing.
 import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
+import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
-import { saveAudioSession, saveAudioSessionLocal } from "./audioSession";
+import { saveAudioSession, saveAudioSessionLocal, storeAudioSessionNative } from "./audioSession";
 import { playElement } from "./playback";
 import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
 
 export const SAMPLE_MS = 100;
 export const THROTTLED_SAVE_MS = 5000;
 export const DEBOUNCED_SAVE_MS = 2000;
+/** A seek is saved once the seeking has rested this long (a drag seeks many times). */
+export const SEEK_SAVE_MS = 500;
 const HAVE_METADATA = 1;
 
 const store = useAudioPlayerStore;
@@ -226,14 +229,36 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     return () => clearTimeout(timer);
   }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle, syncPosition]);
 
+  // A pause, a seek and the page's end are saved at once (a seek once the pointer
+  // settles): the next start must find the track where the user left it, not
+  // where the last periodic save saw it.
+  const seekSave = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const saveNow = useCallback(() => {
+    clearTimeout(seekSave.current);
+    syncPosition();
+    void saveAudioSession(sessionOf(store.getState()));
+  }, [syncPosition]);
+  useEffect(() => () => clearTimeout(seekSave.current), []);
+
   useEffect(() => {
     if (!restored) return;
-    const onUnload = () => {
+    // The native copy is the one read first at the next start: its call leaves with
+    // the page when a window closes, and is answered when the program waits for its
+    // pages before it quits.
+    const saveAtEnd = () => {
       syncPosition();
-      saveAudioSessionLocal(sessionOf(store.getState()));
+      const session = sessionOf(store.getState());
+      saveAudioSessionLocal(session);
+      return storeAudioSessionNative(session);
     };
+    const onUnload = () => void saveAtEnd();
+    const onExit = (e: Event) => (e as CustomEvent<ExitDetail>).detail?.waitUntil(saveAtEnd());
     window.addEventListener("beforeunload", onUnload);
-    return () => window.removeEventListener("beforeunload", onUnload);
+    window.addEventListener(EXIT_EVENT, onExit);
+    return () => {
+      window.removeEventListener("beforeunload", onUnload);
+      window.removeEventListener(EXIT_EVENT, onExit);
+    };
   }, [restored, syncPosition]);
 
   const elementEvents = {
@@ -244,6 +269,12 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       // A paused track shows exactly where it stopped.
       syncPosition();
       store.getState().setIsPlayingState(false);
+      if (restored) saveNow();
+    },
+    onSeeked: () => {
+      if (!restored || switching.current) return;
+      clearTimeout(seekSave.current);
+      seekSave.current = setTimeout(saveNow, SEEK_SAVE_MS);
     },
     onEnded: () => store.getState().nextTrack(),
     // A paused (restored) track shows its length before it ever plays.
