@@ -2,15 +2,44 @@ import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("react-hot-toast", () => ({ default: { error: vi.fn(), success: vi.fn() } }));
-// Files load at once unless a test holds one back.
+// Files load at once unless a test holds one back. As strict as the loader may be:
+// a file's object URL is revoked as soon as nothing holds it, and the next load
+// makes a fresh one (blob:x, blob:x#2, ...).
 const slow = vi.hoisted(() => new Map<string, () => void>());
-vi.mock("./assetProxy", () => ({
-  getAssetUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
-  loadAssetUrl: (id: string) =>
-    slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(`blob:${id}`))) : Promise.resolve(`blob:${id}`),
-  retainAssetUrl: () => () => undefined,
-  directAssetFileUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
-}));
+const files = vi.hoisted(() => ({ urls: new Map<string, string>(), made: new Map<string, number>(), holds: new Map<string, number>(), revoked: new Set<string>() }));
+vi.mock("./assetProxy", () => {
+  const urlOf = (id: string) => {
+    let url = files.urls.get(id);
+    if (!url) {
+      const n = (files.made.get(id) ?? 0) + 1;
+      files.made.set(id, n);
+      url = n === 1 ? `blob:${id}` : `blob:${id}#${n}`;
+      files.urls.set(id, url);
+    }
+    return url;
+  };
+  return {
+    getAssetUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
+    loadAssetUrl: (id: string) =>
+      slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(urlOf(id)))) : Promise.resolve(urlOf(id)),
+    retainAssetUrl: (id: string) => {
+      files.holds.set(id, (files.holds.get(id) ?? 0) + 1);
+      let released = false;
+      return () => {
+        if (released) return;
+        released = true;
+        const left = (files.holds.get(id) ?? 1) - 1;
+        files.holds.set(id, left);
+        const url = files.urls.get(id);
+        if (left === 0 && url) {
+          files.urls.delete(id);
+          files.revoked.add(url);
+        }
+      };
+    },
+    directAssetFileUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
+  };
+});
 
 import type { Asset } from "./assetLoader";
 import { useAudioPlayerStore } from "./playerStore";
@@ -27,6 +56,8 @@ interface FakeMedia {
   paused: boolean;
   plays: number;
   loads: string[];
+  /** Sources set after the loader had revoked them. */
+  revokedLoads: string[];
   /** What the next play() does: start, or reject with this error name. */
   nextPlay: "start" | string;
   /** The element's readiness: 0 while a file loads (or failed to), 4 once it can play. */
@@ -34,7 +65,7 @@ interface FakeMedia {
 }
 
 function fakeMedia(el: HTMLAudioElement): FakeMedia {
-  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], nextPlay: "start", readyState: 0 };
+  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], revokedLoads: [], nextPlay: "start", readyState: 0 };
   Object.defineProperty(el, "currentTime", { get: () => m.time, set: (t: number) => (m.time = t) });
   Object.defineProperty(el, "duration", { get: () => 100 });
   Object.defineProperty(el, "paused", { get: () => m.paused });
@@ -43,6 +74,7 @@ function fakeMedia(el: HTMLAudioElement): FakeMedia {
   Object.defineProperty(el, "src", {
     get: () => el.getAttribute("src") ?? "",
     set: (v: string) => {
+      if (files.revoked.has(v)) m.revokedLoads.push(v);
       m.loads.push(v);
       m.time = 0;
       m.readyState = 0;
@@ -89,6 +121,8 @@ const nativeSaves = () => invoke.mock.calls.filter(([cmd]) => cmd === "store_aud
 beforeEach(() => {
   vi.useFakeTimers();
   slow.clear();
+  for (const map of [files.urls, files.made, files.holds]) map.clear();
+  files.revoked.clear();
   localStorage.clear();
   store.setState(initial, true);
   invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>(async () => null);
@@ -317,6 +351,24 @@ describe("player engine", () => {
     await leave();
     expect(nativeSaves().length).toBeGreaterThan(before);
     expect(nativeSaves().at(-1)![1]).toMatchObject({ payload: { playing_id: "x", audio_current_time: 30.25 } });
+  });
+
+  it("after a stop, the same track plays again from a file the loader holds", async () => {
+    show(ASSETS);
+    await playing("x");
+    // The end of the queue with repeat off: playback stops and nothing holds the file.
+    act(() => void media.el.dispatchEvent(new Event("ended")));
+    await wait(0);
+    expect(store.getState().playingId).toBeNull();
+    expect(media.el.getAttribute("src")).toBeNull();
+    expect(files.revoked).toEqual(new Set(["blob:x"]));
+
+    act(() => store.getState().playAsset("x"));
+    await wait(0);
+    await canPlay();
+    expect(media.revokedLoads).toEqual([]);
+    expect(media.loads).toEqual(["blob:x", "blob:x#2"]);
+    expect(store.getState().isPlayingState).toBe(true);
   });
 
   it("learns the duration of a paused track as soon as the element knows it", async () => {

@@ -96,12 +96,19 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
 
   // The source: the loaded file of the chosen asset, held from before its load.
   useEffect(() => {
-    if (!playingId || !src) return;
+    if (!playingId || !src) {
+      // Stopped: nothing holds the old file any more, so the loader may give it up;
+      // the next play of it waits for a fresh resolution instead of reusing this one.
+      setResolved(null);
+      return;
+    }
     let current = true;
     const release = retainAssetUrl(playingId);
+    // Without a result, the file's own address: the store's `src` may be an object
+    // URL that nothing holds.
     loadAssetUrl(playingId).then(
-      (url) => current && setResolved({ id: playingId, url: url || src }),
-      () => current && setResolved({ id: playingId, url: src }),
+      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId) }),
+      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId) }),
     );
     return () => {
       current = false;
