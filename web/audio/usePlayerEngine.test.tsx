@@ -42,6 +42,7 @@ vi.mock("./assetProxy", () => {
 });
 
 import type { Asset } from "./assetLoader";
+import { togglePlayAsset } from "./playback";
 import { useAudioPlayerStore } from "./playerStore";
 import { EXIT_EVENT } from "../desktop/core";
 import { DEBOUNCED_SAVE_MS, positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
@@ -104,8 +105,13 @@ const ASSETS = ["x", "y", "z"].map(asset);
 
 let media: FakeMedia;
 function Harness({ assets }: { assets?: Asset[] }) {
-  const { audioRef, elementEvents } = usePlayerEngine(assets);
-  return <audio ref={audioRef} {...elementEvents} />;
+  const { audioRef, elementEvents, togglePlay } = usePlayerEngine(assets);
+  return (
+    <>
+      <audio ref={audioRef} {...elementEvents} />
+      <button type="button" onClick={togglePlay} />
+    </>
+  );
 }
 
 /** Renders the engine; its element gets the fake media side before anything plays. */
@@ -368,6 +374,28 @@ describe("player engine", () => {
     await canPlay();
     expect(media.revokedLoads).toEqual([]);
     expect(media.loads).toEqual(["blob:x", "blob:x#2"]);
+    expect(store.getState().isPlayingState).toBe(true);
+  });
+
+  it.each<[string, () => void]>([
+    ["the bar's button", () => document.querySelector("button")!.click()],
+    ["a library entry's button", () => togglePlayAsset("y")],
+  ])("a pause on %s while the file loads keeps the track paused once it has loaded", async (_label, press) => {
+    show(ASSETS);
+    await playing("x");
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    // The element now loads y: it is paused meanwhile.
+    act(() => media.el.pause());
+    const plays = media.plays;
+    act(() => press());
+    expect(store.getState().isPlayingState).toBe(false);
+    await canPlay();
+    expect(media.plays).toBe(plays);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: false });
+    // And a second press plays it.
+    act(() => press());
+    expect(media.plays).toBe(plays + 1);
     expect(store.getState().isPlayingState).toBe(true);
   });
 

@@ -6,7 +6,7 @@ import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
 import { saveAudioSession, saveAudioSessionLocal, storeAudioSessionNative } from "./audioSession";
-import { playElement } from "./playback";
+import { playElement, playPauseRef } from "./playback";
 import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
 
 export const SAMPLE_MS = 100;
@@ -329,6 +329,14 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       store.getState().setIsPlayingState(false);
     }
   }, []);
+
+  // Every screen's play/pause of the loaded track goes through this one.
+  useEffect(() => {
+    playPauseRef.current = togglePlay;
+    return () => {
+      if (playPauseRef.current === togglePlay) playPauseRef.current = null;
+    };
+  }, [togglePlay]);
 
   const seek = useCallback((fraction: number) => {
     const el = audioRef.current;
