@@ -399,10 +399,27 @@ describe("player controls", { timeout: 300_000 }, () => {
       }
     }
 
+    // The player page with the queue open: every control stays reachable, and the
+    // queue button stays in the tool strip's first row.
+    await page.getByRole("button", { name: "All Audio", exact: true }).click();
+    await page.getByTestId("queue-toggle").click();
+    await page.getByTestId("queue-panel").waitFor();
+    for (const [width, height] of [
+      [1400, 900],
+      [1024, 700],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const control of PAGE_CONTROLS)
+        assert.equal(await hitAtCentre(page, control), null, `${control} at ${width}x${height} with the queue open`);
+      const [search, toggle] = await Promise.all(["audio-search", "queue-toggle"].map((id) => page.getByTestId(id).boundingBox()));
+      assert.ok(toggle.y < search.y + search.height, `the queue button in the first row at ${width}x${height}`);
+    }
+    await clickCentre(page, '[data-testid="queue-close"]');
+    await page.getByTestId("queue-panel").waitFor({ state: "detached" });
+
     // The library's own buttons: a card's play button beside the playing card, and
     // on the assets page the playing row's pause button.
     await page.setViewportSize({ width: 1400, height: 900 });
-    await page.getByRole("button", { name: "All Audio", exact: true }).click();
     const onB = await seekBar(page, 0.1, names[1]);
     for (const id of ids) {
       const card = `[data-testid="audio-card"][data-asset-id="${id}"]`;
@@ -430,6 +447,24 @@ describe("player controls", { timeout: 300_000 }, () => {
 });
 
 const TRACK_S = 60;
+
+/** What the player page offers besides the bar (the first of each kind). */
+const PAGE_CONTROLS = [
+  '[data-testid="playlist-sidebar"] nav button',
+  '[data-testid="create-playlist"]',
+  '[data-testid="audio-search"]',
+  '[data-testid="genre-filter"]',
+  '[data-testid="favorites-filter"]',
+  '[data-testid="player-page"] [data-value="list"]',
+  '[data-testid="player-page"] [data-value="grid"]',
+  '[data-testid="queue-toggle"]',
+  '[data-testid="audio-card"] [data-testid="entry-play"]',
+  '[data-testid="audio-card"] [data-testid="entry-favorite"]',
+  '[data-testid="audio-card"] [data-testid="entry-queue"]',
+  '[data-testid="audio-card"] [data-testid="entry-playlist"]',
+  '[data-testid="queue-close"]',
+  '[data-testid="queue-entry"]',
+];
 
 /** What the player shows: position, paused, the play button's label, title, shuffle and repeat. */
 function state(page) {

@@ -29,6 +29,24 @@ using namespace tray_gui;
 constexpr double kTrackS = 60;
 const std::vector<std::string> kNames = {"Track A.wav", "Track B.wav", "Track C.wav"};
 
+// What the player page offers besides the bar (the first of each kind).
+constexpr const char* kPageControls[] = {
+    R"([data-testid="playlist-sidebar"] nav button)",
+    R"([data-testid="create-playlist"])",
+    R"([data-testid="audio-search"])",
+    R"([data-testid="genre-filter"])",
+    R"([data-testid="favorites-filter"])",
+    R"([data-testid="player-page"] [data-value="list"])",
+    R"([data-testid="player-page"] [data-value="grid"])",
+    R"([data-testid="queue-toggle"])",
+    R"([data-testid="audio-card"] [data-testid="entry-play"])",
+    R"([data-testid="audio-card"] [data-testid="entry-favorite"])",
+    R"([data-testid="audio-card"] [data-testid="entry-queue"])",
+    R"([data-testid="audio-card"] [data-testid="entry-playlist"])",
+    R"([data-testid="queue-close"])",
+    R"([data-testid="queue-entry"])",
+};
+
 // The port of the compiled backend when it is the local development backend.
 std::string dev_backend_port() {
   static const std::regex local(R"(^https://localhost:(\d+)$)");
@@ -253,9 +271,15 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
       }
     }
 
-    // What a streamer sees: the player page with the queue open, and the assets page while playing.
+    // The library with the queue open: every control of the page stays reachable (and
+    // what a streamer sees goes to the screenshots, with the assets page while playing).
+    click("document.querySelector('[data-testid=\"playlist-sidebar\"] nav button')");
+    ASSERT_EQ(until("return !!document.querySelector('[data-testid=\"audio-card\"]');"), true);
     click("document.querySelector('[data-testid=\"queue-toggle\"]')");
     ASSERT_EQ(until("return !!document.querySelector('[data-testid=\"queue-panel\"]');"), true);
+    for (const char* control : kPageControls)
+      EXPECT_EQ(hit_at_centre(std::string("document.querySelector('") + control + "')"), json())
+          << control << " at " << width << "x" << height << " with the queue open";
     screenshot("player-queue-" + std::to_string(width) + "x" + std::to_string(height));
     click("document.querySelector('[data-testid=\"queue-toggle\"]')");
     ASSERT_EQ(until("return !document.querySelector('[data-testid=\"queue-panel\"]');"), true);
