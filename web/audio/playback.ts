@@ -44,10 +44,15 @@ export function seekLoaded(id: string, fraction: number, duration = useAudioPlay
   useAudioPlayerStore.getState().setAudioCurrentTime(duration * fraction);
 }
 
-/** Plays an asset, or pauses and resumes it when it is the loaded one. */
-export function togglePlayAsset(id: string): void {
+/** The player page plays an asset through the queue (it becomes the queue unless the queue holds it). */
+export function playInQueue(id: string, startTime = 0): void {
+  useAudioPlayerStore.getState().playAsset(id, startTime);
+}
+
+/** Plays an asset (through `play`, the queue's by default), or pauses and resumes it when it is the loaded one. */
+export function togglePlayAsset(id: string, play: (id: string) => void = playInQueue): void {
   if (useAudioPlayerStore.getState().playingId === id) toggleLoadedPlayback();
-  else useAudioPlayerStore.getState().playAsset(id);
+  else play(id);
 }
 
 /**
