@@ -527,6 +527,17 @@ function testRoutes(store) {
     res.json({ success: true });
   });
   r.get("/tokens", (req, res) => res.json({ active: store.tokens.size }));
+  // A login token of the seeded user, for tests that sign in without the login pages.
+  r.post("/token", (req, res) => res.json({ token: store.issueToken(store.defaultUser.id) }));
+  // Audio assets of generated tones: {names, seconds, playlist?} -> {ids, playlistId}.
+  r.post("/tones", (req, res) => {
+    const names = Array.isArray(req.body?.names) ? req.body.names.map(String) : [];
+    const seconds = Number(req.body?.seconds);
+    if (names.length === 0 || !(seconds > 0 && seconds <= 600)) {
+      return res.status(400).json({ error: { message: "names (a list) and seconds (up to 600) are required" } });
+    }
+    res.json(store.addTones({ names, seconds, playlist: req.body?.playlist ? String(req.body.playlist) : undefined }));
+  });
   r.get("/requests", (req, res) => res.json({ requests: store.requests }));
   r.get("/socket-events", (req, res) => res.json({ events: store.socketEvents }));
   r.delete("/socket-events", (req, res) => {

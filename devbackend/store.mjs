@@ -12,8 +12,7 @@ export const newToken = () => randomBytes(32).toString("base64url");
 const now = () => new Date().toISOString();
 
 /** A mono 16-bit WAV tone, so the player has something real to play (the tests upload them too). */
-export function toneWav(seconds, frequency = 330) {
-  const rate = 22050;
+export function toneWav(seconds, frequency = 330, rate = 22050) {
   const samples = Math.floor(seconds * rate);
   const buf = Buffer.alloc(44 + samples * 2);
   buf.write("RIFF", 0);
@@ -133,6 +132,27 @@ export class Store {
     this.testEvents = [];
     this.alertTriggers = [];
     this.health = 200;
+  }
+
+  /** READY audio assets of generated tones (for tests), and a playlist of them when a name is given. */
+  addTones({ names, seconds, playlist }) {
+    const ids = names.map((name, i) => {
+      const id = newId("asset");
+      const path = join(this.dir, id);
+      // A low rate keeps long tones small.
+      writeFileSync(path, toneWav(seconds, 220 + 110 * i, 8000));
+      this.assets.set(id, { id, userId: this.defaultUser.id, type: "AUDIO", originalName: name, mimeType: "audio/wav",
+        size: statSync(path).size, createdAt: now(), processingStatus: "READY", path,
+        waveformData: JSON.stringify(waveformOf(11 + i)) });
+      return id;
+    });
+    let playlistId = null;
+    if (playlist) {
+      playlistId = newId("playlist");
+      this.playlists.set(playlistId, { id: playlistId, userId: this.defaultUser.id, name: playlist, description: "",
+        items: ids.map((assetId) => ({ id: newId("item"), assetId })), createdAt: now(), updatedAt: now() });
+    }
+    return { ids, playlistId };
   }
 
   issueToken(userId) {

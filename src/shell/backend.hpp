@@ -51,6 +51,8 @@ class BackendHost {
   virtual void tray_event(const TrayIconEvent& event) = 0;
   virtual void menu_event(const MenuEvent& event) = 0;
   virtual void event_loop_exiting() = 0;
+  // The system asks the program to end (a termination signal).
+  virtual void end_requested() {}
 };
 
 // Per-window things the shell hands to the backend.

@@ -76,6 +76,22 @@ rt::Task<void> load_deferred_pages_later(std::weak_ptr<ShellCore> weak, std::chr
     });
 }
 
+// How long a quit waits for the pages' last work (the player's session save); a
+// page that does not answer in time (a hung web process) is not waited for.
+constexpr auto kQuitWait = std::chrono::seconds(3);
+
+// Tells a page the program quits; answers once the work its listeners handed over
+// has settled.
+constexpr const char* kQuitScript = R"(const waits = [];
+window.dispatchEvent(new CustomEvent("brevalon:exit", { detail: { waitUntil: (work) => waits.push(work) } }));
+await Promise.allSettled(waits);
+return true;)";
+
+rt::Task<void> quit_later(std::weak_ptr<ShellCore> weak, int code) {
+  co_await rt::sleep_for(kQuitWait);
+  if (auto core = weak.lock()) core->backend().quit(code);
+}
+
 std::string random_hex(size_t bytes) {
   if (sodium_init() < 0) fatal_stop("libsodium could not be initialised");
   std::vector<unsigned char> buf(bytes);
@@ -577,8 +593,27 @@ void ShellCore::run_on_main(std::function<void()> fn) {
 }
 
 void ShellCore::exit(int code) {
-  // The loop ends; exit work (saving the stores) runs as it unwinds.
-  backend_->quit(code);
+  run_on_main([self = shared_from_this(), code] { self->quit_after_pages(code); });
+}
+
+void ShellCore::quit_after_pages(int code) {
+  std::vector<NativeWindow*> pages;
+  {
+    std::lock_guard lock(mutex_);
+    if (!quitting_)
+      for (auto& [label, w] : windows_)
+        if (w.native) pages.push_back(w.native.get());
+    quitting_ = true;
+  }
+  // The loop ends; exit work (saving the stores) runs as it unwinds. A second
+  // quit, or one with no page to tell, ends it at once.
+  if (pages.empty()) return backend_->quit(code);
+  auto left = std::make_shared<std::size_t>(pages.size());
+  runtime_->spawn(quit_later(weak_from_this(), code));
+  for (NativeWindow* w : pages)
+    w->eval_async(kQuitScript, [self = shared_from_this(), left, code](const Result<std::string>&) {
+      if (--*left == 0) self->backend_->quit(code);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -85,6 +85,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   void tray_event(const TrayIconEvent& event) override;
   void menu_event(const MenuEvent& event) override;
   void event_loop_exiting() override;
+  void end_requested() override { exit(0); }
 
  private:
   struct WindowEntry {
@@ -97,6 +98,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   void deliver_command(Invocation invocation);
   void route_plugin(Invocation invocation);
   void reject_all_pending(const std::string& why);
+  void quit_after_pages(int code);
 
   AppConfig config_;
   std::unique_ptr<Backend> backend_;
@@ -119,6 +121,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   std::map<std::type_index, std::shared_ptr<void>> state_;
   bool setup_done_ = false;
   bool exiting_ = false;
+  bool quitting_ = false;  // the pages have been told the program quits
   std::deque<Invocation> before_setup_;
   std::vector<std::string> deferred_loads_;  // windows whose pages wait for the first paint
   std::atomic<ListenerId> next_id_{1};

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { toneWav } from "../../devbackend/store.mjs";
 import { startHarness } from "./support/harness.mjs";
-import { evalInNativeWindow, loginThroughPoll, nativeWindows, reopenApp, signOut } from "./support/page.mjs";
+import { clickInNativeWindow, evalInNativeWindow, loginThroughPoll, nativeWindows, reopenApp, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -273,12 +273,13 @@ describe("audio", { timeout: 180_000 }, () => {
     // The desktop's own web view (WebKitGTK with GStreamer): it plays the file, its
     // position moves, and a reload brings the session back, paused where it stood.
     // This page saves sessions to the same native store: it stops playing first.
-    await page.evaluate(() => document.querySelector("audio").pause());
+    await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-play"]');
+    await page.waitForFunction(() => document.querySelector("audio").paused);
     await evalInNativeWindow(app, h, "location.hash = '#/assets'; location.reload(); return true;");
     const ready = `return !!document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]');`;
     await until(() => evalInNativeWindow(app, h, ready), 30_000, "the native assets page");
     const started = Date.now();
-    await evalInNativeWindow(app, h, `document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]').click(); return true;`);
+    await clickInNativeWindow(app, h, `document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]')`);
     const position = "const a = document.querySelector('audio'); return a && !a.paused ? a.currentTime : 0;";
     const first = await until(() => evalInNativeWindow(app, h, position), 30_000, "native playback");
     await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, 10_000, "the native position moving");
@@ -341,6 +342,183 @@ describe("audio", { timeout: 180_000 }, () => {
     assert.ok(resumed.time > saved - 0.5 && resumed.time < saved + 5, `resumed at ${resumed.time}, saved at ${saved}`);
   });
 });
+
+describe("player controls", { timeout: 300_000 }, () => {
+  it("every control takes a real click at its centre wherever the track stands, at both window sizes", async () => {
+    const { page } = app;
+    const names = ["Track A.wav", "Track B.wav", "Track C.wav"];
+    const { ids } = await h.control("POST", "/tones", { names, seconds: TRACK_S, playlist: "Click Test" });
+    await page.goto(h.appUrl);
+    await loginThroughPoll(app, h);
+    await page.evaluate(() => (window.location.hash = "#/player"));
+    await page.getByTestId("playlist-entry").filter({ hasText: "Click Test" }).click();
+    await page.getByTestId("play-all").click();
+    const first = await waitForTrack(page, names[0]);
+    await page.getByTestId("player-bar").getByTestId("player-next").click();
+    await waitForTrack(page, names[1], first.src);
+
+    for (const [width, height] of [
+      [1400, 900],
+      [1024, 700],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const at of [0.1, 0.5, 0.9]) {
+        const where = `${width}x${height} at ${at * 100} %`;
+        await seekBar(page, at, names[1]);
+        for (const control of ["player-previous", "player-play", "player-next", "player-shuffle", "player-repeat"])
+          assert.equal(await hitAtCentre(page, `[data-testid="player-bar"] [data-testid="${control}"]`), null, `${control} ${where}`);
+
+        await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-play"]');
+        let s = await until(async () => ((await state(page)).paused ? state(page) : null), 10_000, `paused ${where}`);
+        assert.ok(Math.abs(s.time - at * TRACK_S) < 2, `paused where it stood ${where}: ${s.time}`);
+        assert.equal(s.label, "Play");
+        await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-play"]');
+        await until(async () => !(await state(page)).paused, 10_000, `playing again ${where}`);
+
+        let before = await seekBar(page, at, names[1]);
+        await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-next"]');
+        s = await waitForTrack(page, names[2], before.src);
+        assert.ok(s.time < 2, `the next track from its start ${where}: ${s.time}`);
+        before = await seekBar(page, at, names[2]);
+        await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-previous"]');
+        s = await waitForTrack(page, names[1], before.src);
+        assert.ok(s.time < 2, `the previous track from its start ${where}: ${s.time}`);
+
+        await seekBar(page, at, names[1]);
+        for (const shuffle of ["true", "false"]) {
+          await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-shuffle"]');
+          s = await until(async () => ((await state(page)).shuffle === shuffle ? state(page) : null), 5000, `shuffle ${shuffle} ${where}`);
+          assert.ok(s.time > at * TRACK_S - 1, `shuffle leaves the position alone ${where}: ${s.time}`);
+        }
+        await seekBar(page, at, names[1]);
+        for (const mode of ["all", "one", "off"]) {
+          await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-repeat"]');
+          s = await until(async () => ((await state(page)).repeat === mode ? state(page) : null), 5000, `repeat ${mode} ${where}`);
+          assert.ok(s.time > at * TRACK_S - 1, `repeat leaves the position alone ${where}: ${s.time}`);
+        }
+      }
+    }
+
+    // The player page with the queue open: every control stays reachable, and the
+    // queue button stays in the tool strip's first row.
+    await page.getByRole("button", { name: "All Audio", exact: true }).click();
+    await page.getByTestId("queue-toggle").click();
+    await page.getByTestId("queue-panel").waitFor();
+    for (const [width, height] of [
+      [1400, 900],
+      [1024, 700],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const control of PAGE_CONTROLS)
+        assert.equal(await hitAtCentre(page, control), null, `${control} at ${width}x${height} with the queue open`);
+      const [search, toggle] = await Promise.all(["audio-search", "queue-toggle"].map((id) => page.getByTestId(id).boundingBox()));
+      assert.ok(toggle.y < search.y + search.height, `the queue button in the first row at ${width}x${height}`);
+    }
+    await clickCentre(page, '[data-testid="queue-close"]');
+    await page.getByTestId("queue-panel").waitFor({ state: "detached" });
+
+    // The library's own buttons: a card's play button beside the playing card, and
+    // on the assets page the playing row's pause button.
+    await page.setViewportSize({ width: 1400, height: 900 });
+    const onB = await seekBar(page, 0.1, names[1]);
+    for (const id of ids) {
+      const card = `[data-testid="audio-card"][data-asset-id="${id}"]`;
+      assert.equal(await hitAtCentre(page, `${card} [data-testid="entry-play"]`), null, `the play button of ${id}`);
+      assert.equal(await hitAtCentre(page, `${card} [data-testid="entry-queue"]`), null, `the queue button of ${id}`);
+    }
+    await page.locator(`[data-testid="audio-card"][data-asset-id="${ids[0]}"]`).hover();
+    await clickCentre(page, `[data-testid="audio-card"][data-asset-id="${ids[0]}"] [data-testid="entry-play"]`);
+    await waitForTrack(page, names[0], onB.src);
+
+    await page.evaluate(() => (window.location.hash = "#/assets"));
+    const rowPlay = `[data-testid="asset-row"][data-asset-id="${ids[0]}"] [data-testid="asset-play"]`;
+    await page.locator(rowPlay).waitFor();
+    for (const at of [0.1, 0.5, 0.9]) {
+      await seekBar(page, at, names[0]);
+      assert.equal(await hitAtCentre(page, rowPlay), null, `the row's pause button at ${at * 100} %`);
+      await clickCentre(page, rowPlay);
+      const s = await until(async () => ((await state(page)).paused ? state(page) : null), 10_000, "the row's pause");
+      assert.ok(Math.abs(s.time - at * TRACK_S) < 2, `the row paused where it stood: ${s.time}`);
+      await clickCentre(page, rowPlay);
+      await until(async () => !(await state(page)).paused, 10_000, "the row's play");
+    }
+    assert.deepEqual(app.problems, []);
+  });
+});
+
+const TRACK_S = 60;
+
+/** What the player page offers besides the bar (the first of each kind). */
+const PAGE_CONTROLS = [
+  '[data-testid="playlist-sidebar"] nav button',
+  '[data-testid="create-playlist"]',
+  '[data-testid="audio-search"]',
+  '[data-testid="genre-filter"]',
+  '[data-testid="favorites-filter"]',
+  '[data-testid="player-page"] [data-value="list"]',
+  '[data-testid="player-page"] [data-value="grid"]',
+  '[data-testid="queue-toggle"]',
+  '[data-testid="audio-card"] [data-testid="entry-play"]',
+  '[data-testid="audio-card"] [data-testid="entry-favorite"]',
+  '[data-testid="audio-card"] [data-testid="entry-queue"]',
+  '[data-testid="audio-card"] [data-testid="entry-playlist"]',
+  '[data-testid="queue-close"]',
+  '[data-testid="queue-entry"]',
+];
+
+/** What the player shows: position, paused, the play button's label, title, shuffle and repeat. */
+function state(page) {
+  return page.evaluate(() => {
+    const a = document.querySelector("audio");
+    return {
+      time: a.currentTime,
+      paused: a.paused,
+      src: a.src,
+      ready: a.readyState >= 2,
+      label: document.querySelector('[data-testid="player-play"]').getAttribute("aria-label"),
+      title: document.querySelector('[data-testid="player-title"]').textContent,
+      shuffle: localStorage.getItem("audioShuffle"),
+      repeat: localStorage.getItem("audioRepeatMode"),
+    };
+  });
+}
+
+/** Null when the element's own centre hits it (or what it holds), else what the point hits. */
+function hitAtCentre(page, selector) {
+  return page.evaluate((selector) => {
+    const el = document.querySelector(selector);
+    if (!el) return `no ${selector}`;
+    const r = el.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    if (hit && el.contains(hit)) return null;
+    return hit ? `${hit.tagName} ${hit.dataset.testid ?? ""} ${hit.className}`.trim() : "nothing";
+  }, selector);
+}
+
+/** A real click at the element's centre, on whatever is there. */
+async function clickCentre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+/** Waits until `title` plays from a file other than `oldSrc` (the element keeps the old one until the new one is there). */
+async function waitForTrack(page, title, oldSrc) {
+  return until(async () => {
+    const s = await state(page);
+    return s.title === title && !s.paused && s.ready && s.src !== oldSrc ? s : null;
+  }, 20_000, `${title} playing`);
+}
+
+/** A real click at `at` of the bar's waveform; waits until the track plays there. */
+async function seekBar(page, at, title) {
+  const wave = page.getByTestId("player-bar").getByTestId("waveform");
+  const box = await wave.boundingBox();
+  await page.mouse.click(box.x + box.width * at, box.y + box.height / 2);
+  return until(async () => {
+    const s = await state(page);
+    return s.title === title && !s.paused && Math.abs(s.time - at * TRACK_S) < 1.5 ? s : null;
+  }, 15_000, `${title} at ${at * 100} %`);
+}
 
 /** Polls `fn` until it gives a truthy value. */
 async function until(fn, timeout, what) {

@@ -93,7 +93,7 @@ export function PlayerBar() {
       </div>
 
       <div className="flex shrink-0 items-center gap-1">
-        <TipButton label={t("previous")} disabled={!playingId} onClick={previousTrack}>
+        <TipButton label={t("previous")} data-testid="player-previous" disabled={!playingId} onClick={previousTrack}>
           <SkipBack />
         </TipButton>
         <TipButton
@@ -106,14 +106,20 @@ export function PlayerBar() {
         >
           {isPlaying ? <Pause /> : <Play />}
         </TipButton>
-        <TipButton label={t("next")} disabled={!playingId} onClick={nextTrack}>
+        <TipButton label={t("next")} data-testid="player-next" disabled={!playingId} onClick={nextTrack}>
           <SkipForward />
         </TipButton>
-        <TipButton label={shuffleLabel} className={mergeClasses("hidden md:inline-flex", shuffle && "text-lime")} onClick={toggleShuffle}>
+        <TipButton
+          label={shuffleLabel}
+          data-testid="player-shuffle"
+          aria-pressed={shuffle}
+          className={mergeClasses("hidden md:inline-flex", shuffle && "text-lime")} onClick={toggleShuffle}>
           <Shuffle />
         </TipButton>
         <TipButton
           label={repeatLabel}
+          data-testid="player-repeat"
+          data-mode={repeatMode}
           className={mergeClasses("hidden md:inline-flex", repeatMode !== "off" && "text-lime")}
           onClick={toggleRepeat}
         >

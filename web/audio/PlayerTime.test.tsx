@@ -66,8 +66,13 @@ describe("PlayerTime", () => {
     expect(columns()).toEqual(["translateY(-3rem)", "translateY(0rem)"]);
   });
 
-  it("shows a dash with nothing loaded", () => {
+  it("shows a dash with nothing loaded, also once a track has stopped, and no label of the stopped track", () => {
     render(<PlayerTime />);
     expect(time().textContent).toBe("—");
+    set({ playingId: "x", audioCurrentTime: 0, audioDuration: { x: 4 } });
+    expect(time().getAttribute("aria-label")).toBe("0:00 / 0:04");
+    set({ playingId: null });
+    expect(time().textContent).toBe("—");
+    expect(time().hasAttribute("aria-label")).toBe(false);
   });
 });

@@ -87,6 +87,9 @@ export function PlayerTime() {
     return () => {
       unsubscribe();
       stop();
+      // The label is set here, not by React, which keeps the element when the track
+      // stops: it must not go on naming the stopped track.
+      box.removeAttribute("aria-label");
     };
   }, [loaded, duration]);
 

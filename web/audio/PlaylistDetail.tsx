@@ -95,7 +95,7 @@ export function PlaylistDetail({ playlistId, onBack }: { playlistId: string; onB
           {playlist.description && <p className="text-sm text-muted-foreground">{playlist.description}</p>}
         </div>
         {items.length > 0 && (
-          <Button size="sm" onClick={() => store.getState().playPlaylist(items.map((i) => i.assetId))}>
+          <Button size="sm" data-testid="play-all" onClick={() => store.getState().playPlaylist(items.map((i) => i.assetId))}>
             <Play />
             {t("playAll")}
           </Button>

@@ -16,15 +16,17 @@ export function PlaylistSidebar({
   activePlaylistId,
   onSelectPlaylist,
   onCreateClick,
+  className,
 }: {
   playlists: readonly Playlist[] | undefined;
   activePlaylistId: string | null;
   onSelectPlaylist: (id: string | null) => void;
   onCreateClick: () => void;
+  className?: string;
 }) {
   const { t } = useTranslation("player");
   return (
-    <aside data-testid="playlist-sidebar" className="flex w-64 shrink-0 flex-col border-r bg-card">
+    <aside data-testid="playlist-sidebar" className={mergeClasses("flex w-64 shrink-0 flex-col border-r bg-card", className)}>
       <div className="flex items-center gap-2 border-b p-4">
         <ListMusic className="size-4 text-primary" />
         <h2 className="flex-1 text-sm font-semibold">{t("playlists")}</h2>

@@ -11,7 +11,15 @@ import { TipButton } from "./TipButton";
 const store = useAudioPlayerStore;
 
 /** The play queue beside the library; keeps the queue to assets that still exist. */
-export function QueuePanel({ allAssets, onClose }: { allAssets: readonly Asset[] | undefined; onClose: () => void }) {
+export function QueuePanel({
+  allAssets,
+  onClose,
+  className,
+}: {
+  allAssets: readonly Asset[] | undefined;
+  onClose: () => void;
+  className?: string;
+}) {
   const { t } = useTranslation("player");
   const queue = store((s) => s.queue);
   const queueIndex = store((s) => s.queueIndex);
@@ -30,12 +38,7 @@ export function QueuePanel({ allAssets, onClose }: { allAssets: readonly Asset[]
   };
 
   return (
-    // Beside the library on wide windows; over its right side on narrower ones, where
-    // three columns would leave the library too little room.
-    <aside
-      data-testid="queue-panel"
-      className="absolute inset-y-0 right-0 z-20 flex w-80 shrink-0 flex-col border-l bg-card shadow-xl xl:static xl:z-auto xl:shadow-none"
-    >
+    <aside data-testid="queue-panel" className={mergeClasses("flex w-80 shrink-0 flex-col border-l bg-card", className)}>
       <div className="flex items-center gap-2 border-b p-4">
         <h2 className="text-sm font-semibold">{t("queue")}</h2>
         {queue.length > 0 && <span className="rounded-full bg-muted px-2 text-xs text-muted-foreground">{queue.length}</span>}
@@ -45,7 +48,7 @@ export function QueuePanel({ allAssets, onClose }: { allAssets: readonly Asset[]
             {t("clear")}
           </Button>
         )}
-        <TipButton label={t("closeQueue")} onClick={onClose}>
+        <TipButton label={t("closeQueue")} data-testid="queue-close" onClick={onClose}>
           <X />
         </TipButton>
       </div>

@@ -185,34 +185,36 @@ export const Waveform = memo(function Waveform({
         pressed.current = false;
       }}
     >
-      <canvas ref={backRef} data-bars={heights.length} className="absolute inset-0 block h-full w-full" />
-      {showsPlayed && (
-        <>
-          <div ref={playedBoxRef} data-testid="waveform-played" className={mergeClasses("absolute inset-0 overflow-hidden", moving)}>
-            <canvas ref={playedRef} className={mergeClasses("block h-full", moving)} style={{ width }} />
-          </div>
-          <div
-            ref={partialRef}
-            data-testid="waveform-partial"
-            className={mergeClasses("absolute top-0 left-0 origin-center rounded-full bg-lime/90", moving)}
-            style={{ width: bar, height }}
-          />
-        </>
-      )}
-      {hover !== null && (
-        <>
-          <div className="pointer-events-none absolute inset-y-0 w-px bg-lime/80" style={{ left: `${hover * 100}%` }} />
-          {hover > 0 && duration ? (
-            <div
-              data-testid="waveform-time"
-              className="pointer-events-none absolute -top-5 -translate-x-1/2 rounded bg-lime/20 px-1 font-mono text-[10px] text-lime"
-              style={{ left: `${hover * 100}%` }}
-            >
-              {formatTime(hover * duration)}
+      {/* Everything drawn stays inside the box and takes no pointer events: the played
+          layer slides in from the left, and unclipped it would lie over the controls
+          beside the waveform, taking their clicks as seeks. */}
+      <div data-testid="waveform-layers" className="pointer-events-none absolute inset-0 overflow-hidden">
+        <canvas ref={backRef} data-bars={heights.length} className="absolute inset-0 block h-full w-full" />
+        {showsPlayed && (
+          <>
+            <div ref={playedBoxRef} data-testid="waveform-played" className={mergeClasses("absolute inset-0 overflow-hidden", moving)}>
+              <canvas ref={playedRef} className={mergeClasses("block h-full", moving)} style={{ width }} />
             </div>
-          ) : null}
-        </>
-      )}
+            <div
+              ref={partialRef}
+              data-testid="waveform-partial"
+              className={mergeClasses("absolute top-0 left-0 origin-center rounded-full bg-lime/90", moving)}
+              style={{ width: bar, height }}
+            />
+          </>
+        )}
+        {hover !== null && <div className="absolute inset-y-0 w-px bg-lime/80" style={{ left: `${hover * 100}%` }} />}
+      </div>
+      {/* The time under the pointer is the one thing shown above the box (it takes no clicks either). */}
+      {hover !== null && hover > 0 && duration ? (
+        <div
+          data-testid="waveform-time"
+          className="pointer-events-none absolute -top-5 -translate-x-1/2 rounded bg-lime/20 px-1 font-mono text-[10px] text-lime"
+          style={{ left: `${hover * 100}%` }}
+        >
+          {formatTime(hover * duration)}
+        </div>
+      ) : null}
     </div>
   );
 });

@@ -105,15 +105,20 @@ export function saveAudioSessionLocal(session: AudioSession): void {
   }
 }
 
-/** Browser storage, then the native store inside the desktop; never rejects. */
-export async function saveAudioSession(session: AudioSession): Promise<void> {
-  saveAudioSessionLocal(session);
+/** The native store alone, inside the desktop (nothing elsewhere); never rejects. */
+export async function storeAudioSessionNative(session: AudioSession): Promise<void> {
   if (!isDesktop()) return;
   try {
     await storeAudioSession(toPayload(session));
   } catch (error) {
     console.warn("Failed to save the audio session to the native store:", error);
   }
+}
+
+/** Browser storage, then the native store inside the desktop; never rejects. */
+export async function saveAudioSession(session: AudioSession): Promise<void> {
+  saveAudioSessionLocal(session);
+  await storeAudioSessionNative(session);
 }
 
 /** The native copy when there is one, else the browser copy, else null. */

@@ -24,12 +24,16 @@ export function playElement(el: HTMLMediaElement): void {
   });
 }
 
-/** Pauses the loaded track when it plays, else asks it to play; the element's events update the store. */
+/**
+ * The player bar's play/pause while a bar is mounted. Its engine knows what the
+ * element alone does not tell: while a file still loads the element is paused,
+ * and the wish to play decides.
+ */
+export const playPauseRef: { current: (() => void) | null } = { current: null };
+
+/** Pauses the loaded track when it plays (or is to play once loaded), else asks it to play. */
 export function toggleLoadedPlayback(): void {
-  const el = audioElementRef.current;
-  if (!el) return;
-  if (el.paused) playElement(el);
-  else el.pause();
+  playPauseRef.current?.();
 }
 
 /** Moves the loaded track `id` to `fraction` of its learned duration; nothing without one. */
@@ -40,10 +44,15 @@ export function seekLoaded(id: string, fraction: number, duration = useAudioPlay
   useAudioPlayerStore.getState().setAudioCurrentTime(duration * fraction);
 }
 
-/** Plays an asset, or pauses and resumes it when it is the loaded one. */
-export function togglePlayAsset(id: string): void {
+/** The player page plays an asset through the queue (it becomes the queue unless the queue holds it). */
+export function playInQueue(id: string, startTime = 0): void {
+  useAudioPlayerStore.getState().playAsset(id, startTime);
+}
+
+/** Plays an asset (through `play`, the queue's by default), or pauses and resumes it when it is the loaded one. */
+export function togglePlayAsset(id: string, play: (id: string) => void = playInQueue): void {
   if (useAudioPlayerStore.getState().playingId === id) toggleLoadedPlayback();
-  else useAudioPlayerStore.getState().playAsset(id);
+  else play(id);
 }
 
 /**

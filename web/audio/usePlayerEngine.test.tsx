@@ -2,19 +2,50 @@ import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("react-hot-toast", () => ({ default: { error: vi.fn(), success: vi.fn() } }));
-// Files load at once unless a test holds one back.
+// Files load at once unless a test holds one back. As strict as the loader may be:
+// a file's object URL is revoked as soon as nothing holds it, and the next load
+// makes a fresh one (blob:x, blob:x#2, ...).
 const slow = vi.hoisted(() => new Map<string, () => void>());
-vi.mock("./assetProxy", () => ({
-  getAssetUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
-  loadAssetUrl: (id: string) =>
-    slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(`blob:${id}`))) : Promise.resolve(`blob:${id}`),
-  retainAssetUrl: () => () => undefined,
-  directAssetFileUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
-}));
+const files = vi.hoisted(() => ({ urls: new Map<string, string>(), made: new Map<string, number>(), holds: new Map<string, number>(), revoked: new Set<string>() }));
+vi.mock("./assetProxy", () => {
+  const urlOf = (id: string) => {
+    let url = files.urls.get(id);
+    if (!url) {
+      const n = (files.made.get(id) ?? 0) + 1;
+      files.made.set(id, n);
+      url = n === 1 ? `blob:${id}` : `blob:${id}#${n}`;
+      files.urls.set(id, url);
+    }
+    return url;
+  };
+  return {
+    getAssetUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
+    loadAssetUrl: (id: string) =>
+      slow.has(id) ? new Promise((ok) => slow.set(id, () => ok(urlOf(id)))) : Promise.resolve(urlOf(id)),
+    retainAssetUrl: (id: string) => {
+      files.holds.set(id, (files.holds.get(id) ?? 0) + 1);
+      let released = false;
+      return () => {
+        if (released) return;
+        released = true;
+        const left = (files.holds.get(id) ?? 1) - 1;
+        files.holds.set(id, left);
+        const url = files.urls.get(id);
+        if (left === 0 && url) {
+          files.urls.delete(id);
+          files.revoked.add(url);
+        }
+      };
+    },
+    directAssetFileUrl: (id: string) => `https://backend.test/api/assets/${id}/file`,
+  };
+});
 
 import type { Asset } from "./assetLoader";
+import { togglePlayAsset } from "./playback";
 import { useAudioPlayerStore } from "./playerStore";
-import { positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
+import { EXIT_EVENT } from "../desktop/core";
+import { DEBOUNCED_SAVE_MS, positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
 
 const store = useAudioPlayerStore;
 const initial = store.getState();
@@ -26,22 +57,28 @@ interface FakeMedia {
   paused: boolean;
   plays: number;
   loads: string[];
+  /** Sources set after the loader had revoked them. */
+  revokedLoads: string[];
   /** What the next play() does: start, or reject with this error name. */
   nextPlay: "start" | string;
+  /** The element's readiness: 0 while a file loads (or failed to), 4 once it can play. */
+  readyState: number;
 }
 
 function fakeMedia(el: HTMLAudioElement): FakeMedia {
-  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], nextPlay: "start" };
+  const m: FakeMedia = { el, time: 0, paused: true, plays: 0, loads: [], revokedLoads: [], nextPlay: "start", readyState: 0 };
   Object.defineProperty(el, "currentTime", { get: () => m.time, set: (t: number) => (m.time = t) });
   Object.defineProperty(el, "duration", { get: () => 100 });
   Object.defineProperty(el, "paused", { get: () => m.paused });
-  let src = "";
+  Object.defineProperty(el, "readyState", { get: () => m.readyState });
+  // As in a browser, the property reflects the attribute: removing it empties the source.
   Object.defineProperty(el, "src", {
-    get: () => src,
+    get: () => el.getAttribute("src") ?? "",
     set: (v: string) => {
-      src = v;
+      if (files.revoked.has(v)) m.revokedLoads.push(v);
       m.loads.push(v);
       m.time = 0;
+      m.readyState = 0;
       el.setAttribute("src", v);
     },
   });
@@ -56,7 +93,10 @@ function fakeMedia(el: HTMLAudioElement): FakeMedia {
     m.paused = true;
     el.dispatchEvent(new Event("pause"));
   };
-  el.load = () => undefined;
+  el.load = () => {
+    m.time = 0;
+    m.readyState = 0;
+  };
   return m;
 }
 
@@ -65,8 +105,13 @@ const ASSETS = ["x", "y", "z"].map(asset);
 
 let media: FakeMedia;
 function Harness({ assets }: { assets?: Asset[] }) {
-  const { audioRef, elementEvents } = usePlayerEngine(assets);
-  return <audio ref={audioRef} {...elementEvents} />;
+  const { audioRef, elementEvents, togglePlay } = usePlayerEngine(assets);
+  return (
+    <>
+      <audio ref={audioRef} {...elementEvents} />
+      <button type="button" onClick={togglePlay} />
+    </>
+  );
 }
 
 /** Renders the engine; its element gets the fake media side before anything plays. */
@@ -82,6 +127,8 @@ const nativeSaves = () => invoke.mock.calls.filter(([cmd]) => cmd === "store_aud
 beforeEach(() => {
   vi.useFakeTimers();
   slow.clear();
+  for (const map of [files.urls, files.made, files.holds]) map.clear();
+  files.revoked.clear();
   localStorage.clear();
   store.setState(initial, true);
   invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>(async () => null);
@@ -94,7 +141,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const canPlay = () => act(async () => void media.el.dispatchEvent(new Event("canplay")));
+const canPlay = () =>
+  act(async () => {
+    media.readyState = 4;
+    media.el.dispatchEvent(new Event("canplay"));
+  });
+const loadFails = () => act(() => void media.el.dispatchEvent(new Event("error")));
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function playing(id: string) {
@@ -242,6 +294,109 @@ describe("player engine", () => {
     act(() => void media.el.dispatchEvent(new Event("error")));
     expect(store.getState().isPlayingState).toBe(false);
     expect(toast.error).toHaveBeenCalledWith("Failed to play audio");
+  });
+
+  it("a restored track whose file does not load keeps its saved position", async () => {
+    invoke.mockImplementation(async (cmd) =>
+      cmd === "load_audio_session"
+        ? {
+            playing_id: "y",
+            audio_current_time: 15.9,
+            queue: ["x", "y"],
+            queue_index: 1,
+            volume: 0.3,
+            is_muted: false,
+            is_playing_state: false,
+            repeat_mode: "off",
+            shuffle: false,
+            timestamp: 1,
+          }
+        : null,
+    );
+    show(ASSETS);
+    await wait(0);
+    // Refused from memory, then from its address.
+    loadFails();
+    loadFails();
+    act(() => media.el.pause());
+    await wait(2000);
+    expect(media.loads).toEqual(["blob:y", "https://backend.test/api/assets/y/file"]);
+    expect(store.getState().audioCurrentTime).toBe(15.9);
+    expect(nativeSaves().length).toBeGreaterThan(0);
+    for (const [, args] of nativeSaves()) expect(args).toMatchObject({ payload: { playing_id: "y", audio_current_time: 15.9 } });
+  });
+
+  it.each<[string, () => Promise<void>]>([
+    ["a pause", async () => act(() => media.el.pause())],
+    [
+      "a seek, once the seeking rests",
+      async () => {
+        for (let i = 0; i < 4; i++) {
+          act(() => void media.el.dispatchEvent(new Event("seeked")));
+          await wait(100);
+        }
+        await wait(500);
+      },
+    ],
+    ["the page's end", async () => act(() => void window.dispatchEvent(new Event("beforeunload")))],
+    [
+      "the program's quit, which waits for the save",
+      async () => {
+        const waits: Promise<unknown>[] = [];
+        act(() => void window.dispatchEvent(new CustomEvent(EXIT_EVENT, { detail: { waitUntil: (p: Promise<unknown>) => waits.push(p) } })));
+        expect(waits).toHaveLength(1);
+        await act(() => Promise.all(waits));
+      },
+    ],
+  ])("%s saves the session to the native store at once", async (_label, leave) => {
+    show(ASSETS);
+    await playing("x");
+    await wait(DEBOUNCED_SAVE_MS);
+    const before = nativeSaves().length;
+    media.time = 30.25;
+    await leave();
+    expect(nativeSaves().length).toBeGreaterThan(before);
+    expect(nativeSaves().at(-1)![1]).toMatchObject({ payload: { playing_id: "x", audio_current_time: 30.25 } });
+  });
+
+  it("after a stop, the same track plays again from a file the loader holds", async () => {
+    show(ASSETS);
+    await playing("x");
+    // The end of the queue with repeat off: playback stops and nothing holds the file.
+    act(() => void media.el.dispatchEvent(new Event("ended")));
+    await wait(0);
+    expect(store.getState().playingId).toBeNull();
+    expect(media.el.getAttribute("src")).toBeNull();
+    expect(files.revoked).toEqual(new Set(["blob:x"]));
+
+    act(() => store.getState().playAsset("x"));
+    await wait(0);
+    await canPlay();
+    expect(media.revokedLoads).toEqual([]);
+    expect(media.loads).toEqual(["blob:x", "blob:x#2"]);
+    expect(store.getState().isPlayingState).toBe(true);
+  });
+
+  it.each<[string, () => void]>([
+    ["the bar's button", () => document.querySelector("button")!.click()],
+    ["a library entry's button", () => togglePlayAsset("y")],
+  ])("a pause on %s while the file loads keeps the track paused once it has loaded", async (_label, press) => {
+    show(ASSETS);
+    await playing("x");
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    // The element now loads y: it is paused meanwhile.
+    act(() => media.el.pause());
+    const plays = media.plays;
+    act(() => press());
+    expect(store.getState().isPlayingState).toBe(false);
+    await canPlay();
+    expect(media.plays).toBe(plays);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: false });
+    // And a second press plays it.
+    act(() => press());
+    expect(media.plays).toBe(plays + 1);
+    expect(store.getState().isPlayingState).toBe(true);
   });
 
   it("learns the duration of a paused track as soon as the element knows it", async () => {

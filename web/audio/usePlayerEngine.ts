@@ -2,15 +2,19 @@
 // position back, restores the saved session once and saves it while playing.
 import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
+import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
-import { saveAudioSession, saveAudioSessionLocal } from "./audioSession";
-import { playElement } from "./playback";
+import { saveAudioSession, saveAudioSessionLocal, storeAudioSessionNative } from "./audioSession";
+import { playElement, playPauseRef } from "./playback";
 import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
 
 export const SAMPLE_MS = 100;
 export const THROTTLED_SAVE_MS = 5000;
 export const DEBOUNCED_SAVE_MS = 2000;
+/** A seek is saved once the seeking has rested this long (a drag seeks many times). */
+export const SEEK_SAVE_MS = 500;
+const HAVE_METADATA = 1;
 
 const store = useAudioPlayerStore;
 
@@ -92,12 +96,19 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
 
   // The source: the loaded file of the chosen asset, held from before its load.
   useEffect(() => {
-    if (!playingId || !src) return;
+    if (!playingId || !src) {
+      // Stopped: nothing holds the old file any more, so the loader may give it up;
+      // the next play of it waits for a fresh resolution instead of reusing this one.
+      setResolved(null);
+      return;
+    }
     let current = true;
     const release = retainAssetUrl(playingId);
+    // Without a result, the file's own address: the store's `src` may be an object
+    // URL that nothing holds.
     loadAssetUrl(playingId).then(
-      (url) => current && setResolved({ id: playingId, url: url || src }),
-      () => current && setResolved({ id: playingId, url: src }),
+      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId) }),
+      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId) }),
     );
     return () => {
       current = false;
@@ -165,18 +176,25 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     playElement(el);
   }, [playRequest]);
 
+  // Whether the element holds the chosen track and knows where it stands: not while
+  // a file loads, nor when it failed to (its position then says nothing, and
+  // writing it would replace the saved one).
+  const holdsTrack = useCallback((el: HTMLAudioElement | null, playingId: string | null): el is HTMLAudioElement => {
+    return !!el && !!playingId && loadedId.current === playingId && !switching.current && el.readyState >= HAVE_METADATA;
+  }, []);
+
   // Writes the element's position to the store when it holds the chosen track;
   // `due` picks which samples are written.
   const syncPosition = useCallback((due: (time: number, now: number) => boolean = () => true) => {
     const el = audioRef.current;
     const s = store.getState();
-    if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+    if (!holdsTrack(el, s.playingId)) return;
     const now = performance.now();
     const time = el.currentTime;
     if (!due(time, now) && s.audioCurrentTime === written.current?.time) return;
     s.setAudioCurrentTime(time);
     written.current = { time, at: now };
-  }, []);
+  }, [holdsTrack]);
 
   // Sampling and the throttled save, while playing.
   useEffect(() => {
@@ -186,12 +204,10 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       const el = audioRef.current;
       syncPosition((time, now) => positionDue(written.current, time, now));
       const s = store.getState();
-      if (!el || !s.playingId || loadedId.current !== s.playingId || switching.current) return;
+      const id = s.playingId;
+      if (!id || !holdsTrack(el, id)) return;
       const d = el.duration;
-      if (Number.isFinite(d) && d > 0 && s.audioDuration[s.playingId] !== d) {
-        const id = s.playingId;
-        s.setAudioDuration((m) => ({ ...m, [id]: d }));
-      }
+      if (Number.isFinite(d) && d > 0 && s.audioDuration[id] !== d) s.setAudioDuration((m) => ({ ...m, [id]: d }));
     }, SAMPLE_MS);
     const save = restored
       ? setInterval(() => {
@@ -205,7 +221,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       clearInterval(sample);
       clearInterval(save);
     };
-  }, [isPlaying, playingId, restored, syncPosition]);
+  }, [isPlaying, playingId, restored, syncPosition, holdsTrack]);
 
   // The debounced save after a change of what is played or how.
   useEffect(() => {
@@ -220,14 +236,36 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     return () => clearTimeout(timer);
   }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle, syncPosition]);
 
+  // A pause, a seek and the page's end are saved at once (a seek once the pointer
+  // settles): the next start must find the track where the user left it, not
+  // where the last periodic save saw it.
+  const seekSave = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const saveNow = useCallback(() => {
+    clearTimeout(seekSave.current);
+    syncPosition();
+    void saveAudioSession(sessionOf(store.getState()));
+  }, [syncPosition]);
+  useEffect(() => () => clearTimeout(seekSave.current), []);
+
   useEffect(() => {
     if (!restored) return;
-    const onUnload = () => {
+    // The native copy is the one read first at the next start: its call leaves with
+    // the page when a window closes, and is answered when the program waits for its
+    // pages before it quits.
+    const saveAtEnd = () => {
       syncPosition();
-      saveAudioSessionLocal(sessionOf(store.getState()));
+      const session = sessionOf(store.getState());
+      saveAudioSessionLocal(session);
+      return storeAudioSessionNative(session);
     };
+    const onUnload = () => void saveAtEnd();
+    const onExit = (e: Event) => (e as CustomEvent<ExitDetail>).detail?.waitUntil(saveAtEnd());
     window.addEventListener("beforeunload", onUnload);
-    return () => window.removeEventListener("beforeunload", onUnload);
+    window.addEventListener(EXIT_EVENT, onExit);
+    return () => {
+      window.removeEventListener("beforeunload", onUnload);
+      window.removeEventListener(EXIT_EVENT, onExit);
+    };
   }, [restored, syncPosition]);
 
   const elementEvents = {
@@ -238,6 +276,12 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       // A paused track shows exactly where it stopped.
       syncPosition();
       store.getState().setIsPlayingState(false);
+      if (restored) saveNow();
+    },
+    onSeeked: () => {
+      if (!restored || switching.current) return;
+      clearTimeout(seekSave.current);
+      seekSave.current = setTimeout(saveNow, SEEK_SAVE_MS);
     },
     onEnded: () => store.getState().nextTrack(),
     // A paused (restored) track shows its length before it ever plays.
@@ -285,6 +329,14 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       store.getState().setIsPlayingState(false);
     }
   }, []);
+
+  // Every screen's play/pause of the loaded track goes through this one.
+  useEffect(() => {
+    playPauseRef.current = togglePlay;
+    return () => {
+      if (playPauseRef.current === togglePlay) playPauseRef.current = null;
+    };
+  }, [togglePlay]);
 
   const seek = useCallback((fraction: number) => {
     const el = audioRef.current;

@@ -55,3 +55,13 @@ export function listen<T = unknown>(event: string, handler: (event: ShellEvent<T
   if (!s) return Promise.reject(new NotInDesktopError(`listen ${event}`));
   return s.listen(event, handler as (event: ShellEvent) => void);
 }
+
+/**
+ * The DOM event the program sends its pages before it quits (the tray's quit, a
+ * termination signal): a listener passes what must finish first to `waitUntil`,
+ * and the program waits for it (a few seconds at most).
+ */
+export const EXIT_EVENT = "brevalon:exit";
+export interface ExitDetail {
+  waitUntil(work: Promise<unknown>): void;
+}

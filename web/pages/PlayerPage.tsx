@@ -80,71 +80,79 @@ export function PlayerPage() {
   });
 
   return (
-    <div data-testid="player-page" className="relative flex h-full min-h-0">
+    // Three columns while the queue shows, as wide as the page allows: narrower side
+    // columns on a narrow page, and on the narrowest the queue takes the playlists' place.
+    <div data-testid="player-page" className="@container/page relative flex h-full min-h-0">
       <PlaylistSidebar
+        className={showQueuePanel ? "hidden w-52 @min-[49rem]/page:flex @min-[56rem]/page:w-64" : undefined}
         playlists={playlists}
         activePlaylistId={activePlaylistId}
         onSelectPlaylist={setActivePlaylistId}
         onCreateClick={() => setCreateOpen(true)}
       />
       <div className="flex min-w-0 flex-1 flex-col">
-        <div className="flex flex-wrap items-center gap-2 border-b bg-card p-4">
-          <div className="relative max-w-md min-w-40 flex-1">
-            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder={t("searchAudio")}
-              aria-label={t("searchAudio")}
-              className="h-9 pl-8"
-            />
-          </div>
-          {genres.length > 0 && (
-            <NativeSelect
-              value={genre}
-              onChange={(e) => setGenre(e.target.value)}
-              aria-label={t("genre")}
-              data-testid="genre-filter"
-              className="w-40 shrink-0"
+        {/* The filters wrap among themselves; the view switch and the queue button keep the first row's end. */}
+        <div className="flex flex-wrap items-start gap-2 border-b bg-card p-4">
+          <div className="flex min-w-0 flex-[1_1_9rem] flex-wrap items-center gap-2">
+            <div className="relative max-w-md min-w-0 flex-[1_1_9rem]">
+              <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+              <Input
+                value={search}
+                onChange={(e) => setSearch(e.target.value)}
+                placeholder={t("searchAudio")}
+                aria-label={t("searchAudio")}
+                data-testid="audio-search"
+                className="h-9 pl-8"
+              />
+            </div>
+            {genres.length > 0 && (
+              <NativeSelect
+                value={genre}
+                onChange={(e) => setGenre(e.target.value)}
+                aria-label={t("genre")}
+                data-testid="genre-filter"
+                className="w-40 max-w-full"
+              >
+                <option value="all">{t("allGenres")}</option>
+                {genres.map((g) => (
+                  <option key={g} value={g}>
+                    {g}
+                  </option>
+                ))}
+              </NativeSelect>
+            )}
+            <Button
+              size="sm"
+              variant={favoritesOnly ? "default" : "outline"}
+              aria-pressed={favoritesOnly}
+              data-testid="favorites-filter"
+              onClick={() => setFavoritesOnly(!favoritesOnly)}
             >
-              <option value="all">{t("allGenres")}</option>
-              {genres.map((g) => (
-                <option key={g} value={g}>
-                  {g}
-                </option>
-              ))}
-            </NativeSelect>
-          )}
-          <Button
-            size="sm"
-            variant={favoritesOnly ? "default" : "outline"}
-            aria-pressed={favoritesOnly}
-            data-testid="favorites-filter"
-            onClick={() => setFavoritesOnly(!favoritesOnly)}
-          >
-            <Heart className={favoritesOnly ? "fill-current" : undefined} />
-            {t("favorites")}
-          </Button>
-          <div className="flex-1" />
-          <SegmentedControl
-            size="sm"
-            value={view}
-            onChange={setView}
-            segments={[
-              { value: "list", icon: <List />, title: t("listView") },
-              { value: "grid", icon: <LayoutGrid />, title: t("gridView") },
-            ]}
-          />
-          <Button
-            size="sm"
-            variant={showQueuePanel ? "default" : "outline"}
-            title={t("toggleQueue")}
-            data-testid="queue-toggle"
-            onClick={toggleQueuePanel}
-          >
-            <ListEnd />
-            {queueLength > 0 && queueLength}
-          </Button>
+              <Heart className={favoritesOnly ? "fill-current" : undefined} />
+              {t("favorites")}
+            </Button>
+          </div>
+          <div className="ml-auto flex h-9 shrink-0 items-center gap-2">
+            <SegmentedControl
+              size="sm"
+              value={view}
+              onChange={setView}
+              segments={[
+                { value: "list", icon: <List />, title: t("listView") },
+                { value: "grid", icon: <LayoutGrid />, title: t("gridView") },
+              ]}
+            />
+            <Button
+              size="sm"
+              variant={showQueuePanel ? "default" : "outline"}
+              title={t("toggleQueue")}
+              data-testid="queue-toggle"
+              onClick={toggleQueuePanel}
+            >
+              <ListEnd />
+              {queueLength > 0 && queueLength}
+            </Button>
+          </div>
         </div>
         {/* A container: the grid's columns follow this column's width, which the side panels narrow. */}
         <div className="@container min-h-0 flex-1 overflow-y-auto p-4">
@@ -172,7 +180,7 @@ export function PlayerPage() {
           <div ref={revealSentinel} />
         </div>
       </div>
-      {showQueuePanel && <QueuePanel allAssets={assets} onClose={toggleQueuePanel} />}
+      {showQueuePanel && <QueuePanel allAssets={assets} onClose={toggleQueuePanel} className="w-64 @min-[56rem]/page:w-80" />}
       <CreatePlaylistDialog open={createOpen} onOpenChange={setCreateOpen} name={newName} onNameChange={setNewName} onCreate={create} />
       <AddToPlaylistDialog
         open={waitingAsset !== null}

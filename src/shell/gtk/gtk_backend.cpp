@@ -13,6 +13,7 @@
 #include "shell/gtk/webkit_library.hpp"
 #include "shell/services/opener.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -672,7 +674,19 @@ Status GtkBackend::init(BackendHost& host) {
 int GtkBackend::run(std::function<void()> on_ready) {
   running_ = true;
   post(std::move(on_ready));
+  // A termination signal (the session ending, a kill) quits as the tray's Quit
+  // does, so the pages can finish their work first.
+  std::vector<guint> signal_sources;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    signal_sources.push_back(g_unix_signal_add(
+        sig,
+        +[](gpointer self) -> gboolean {
+          static_cast<GtkBackend*>(self)->host_->end_requested();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
   gtk_main();
+  for (guint id : signal_sources) g_source_remove(id);
   running_ = false;
   return code_;
 }

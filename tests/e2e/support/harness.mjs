@@ -90,7 +90,9 @@ function startNative(tmp, launchers, port) {
     XDG_RUNTIME_DIR: tmp,
     ...(port ? { BREVALON_TEST_HOST_PORT: port } : {}),
   };
-  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", program], {
+  // The display is printed first, for the tests' real pointer in the program's windows.
+  const shown = 'echo "brevalon display: $DISPLAY $XAUTHORITY"; exec "$0"';
+  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", shown, program], {
     env,
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
@@ -103,7 +105,8 @@ function startNative(tmp, launchers, port) {
       const m = /brevalon test host: (http:\/\/127\.0\.0\.1:(\d+))\/\?token=([0-9a-f]+)/.exec(output);
       if (m) {
         clearTimeout(timer);
-        ok({ child, base: m[1], port: m[2], token: m[3], output: () => output });
+        const [, display, xauthority] = /brevalon display: (\S+) (\S*)/.exec(output) ?? [];
+        ok({ child, base: m[1], port: m[2], token: m[3], display: { DISPLAY: display, XAUTHORITY: xauthority }, output: () => output });
       }
     };
     child.stdout.on("data", onData);
@@ -177,6 +180,8 @@ export async function startHarness() {
       browser,
       nativeOutput: () => native.output(),
       releasesDir,
+      /** The X display the native program runs on: the environment of a client (DISPLAY, XAUTHORITY). */
+      nativeDisplay: () => native.display,
       /** The bridge test host, for what the page's bridge does not offer (eval in a native window). */
       testHost: { base: native.base, token: native.token },
       /**

@@ -1,5 +1,9 @@
 // One browser context per test: the app page with the native bridge, and a second page
 // that plays the system browser for the Twitch login.
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+
+const execFileAsync = promisify(execFile);
 
 /** Delegates to the native bridge, except the shell opener, which hands the URL to the test. */
 const SHELL_WRAPPER = `(() => {
@@ -106,6 +110,24 @@ export async function loginThroughPoll(app, h) {
 /** Runs the body of an async function in a window of the native program, through the bridge test host. */
 export function evalInNativeWindow(app, h, body, window = "main") {
   return testHostRequest(app, h, { eval: body, window });
+}
+
+/**
+ * A real click (xdotool on the program's display) at the centre of the element that the
+ * script expression `find` gives in a window of the native program.
+ */
+export async function clickInNativeWindow(app, h, find, window = "main") {
+  const at = await evalInNativeWindow(
+    app,
+    h,
+    `const el = ${find}; if (!el) return null; const r = el.getBoundingClientRect();
+     return [Math.round(screenX + r.left + r.width / 2), Math.round(screenY + r.top + r.height / 2)];`,
+    window,
+  );
+  if (!at) throw new Error(`nothing to click in the native window: ${find}`);
+  await execFileAsync("xdotool", ["mousemove", String(at[0]), String(at[1]), "click", "1"], {
+    env: { ...process.env, ...h.nativeDisplay() },
+  });
 }
 
 /** The native program's windows (label, visible, …), from the bridge test host. */

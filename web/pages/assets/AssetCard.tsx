@@ -6,12 +6,13 @@ import { mergeClasses } from "../../components/ui/mergeClasses";
 import { AssetMenu, AudioWave, PlayButton, Thumbnail, TypeLabel, type AssetActions } from "./AssetParts";
 import { typeStyle } from "./assetTypes";
 import { formatFileSize, formatRelativeDate } from "./format";
-import { useAssetAudio } from "./useAssetAudio";
+import { useAudioEntry } from "../../audio/useAudioEntry";
+import { playOutsideQueue } from "./playOutsideQueue";
 
 /** One asset in the grid view. */
 export const AssetCard = memo(function AssetCard({ asset, actions }: { asset: Asset; actions: AssetActions }) {
   const { t } = useTranslation("assets");
-  const audio = useAssetAudio(asset);
+  const audio = useAudioEntry(asset, playOutsideQueue);
   const isAudio = asset.type === "AUDIO";
   const processing = asset.processingStatus === "PROCESSING";
   const Icon = typeStyle(asset.type).icon;

@@ -8,7 +8,7 @@ import { mergeClasses } from "../../components/ui/mergeClasses";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
 import { EntryWaveform } from "../../audio/EntryWaveform";
 import { thumbnailId, typeStyle } from "./assetTypes";
-import type { useAssetAudio } from "./useAssetAudio";
+import type { AudioEntry } from "../../audio/useAudioEntry";
 
 /** What an entry of the assets page can do; the page owns the state behind it. */
 export interface AssetActions {
@@ -120,7 +120,7 @@ export function AssetMenu({ asset, actions, triggerClassName }: { asset: Asset; 
 }
 
 /** An audio asset's waveform, or the processing note while the backend still works on it. */
-export function AudioWave({ asset, audio }: { asset: Asset; audio: ReturnType<typeof useAssetAudio> }) {
+export function AudioWave({ asset, audio }: { asset: Asset; audio: AudioEntry }) {
   const { t } = useTranslation("assets");
   if (asset.processingStatus === "PROCESSING") {
     return (

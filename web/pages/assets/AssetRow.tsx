@@ -7,12 +7,13 @@ import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/too
 import { AssetMenu, AudioWave, PlayButton, Thumbnail, TypeLabel, type AssetActions } from "./AssetParts";
 import { typeStyle } from "./assetTypes";
 import { formatFileSize, formatRelativeDate } from "./format";
-import { useAssetAudio } from "./useAssetAudio";
+import { useAudioEntry } from "../../audio/useAudioEntry";
+import { playOutsideQueue } from "./playOutsideQueue";
 
 /** One asset in the list view. */
 export const AssetRow = memo(function AssetRow({ asset, actions }: { asset: Asset; actions: AssetActions }) {
   const { t } = useTranslation("assets");
-  const audio = useAssetAudio(asset);
+  const audio = useAudioEntry(asset, playOutsideQueue);
   const isAudio = asset.type === "AUDIO";
   return (
     <div data-testid="asset-row" data-asset-id={asset.id} className="group flex items-center gap-3 p-3 hover:bg-accent/40">

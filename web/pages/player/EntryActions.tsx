@@ -8,7 +8,15 @@ import { Button } from "../../components/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../components/ui/dropdown-menu";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { GenreEditor } from "./GenreEditor";
-import type { AudioEntryActions } from "./useAudioEntry";
+
+/** The callbacks a library entry gets from the page. */
+export interface AudioEntryActions {
+  isFavorite: boolean;
+  onToggleFavorite: (id: string) => void;
+  onUpdateGenre: (id: string, genre: string) => void;
+  onAddToPlaylist: (id: string) => void;
+  onDelete: (id: string) => void;
+}
 
 /** Favourite, add to queue, add to playlist. */
 export function EntryButtons({ asset, isFavorite, onToggleFavorite, onAddToPlaylist }: { asset: Asset } & AudioEntryActions) {
