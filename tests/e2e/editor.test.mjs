@@ -41,6 +41,9 @@ describe("overlay editor", { timeout: 180_000 }, () => {
 
   it("groups two elements, saves the group as an asset, inserts it into another overlay and undoes it step by step", () =>
     withScreenshot("group-asset-failure", groupAssetRoad));
+
+  it("leaves without saving: the development backend's stored overlay goes back to the saved one", () =>
+    withScreenshot("leave-without-saving-failure", leaveWithoutSaving));
 });
 
 describe("templates and alerts", { timeout: 180_000 }, () => {
@@ -336,6 +339,72 @@ async function gestures() {
   await ask.getByRole("button").first().click();
   await ask.waitFor({ state: "detached" });
   assert.match(page.url(), /#\/overlay\/[^/]+\/edit$/);
+  assert.deepEqual(app.problems, []);
+}
+
+/** Polls `read` until `ok` holds of its value; fails with the last value after the deadline. */
+async function until(read, ok, what, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await read();
+    if (ok(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${what}: still ${JSON.stringify(last)} after ${timeout} ms`);
+}
+
+async function leaveWithoutSaving() {
+  const { page } = app;
+  await signOut(app, h); // the program keeps the login of the test before
+  await page.goto(h.appUrl);
+  await page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+  const token = await page.evaluate(() => sessionStorage.getItem("token"));
+  const call = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  const { project } = await call("POST", "/api/projects", { name: "Leaving" });
+  const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, backgroundColor: "#ff6b6b" };
+  const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name: "L", data: { elements: [shape], groups: [] } });
+  const stored = async () => {
+    const { x, y } = (await call("GET", `/api/overlays/${overlay.id}`)).overlay.data.elements[0];
+    return { x, y };
+  };
+
+  await h.control("DELETE", "/socket-events");
+  await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+  const element = page.locator('[data-element-id="s1"]');
+  await element.waitFor();
+  await waitForEvent("overlay:join");
+
+  // The move goes out live, and the development backend applies it to the stored overlay.
+  const start = centre(await element.boundingBox());
+  await drag(page, start, { x: start.x + 60, y: start.y + 30 });
+  const moved = await boxOf(element);
+  assert.ok(moved.x > 400 && moved.y > 300, `moved: ${JSON.stringify(moved)}`);
+  await until(stored, (p) => p.x === moved.x && p.y === moved.y, "the live move reaches the stored overlay");
+
+  // Leaving without saving keeps the dialog's word: the stored overlay is the saved one again.
+  await page.getByRole("link", { name: "Back to Project" }).click();
+  await page.getByTestId("confirm-dialog").getByRole("button", { name: /Leave without saving|Ohne Speichern verlassen/ }).click();
+  await page.waitForURL(new RegExp(`#/projects/${project.id}$`));
+  await until(stored, (p) => p.x === 400 && p.y === 300, "the stored overlay after leaving without saving");
+  const sent = async () => (await h.control("GET", "/socket-events")).events.filter((e) => e.payload?.overlayId === overlay.id).map((e) => e.event);
+  const events = await until(sent, (list) => list.includes("overlay:leave"), "the editor leaves the room");
+  assert.deepEqual(events.slice(-2), ["overlay:update", "overlay:leave"]);
+
+  // Opened again, the editor shows it where it was saved.
+  await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+  await element.waitFor();
+  const reopened = await boxOf(element);
+  assert.deepEqual({ x: reopened.x, y: reopened.y }, { x: 400, y: 300 });
   assert.deepEqual(app.problems, []);
 }
 

@@ -3,12 +3,30 @@ import { useTranslation } from "react-i18next";
 import { confirmDialog } from "../components/ui/confirm-dialog";
 import { useLeaveBlocker } from "../routing/guardedHistory";
 
+export interface LeaveGuardProps {
+  dirty: boolean;
+  /** The user leaves the unsaved changes behind: whatever they already changed elsewhere goes back. */
+  onDiscard?: () => void;
+}
+
 /**
  * Asks before unsaved changes are left behind: in the app's own dialog when the
  * address changes inside the app, and through the page's leave prompt when it is
  * reloaded or closed (where no page may draw its own).
  */
-export function LeaveGuard({ dirty }: { dirty: boolean }) {
+export function LeaveGuard({ dirty, onDiscard }: LeaveGuardProps) {
+  const { t } = useTranslation("common");
+  const ask = useEffectEvent(() =>
+    confirmDialog({
+      title: t("unsavedChangesTitle"),
+      message: t("unsavedChangesMessage"),
+      confirmLabel: t("leaveWithoutSaving"),
+      cancelLabel: t("stayInEditor"),
+      destructive: true,
+    }),
+  );
+  const discard = useEffectEvent(() => onDiscard?.());
+
   useEffect(() => {
     if (!dirty) return;
     const onBeforeUnload = (e: BeforeUnloadEvent) => {
@@ -16,10 +34,16 @@ export function LeaveGuard({ dirty }: { dirty: boolean }) {
       // WebKit asks only when a return value is set, whatever its text.
       e.returnValue = "";
     };
+    // A reload the user let go ahead drops the changes as well.
+    const onPageHide = () => discard();
     window.addEventListener("beforeunload", onBeforeUnload);
-    return () => window.removeEventListener("beforeunload", onBeforeUnload);
+    window.addEventListener("pagehide", onPageHide);
+    return () => {
+      window.removeEventListener("beforeunload", onBeforeUnload);
+      window.removeEventListener("pagehide", onPageHide);
+    };
   }, [dirty]);
-  const { t } = useTranslation("common");
+
   // Held by the app's guarded history; under a plain router (some tests) nothing is held.
   const blocker = useLeaveBlocker(
     ({ currentLocation, nextLocation }) =>
@@ -27,18 +51,14 @@ export function LeaveGuard({ dirty }: { dirty: boolean }) {
   );
   const settle = useEffectEvent((leave: boolean) => {
     if (blocker.state !== "blocked") return;
-    if (leave) blocker.proceed();
-    else blocker.reset();
+    if (leave) {
+      discard();
+      blocker.proceed();
+    } else blocker.reset();
   });
   useEffect(() => {
     if (blocker.state !== "blocked") return;
-    void confirmDialog({
-      title: t("unsavedChangesTitle"),
-      message: t("unsavedChangesMessage"),
-      confirmLabel: t("leaveWithoutSaving"),
-      cancelLabel: t("stayInEditor"),
-      destructive: true,
-    }).then((leave) => settle(leave));
-  }, [blocker.state, t]);
+    void ask().then((leave) => settle(leave));
+  }, [blocker.state]);
   return null;
 }

@@ -321,6 +321,59 @@ describe("OverlayEditor, leaving", () => {
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
   });
 
+  async function openLive() {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")).not.toBeNull());
+    const socket = sockets[0].socket;
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    return socket;
+  }
+  const contentSentBack = (socket: FakeSocket) =>
+    socket.sent
+      .filter(([e]) => e === "overlay:update")
+      .map(([, p]) => {
+        const { overlayId, overlayData } = p as { overlayId: string; overlayData: { elements: Array<{ content: string }>; groups: unknown[] } };
+        return [overlayId, overlayData.elements.map((el) => el.content), overlayData.groups];
+      });
+
+  it.each([
+    ["nothing saved: the loaded document", false, "Hello"],
+    ["saved before: the last saved document", true, "Saved"],
+  ])("leaving without saving sends the stored document back over the live channel before leaving it (%s)", async (_label, saveFirst, expected) => {
+    const socket = await openLive();
+    if (saveFirst) {
+      await editText("t1", "Saved");
+      await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+      fireEvent.click(saveButton());
+      await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+    }
+    await editText("t1", "Dropped");
+
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "stayInEditor" }));
+    await waitFor(() => expect(screen.queryByTestId("confirm-dialog")).toBeNull());
+    expect(contentSentBack(socket)).toEqual([]);
+
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+    await screen.findByText("Project page");
+    expect(contentSentBack(socket)).toEqual([["ov1", [expected], []]]);
+    const events = socket.sent.map(([e]) => e);
+    expect(events.slice(events.indexOf("overlay:update"))).toEqual(["overlay:update", "overlay:leave"]);
+  });
+
+  it("a reload let go ahead with unsaved changes sends the stored document back", async () => {
+    const socket = await openLive();
+    window.dispatchEvent(new Event("pagehide")); // nothing unsaved: nothing to send
+    await editText("t1", "Dropped");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(contentSentBack(socket)).toEqual([["ov1", ["Hello"], []]]);
+  });
+
   it("holds a reload or a window close while changes are unsaved", async () => {
     open("/overlay/new?project=p1");
     const unload = () => {
