@@ -1,5 +1,6 @@
 import { useEffect, useEffectEvent } from "react";
 import { useTranslation } from "react-i18next";
+import type { Location } from "react-router";
 import { confirmDialog } from "../components/ui/confirm-dialog";
 import { useLeaveBlocker } from "../routing/guardedHistory";
 
@@ -7,6 +8,8 @@ export interface LeaveGuardProps {
   dirty: boolean;
   /** The user leaves the unsaved changes behind: whatever they already changed elsewhere goes back. */
   onDiscard?: () => void;
+  /** An in-app navigation that keeps the editor, and so its changes, is not asked about. */
+  keeps?: (next: Location) => boolean;
 }
 
 /**
@@ -14,7 +17,7 @@ export interface LeaveGuardProps {
  * address changes inside the app, and through the page's leave prompt when it is
  * reloaded or closed (where no page may draw its own).
  */
-export function LeaveGuard({ dirty, onDiscard }: LeaveGuardProps) {
+export function LeaveGuard({ dirty, onDiscard, keeps }: LeaveGuardProps) {
   const { t } = useTranslation("common");
   const ask = useEffectEvent(() =>
     confirmDialog({
@@ -47,7 +50,9 @@ export function LeaveGuard({ dirty, onDiscard }: LeaveGuardProps) {
   // Held by the app's guarded history; under a plain router (some tests) nothing is held.
   const blocker = useLeaveBlocker(
     ({ currentLocation, nextLocation }) =>
-      dirty && (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search),
+      dirty &&
+      (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search) &&
+      !keeps?.(nextLocation),
   );
   const settle = useEffectEvent((leave: boolean) => {
     if (blocker.state !== "blocked") return;

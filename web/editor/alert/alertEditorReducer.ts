@@ -79,6 +79,10 @@ function recorded(s: AlertEditorState): AlertEditorState {
   return { ...s, edits: s.edits + 1, history: recordSnapshot(s.history, s) };
 }
 
+// A picture's natural size is read from its file: the template needs no saving for it.
+const isNaturalSize = (changes: Partial<OverlayElement>) =>
+  Object.keys(changes).every((k) => k === "naturalWidth" || k === "naturalHeight");
+
 const mapElement = (s: AlertEditorState, id: string, f: (el: OverlayElement) => OverlayElement) =>
   s.elements.map((el) => (el.id === id ? f(el) : el));
 const mapGroup = (s: AlertEditorState, id: string, f: (g: ElementGroup) => ElementGroup) =>
@@ -111,8 +115,10 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       return edit(s, { elements: apply(a.update, s.elements) });
     case "setGroups":
       return edit(s, { groups: apply(a.update, s.groups) });
-    case "updateElement":
-      return edit(s, { elements: mapElement(s, a.id, (el) => ({ ...el, ...a.changes })) });
+    case "updateElement": {
+      const elements = mapElement(s, a.id, (el) => ({ ...el, ...a.changes }));
+      return isNaturalSize(a.changes) ? { ...s, elements } : edit(s, { elements });
+    }
     case "addElement":
       return recorded({
         ...s,
