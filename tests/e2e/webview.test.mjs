@@ -85,4 +85,53 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
     await win.click(await win.centreOf('[data-testid="alert-save"]'));
     await until(() => win.evalPage("return document.body.textContent.includes('Alert saved!');"), "the alert saved");
   });
+
+  // Last: the program ends with its window.
+  it("closing the window with unsaved changes asks in the app's own dialog, in the interface's language", async () => {
+    const stopWindowManager = await win.startWindowManager();
+    try {
+      const overlay = await storedOverlay([shape]);
+      const stored = async () => {
+        const { x, y } = (await api("GET", `/api/overlays/${overlay.id}`)).overlay.data.elements[0];
+        return { x, y };
+      };
+      await win.evalPage("localStorage.setItem('i18nextLng', 'de'); return true;");
+      await h.control("DELETE", "/socket-events");
+      await win.open(`#/overlay/${overlay.id}/edit`, '[data-element-id="s1"]');
+      await until(async () => (await h.control("GET", "/socket-events")).events.some((e) => e.event === "overlay:join" && e.payload?.overlayId === overlay.id), "the live channel joined");
+      const from = await win.centreOf('[data-element-id="s1"]');
+      await win.drag(from, { x: from.x + 80, y: from.y + 40 });
+      const moved = await win.evalPage(`const el = document.querySelector('[data-element-id="s1"]');
+        return { x: parseFloat(el.style.left), y: parseFloat(el.style.top) };`);
+      assert.notDeepEqual(moved, { x: shape.x, y: shape.y });
+      const at = (p, q) => p.x === q.x && p.y === q.y;
+      await until(async () => at(await stored(), moved), "the live move reaches the stored overlay");
+
+      const dialog = () => win.evalPage("return document.querySelector('[data-testid=\"confirm-dialog\"]')?.textContent ?? null;");
+      await win.key("alt+F4");
+      const asked = await until(dialog, "the app's own leave dialog");
+      for (const words of ["Nicht gespeicherte Änderungen", "Ohne Speichern verlassen", "Im Editor bleiben"]) assert.ok(asked.includes(words), `"${words}" in ${asked}`);
+      // Longer than the shell waits for a page that neither answers nor asks: the user is not hurried.
+      await new Promise((r) => setTimeout(r, 11_000));
+      assert.ok(await win.windowId(), "the window went while the user was asked");
+
+      // Staying keeps the window and the move.
+      await win.click(await win.centreOf('[data-testid="confirm-dialog"] button', "Im Editor bleiben"));
+      await until(async () => (await dialog()) === null, "the dialog closes");
+      assert.ok(await win.windowId(), "staying closed the window");
+      assert.ok(at(await stored(), moved), "staying sent something back");
+
+      // Closing again and leaving without saving: the window goes, the stored overlay is the saved one again.
+      await win.key("alt+F4");
+      await until(dialog, "the leave dialog, asked again");
+      // The program ends with its window, and its display with it, maybe before xdotool is done.
+      await win.click(await win.centreOf('[data-testid="confirm-dialog"] button', "Ohne Speichern verlassen")).catch((e) => {
+        if (!/X connection to \S+ broken/.test(e.message)) throw e;
+      });
+      await until(async () => (await win.windowId()) === null, "the window closes after leaving");
+      await until(async () => at(await stored(), shape), "the stored overlay back where it was saved");
+    } finally {
+      stopWindowManager();
+    }
+  });
 });

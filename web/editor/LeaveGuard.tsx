@@ -1,7 +1,8 @@
-import { useEffect, useEffectEvent } from "react";
+import { useEffect, useEffectEvent, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { Location } from "react-router";
 import { confirmDialog } from "../components/ui/confirm-dialog";
+import { onWindowCloseRequested } from "../desktop/closeRequest";
 import { useLeaveBlocker } from "../routing/guardedHistory";
 
 export interface LeaveGuardProps {
@@ -14,11 +15,13 @@ export interface LeaveGuardProps {
 
 /**
  * Asks before unsaved changes are left behind: in the app's own dialog when the
- * address changes inside the app, and through the page's leave prompt when it is
- * reloaded or closed (where no page may draw its own).
+ * address changes inside the app or the desktop window is closed, and through the
+ * page's leave prompt when it is reloaded (where no page may draw its own).
  */
 export function LeaveGuard({ dirty, onDiscard, keeps }: LeaveGuardProps) {
   const { t } = useTranslation("common");
+  // The user chose to leave: the page goes without being asked again.
+  const released = useRef(false);
   const ask = useEffectEvent(() =>
     confirmDialog({
       title: t("unsavedChangesTitle"),
@@ -33,15 +36,28 @@ export function LeaveGuard({ dirty, onDiscard, keeps }: LeaveGuardProps) {
   useEffect(() => {
     if (!dirty) return;
     const onBeforeUnload = (e: BeforeUnloadEvent) => {
+      if (released.current) return;
       e.preventDefault();
       // WebKit asks only when a return value is set, whatever its text.
       e.returnValue = "";
     };
     // A reload the user let go ahead drops the changes as well.
-    const onPageHide = () => discard();
+    const onPageHide = () => {
+      if (!released.current) discard();
+    };
+    const stopCloseRequests = onWindowCloseRequested(() =>
+      ask().then((leave) => {
+        if (leave) {
+          released.current = true;
+          discard();
+        }
+        return leave;
+      }),
+    );
     window.addEventListener("beforeunload", onBeforeUnload);
     window.addEventListener("pagehide", onPageHide);
     return () => {
+      stopCloseRequests();
       window.removeEventListener("beforeunload", onBeforeUnload);
       window.removeEventListener("pagehide", onPageHide);
     };

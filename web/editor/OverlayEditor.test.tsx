@@ -366,6 +366,52 @@ describe("OverlayEditor, leaving", () => {
     expect(events.slice(events.indexOf("overlay:update"))).toEqual(["overlay:update", "overlay:leave"]);
   });
 
+  describe("a close of the desktop window", () => {
+    let handlers: Array<() => Promise<boolean> | null>;
+    beforeEach(() => {
+      handlers = [];
+      window.__BREVALON__ = {
+        invoke: vi.fn(),
+        listen: vi.fn(),
+        metadata: { windowLabel: "main" },
+        onCloseRequested: (h) => {
+          handlers.push(h);
+          return () => handlers.splice(handlers.indexOf(h), 1);
+        },
+      };
+    });
+    afterEach(() => {
+      delete window.__BREVALON__;
+    });
+    const askClose = () => (handlers.length > 0 ? handlers[handlers.length - 1]() : null);
+
+    it("goes ahead unasked without unsaved changes, else asks in the app's dialog", async () => {
+      const socket = await openLive();
+      expect(askClose()).toBeNull();
+      await editText("t1", "Dropped");
+
+      // Staying keeps everything and sends nothing back.
+      const stay = askClose();
+      expect(stay).not.toBeNull();
+      expect((await screen.findByTestId("confirm-dialog")).textContent).toContain("unsavedChangesMessage");
+      fireEvent.click(screen.getByRole("button", { name: "stayInEditor" }));
+      await expect(stay).resolves.toBe(false);
+      expect(contentSentBack(socket)).toEqual([]);
+      expect(drawn("t1")?.textContent).toBe("Dropped");
+
+      // Leaving sends the stored document back, and the page then goes without the web view's own prompt.
+      const leave = askClose();
+      fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+      await expect(leave).resolves.toBe(true);
+      expect(contentSentBack(socket)).toEqual([["ov1", ["Hello"], []]]);
+      const unload = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(unload);
+      expect(unload.defaultPrevented).toBe(false);
+      window.dispatchEvent(new Event("pagehide"));
+      expect(contentSentBack(socket)).toHaveLength(1);
+    });
+  });
+
   it("a reload let go ahead with unsaved changes sends the stored document back", async () => {
     const socket = await openLive();
     window.dispatchEvent(new Event("pagehide")); // nothing unsaved: nothing to send
@@ -374,7 +420,7 @@ describe("OverlayEditor, leaving", () => {
     expect(contentSentBack(socket)).toEqual([["ov1", ["Hello"], []]]);
   });
 
-  it("holds a reload or a window close while changes are unsaved", async () => {
+  it("holds a reload while changes are unsaved", async () => {
     open("/overlay/new?project=p1");
     const unload = () => {
       const e = new Event("beforeunload", { cancelable: true });

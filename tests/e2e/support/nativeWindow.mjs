@@ -56,10 +56,14 @@ export function nativeWindow(app, h) {
     xdo,
     evalPage,
     windowId,
-    /** Signs the window's page in with the native store's login and opens `hash`. */
+    /** Loads the window's page afresh at `hash` (it takes the native store's login) and waits for `ready`. */
     async open(hash, ready) {
-      await evalPage(`location.hash = ${JSON.stringify(hash)}; location.reload(); return true;`);
-      await until(() => evalPage(`return document.querySelector(${JSON.stringify(ready)}) !== null;`), `${ready} in the window`, 30_000);
+      // Not through the router first: the page that goes would still open what it shows.
+      await evalPage(`history.replaceState(null, "", ${JSON.stringify(hash)}); location.reload(); return true;`);
+      await until(() => evalPage(`return document.querySelector(${JSON.stringify(ready)}) !== null;`), `${ready} in the window`, 30_000).catch(async (e) => {
+        const shown = await evalPage("return location.href + ': ' + document.body.innerText.slice(0, 300);").catch((f) => f.message);
+        throw new Error(`${e.message}; the window shows ${shown}`);
+      });
     },
     centreOf,
     /** Presses the left button at `from`, moves in steps to `to` and releases, in window pixels. */
