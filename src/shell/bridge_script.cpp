@@ -77,10 +77,41 @@ constexpr const char* kTemplate = R"JS((function () {
     }
   }
 
+  // The page may hold its window open while it asks its user (unsaved work): its
+  // handler answers null when nothing holds it, or a promise of true (close) or false.
+  let closeHandler = null;
+  let closeAnswer = null;
+
+  function onCloseRequested(handler) {
+    closeHandler = handler;
+    return function () { if (closeHandler === handler) closeHandler = null; };
+  }
+
+  // Asked by the shell when the window is to close: 'close', or 'asking' while the
+  // page asks; __closeAnswer then settles with 'close' or 'stay'.
+  function closeRequested() {
+    let asked = null;
+    try { asked = closeHandler ? closeHandler() : null; } catch (e) { console.error(e); }
+    if (!asked) return 'close';
+    closeAnswer = Promise.resolve(asked).then(
+      function (leave) { return leave ? 'close' : 'stay'; },
+      function (e) { console.error(e); return 'close'; });
+    return 'asking';
+  }
+
+  function takeCloseAnswer() {
+    const answer = closeAnswer || 'close';
+    closeAnswer = null;
+    return answer;
+  }
+
   Object.defineProperty(window, '__BREVALON__', {
     value: Object.freeze({
       invoke: invoke,
       listen: listen,
+      onCloseRequested: onCloseRequested,
+      __closeRequested: closeRequested,
+      __closeAnswer: takeCloseAnswer,
       __deliver: deliver,
       metadata: Object.freeze({ windowLabel: __LABEL__ }),
     }),
@@ -106,6 +137,22 @@ std::string bridge_script(std::string_view secret, std::string_view window_label
   replace_all(s, "__LABEL__", nlohmann::json(std::string(window_label)).dump());
   replace_all(s, "__TRANSPORT__", transport_js);
   return s;
+}
+
+std::string_view close_question_script() {
+  return "const s = window.__BREVALON__; return s && s.__closeRequested ? s.__closeRequested() : 'close';";
+}
+
+std::string_view close_answer_script() {
+  return "const s = window.__BREVALON__; return s && s.__closeAnswer ? await s.__closeAnswer() : 'close';";
+}
+
+PageCloseReply read_close_reply(const Result<std::string>& reply) {
+  if (!reply) return PageCloseReply::Unknown;
+  if (reply.value() == "\"close\"") return PageCloseReply::Close;
+  if (reply.value() == "\"asking\"") return PageCloseReply::Asking;
+  if (reply.value() == "\"stay\"") return PageCloseReply::Stay;
+  return PageCloseReply::Unknown;
 }
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json) {

@@ -47,6 +47,9 @@ describe("overlay editor", { timeout: 180_000 }, () => {
 
   it("rotates a group; its outline stays on the members' corners, also through a later resize", () =>
     withScreenshot("group-rotation-failure", groupRotation));
+
+  it("leaves without saving: the development backend's stored overlay goes back to the saved one", () =>
+    withScreenshot("leave-without-saving-failure", leaveWithoutSaving));
 });
 
 describe("templates and alerts", { timeout: 180_000 }, () => {
@@ -369,7 +372,7 @@ async function storedOverlay(name, data) {
   };
   const { project } = await call("POST", "/api/projects", { name });
   const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name, data });
-  return { overlayId: overlay.id, call };
+  return { overlayId: overlay.id, projectId: project.id, call };
 }
 
 const square = (id, name, x, y, zIndex, groupId) => ({
@@ -678,5 +681,56 @@ async function typedNumbers() {
     [alertTemplate.canvasWidth, alertTemplate.canvasHeight, alertTemplate.duration, alertTemplate.data.elements.map((e) => e.fontSize)],
     [640, 50, 3000, [49]],
   );
+  assert.deepEqual(app.problems, []);
+}
+
+/** Polls `read` until `ok` holds of its value; fails with the last value after the deadline. */
+async function until(read, ok, what, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await read();
+    if (ok(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${what}: still ${JSON.stringify(last)} after ${timeout} ms`);
+}
+
+async function leaveWithoutSaving() {
+  const { page } = app;
+  const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, backgroundColor: "#ff6b6b" };
+  const { overlayId, projectId, call } = await storedOverlay("Leaving", { elements: [shape], groups: [] });
+  const stored = async () => {
+    const { x, y } = (await call("GET", `/api/overlays/${overlayId}`)).overlay.data.elements[0];
+    return { x, y };
+  };
+
+  await h.control("DELETE", "/socket-events");
+  await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
+  const element = page.locator('[data-element-id="s1"]');
+  await element.waitFor();
+  await waitForEvent("overlay:join");
+
+  // The move goes out live, and the development backend applies it to the stored overlay.
+  const start = centre(await element.boundingBox());
+  await drag(page, start, { x: start.x + 60, y: start.y + 30 });
+  const moved = await boxOf(element);
+  assert.ok(moved.x > 400 && moved.y > 300, `moved: ${JSON.stringify(moved)}`);
+  await until(stored, (p) => p.x === moved.x && p.y === moved.y, "the live move reaches the stored overlay");
+
+  // Leaving without saving keeps the dialog's word: the stored overlay is the saved one again.
+  await page.getByRole("link", { name: "Back to Project" }).click();
+  await page.getByTestId("confirm-dialog").getByRole("button", { name: /Leave without saving|Ohne Speichern verlassen/ }).click();
+  await page.waitForURL(new RegExp(`#/projects/${projectId}$`));
+  await until(stored, (p) => p.x === 400 && p.y === 300, "the stored overlay after leaving without saving");
+  const sent = async () => (await h.control("GET", "/socket-events")).events.filter((e) => e.payload?.overlayId === overlayId).map((e) => e.event);
+  const events = await until(sent, (list) => list.includes("overlay:leave"), "the editor leaves the room");
+  assert.deepEqual(events.slice(-2), ["overlay:update", "overlay:leave"]);
+
+  // Opened again, the editor shows it where it was saved.
+  await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
+  await element.waitFor();
+  const reopened = await boxOf(element);
+  assert.deepEqual({ x: reopened.x, y: reopened.y }, { x: 400, y: 300 });
   assert.deepEqual(app.problems, []);
 }

@@ -10,6 +10,8 @@ interface ShellGlobal {
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, handler: (event: ShellEvent) => void): Promise<() => void>;
   metadata: { windowLabel: string };
+  /** Present in the desktop window: the page is asked before the window closes (see closeRequest). */
+  onCloseRequested?(handler: () => Promise<boolean> | null): () => void;
 }
 
 declare global {

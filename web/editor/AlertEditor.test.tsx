@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import { MemoryRouter, Route, Routes, UNSAFE_createMemoryHistory, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
@@ -18,6 +18,8 @@ vi.mock("react-hot-toast", () => ({ default: toast }));
 vi.mock("../api/endpoints", () => api);
 vi.mock("../audio/assetProxy", () => ({ useAssetUrl: (s?: string) => s, loadAssetUrl: async () => null, retainAssetUrl: () => () => {}, prefetchAssets: () => {} }));
 
+import { ConfirmDialogHost } from "../components/ui/confirm-dialog";
+import { AppRouter, createGuardedHistory } from "../routing/guardedHistory";
 import { AlertEditor } from "./AlertEditor";
 
 const stored = {
@@ -292,5 +294,87 @@ describe("AlertEditor", () => {
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Image uploaded!"));
     expect(api.assetsApi.uploadAsset).toHaveBeenCalledWith(file);
     expect(screen.getAllByTestId("alert-element")[0].querySelector("img")?.getAttribute("src")).toBe("/api/assets/up1/file");
+  });
+});
+
+describe("AlertEditor, leaving", () => {
+  // The app's own router, which holds a navigation while the editor asks.
+  function showGuarded(path: string) {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const history = createGuardedHistory(UNSAFE_createMemoryHistory({ initialEntries: [path], v5Compat: true }));
+    render(
+      <QueryClientProvider client={client}>
+        <AppRouter history={history}>
+          <Routes>
+            <Route path="/alerts" element={<p>Alerts page</p>} />
+            <Route path="/alerts/new" element={<AlertEditor />} />
+            <Route path="/alerts/:id/edit" element={<AlertEditor />} />
+          </Routes>
+          <Where />
+        </AppRouter>
+        <ConfirmDialogHost />
+      </QueryClientProvider>,
+    );
+  }
+  const back = () => screen.getByRole("link", { name: "title" });
+  const unloadHeld = () => {
+    const e = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(e);
+    return e.defaultPrevented;
+  };
+  const dragText = () => {
+    const box = screen.getAllByTestId("alert-element")[0];
+    fireEvent.mouseDown(box, { button: 0, clientX: 20, clientY: 20 });
+    fireEvent.mouseMove(window, { clientX: 80, clientY: 40 });
+    fireEvent.mouseUp(window);
+  };
+
+  it("asks before an unsaved move is left behind, stays when told to, and leaves when told to", async () => {
+    showGuarded("/alerts/a1/edit");
+    await screen.findAllByTestId("alert-element");
+    expect(unloadHeld()).toBe(false);
+    dragText();
+    expect(unloadHeld()).toBe(true);
+
+    fireEvent.click(back());
+    const ask = await screen.findByTestId("confirm-dialog");
+    expect(ask.textContent).toContain("unsavedChangesMessage");
+    fireEvent.click(screen.getByRole("button", { name: "stayInEditor" }));
+    await waitFor(() => expect(screen.queryByTestId("confirm-dialog")).toBeNull());
+    expect(screen.getByTestId("where").textContent).toBe("/alerts/a1/edit");
+
+    fireEvent.click(back());
+    fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+    await screen.findByText("Alerts page");
+  });
+
+  it.each([
+    ["an untouched template whose picture reports its size", false],
+    ["a saved move", true],
+  ])("leaves without asking: %s", async (_label, moveAndSave) => {
+    const picture = { id: "i1", type: "image", name: "Logo", x: 0, y: 0, width: 100, height: 100, src: "https://cdn.test/logo.png" };
+    api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: { ...stored, data: { elements: [...stored.data.elements, picture] } } } });
+    showGuarded("/alerts/a1/edit");
+    await screen.findAllByTestId("alert-element");
+    const img = document.querySelector("img")!;
+    Object.defineProperties(img, { naturalWidth: { value: 640 }, naturalHeight: { value: 320 }, complete: { value: true } });
+    fireEvent.load(img);
+    if (moveAndSave) {
+      dragText();
+      fireEvent.click(save());
+      await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Alert saved!", { id: "alert-template-save" }));
+    }
+    expect(unloadHeld()).toBe(false);
+    fireEvent.click(back());
+    await screen.findByText("Alerts page");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+  });
+
+  it("creating a template moves on to its stored address without asking", async () => {
+    showGuarded("/alerts/new");
+    addFromMenu("Text Element");
+    fireEvent.click(save());
+    await waitFor(() => expect(screen.getByTestId("where").textContent).toBe("/alerts/new1/edit"));
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
   });
 });

@@ -1,13 +1,14 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../components/ui/button";
-import { useLocation, useParams } from "react-router";
+import { useLocation, useParams, type Location } from "react-router";
 import { alertsApi } from "../api/endpoints";
 import { useAssets } from "../audio/useAssets";
 import { useAlertTemplate } from "../hooks/alerts";
 import { useCopyMark } from "../pages/alerts/useCopyMark";
 import { AlertCanvas, HIDDEN_MENU, type ContextMenuState } from "./alert/AlertCanvas";
 import { newAlertElement } from "./alert/alertRecords";
+import { LeaveGuard } from "./LeaveGuard";
 import { AlertSettingsCard } from "./alert/AlertSettingsCard";
 import { AlertTopBar } from "./alert/AlertTopBar";
 import { useAlertEditorActions, useUndoRedoKeys, type ContinuedEditor } from "./alert/useAlertEditorActions";
@@ -16,6 +17,8 @@ import type { ElementType } from "./overlayTypes";
 import { LayersPanel, NO_GROUP_DRAG, NO_LIST_DRAG, PropertiesPanel } from "./panels";
 
 const noop = () => {};
+// Creating a template moves on to its stored address in the same editor: nothing is left behind.
+const continuesEditor = (next: Location) => (next.state as ContinuedEditor | null)?.continuedFrom !== undefined;
 // As in the overlay editor: narrower side panels in a small window leave the canvas room.
 const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
 
@@ -191,6 +194,7 @@ function AlertEditorPage() {
           <AlertSettingsCard className={SIDE_PANEL_WIDTH} fields={fields} assets={assets.data} disabled={waiting} onChange={editor.setFields} />
         )}
       </div>
+      <LeaveGuard dirty={editor.edits !== editor.cleanAt} keeps={continuesEditor} />
     </div>
   );
 }

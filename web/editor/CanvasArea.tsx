@@ -7,6 +7,7 @@ import type { SelectionView } from "./editorActions";
 import { ElementBox } from "./ElementBox";
 import { elementRadius, elementShadow } from "./elementStyle";
 import { GroupSelectionBox } from "./GroupSelectionBox";
+import { useNoTextSelection } from "./noTextSelection";
 import { isElementVisible, isLockedGroupMember, sortByZIndex } from "./overlayModel";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type OverlayElement } from "./overlayTypes";
 import { SelectionHandles, type HandleKey } from "./SelectionHandles";
@@ -87,6 +88,7 @@ export function CanvasArea(props: CanvasAreaProps) {
     canvasRef,
   } = props;
   const columnRef = useRef<HTMLDivElement>(null);
+  useNoTextSelection(canvasRef);
   const scale = useCanvasFit(columnRef, CANVAS, 2 * (COLUMN_PADDING + FRAME_BORDER));
   // Selection marks keep their size on screen however small the canvas is drawn.
   const uiScale = Math.max(1, MAX_CANVAS_SCALE / scale);
@@ -112,6 +114,8 @@ export function CanvasArea(props: CanvasAreaProps) {
           <div
             ref={canvasRef}
             data-testid="canvas"
+            // The kit's class, not an inline style: WebKit knows only the prefixed property.
+            className="select-none"
             onMouseDown={props.onCanvasMouseDown}
             onContextMenu={props.onCanvasContextMenu}
             style={{
@@ -123,7 +127,6 @@ export function CanvasArea(props: CanvasAreaProps) {
               transform: `scale(${scale})`,
               transformOrigin: "0 0",
               background: "#0f0e0d",
-              userSelect: "none",
             }}
           >
             {visible.map((el) => (

@@ -394,7 +394,106 @@ describe("OverlayEditor, leaving", () => {
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
   });
 
-  it("holds a reload or a window close while changes are unsaved", async () => {
+  async function openLive() {
+    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
+    open("/overlay/ov1/edit");
+    await waitFor(() => expect(drawn("t1")).not.toBeNull());
+    const socket = sockets[0].socket;
+    act(() => {
+      socket.connected = true;
+      socket.handlers.forEach((h) => h());
+    });
+    return socket;
+  }
+  const contentSentBack = (socket: FakeSocket) =>
+    socket.sent
+      .filter(([e]) => e === "overlay:update")
+      .map(([, p]) => {
+        const { overlayId, overlayData } = p as { overlayId: string; overlayData: { elements: Array<{ content: string }>; groups: unknown[] } };
+        return [overlayId, overlayData.elements.map((el) => el.content), overlayData.groups];
+      });
+
+  it.each([
+    ["nothing saved: the loaded document", false, "Hello"],
+    ["saved before: the last saved document", true, "Saved"],
+  ])("leaving without saving sends the stored document back over the live channel before leaving it (%s)", async (_label, saveFirst, expected) => {
+    const socket = await openLive();
+    if (saveFirst) {
+      await editText("t1", "Saved");
+      await waitFor(() => expect(saveButton()).toHaveProperty("disabled", false));
+      fireEvent.click(saveButton());
+      await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Overlay updated!"));
+    }
+    await editText("t1", "Dropped");
+
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "stayInEditor" }));
+    await waitFor(() => expect(screen.queryByTestId("confirm-dialog")).toBeNull());
+    expect(contentSentBack(socket)).toEqual([]);
+
+    fireEvent.click(screen.getByRole("link", { name: /Back to Project/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+    await screen.findByText("Project page");
+    expect(contentSentBack(socket)).toEqual([["ov1", [expected], []]]);
+    const events = socket.sent.map(([e]) => e);
+    expect(events.slice(events.indexOf("overlay:update"))).toEqual(["overlay:update", "overlay:leave"]);
+  });
+
+  describe("a close of the desktop window", () => {
+    let handlers: Array<() => Promise<boolean> | null>;
+    beforeEach(() => {
+      handlers = [];
+      window.__BREVALON__ = {
+        invoke: vi.fn(),
+        listen: vi.fn(),
+        metadata: { windowLabel: "main" },
+        onCloseRequested: (h) => {
+          handlers.push(h);
+          return () => handlers.splice(handlers.indexOf(h), 1);
+        },
+      };
+    });
+    afterEach(() => {
+      delete window.__BREVALON__;
+    });
+    const askClose = () => (handlers.length > 0 ? handlers[handlers.length - 1]() : null);
+
+    it("goes ahead unasked without unsaved changes, else asks in the app's dialog", async () => {
+      const socket = await openLive();
+      expect(askClose()).toBeNull();
+      await editText("t1", "Dropped");
+
+      // Staying keeps everything and sends nothing back.
+      const stay = askClose();
+      expect(stay).not.toBeNull();
+      expect((await screen.findByTestId("confirm-dialog")).textContent).toContain("unsavedChangesMessage");
+      fireEvent.click(screen.getByRole("button", { name: "stayInEditor" }));
+      await expect(stay).resolves.toBe(false);
+      expect(contentSentBack(socket)).toEqual([]);
+      expect(drawn("t1")?.textContent).toBe("Dropped");
+
+      // Leaving sends the stored document back, and the page then goes without the web view's own prompt.
+      const leave = askClose();
+      fireEvent.click(await screen.findByRole("button", { name: "leaveWithoutSaving" }));
+      await expect(leave).resolves.toBe(true);
+      expect(contentSentBack(socket)).toEqual([["ov1", ["Hello"], []]]);
+      const unload = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(unload);
+      expect(unload.defaultPrevented).toBe(false);
+      window.dispatchEvent(new Event("pagehide"));
+      expect(contentSentBack(socket)).toHaveLength(1);
+    });
+  });
+
+  it("a reload let go ahead with unsaved changes sends the stored document back", async () => {
+    const socket = await openLive();
+    window.dispatchEvent(new Event("pagehide")); // nothing unsaved: nothing to send
+    await editText("t1", "Dropped");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(contentSentBack(socket)).toEqual([["ov1", ["Hello"], []]]);
+  });
+
+  it("holds a reload while changes are unsaved", async () => {
     open("/overlay/new?project=p1");
     const unload = () => {
       const e = new Event("beforeunload", { cancelable: true });

@@ -68,6 +68,11 @@ function OverlayEditorPage() {
 
   const s = useStore(store);
   const dirty = hasUnsavedEdits(s);
+  // Every change already went out live: leaving without saving sends the stored document back.
+  const discard = () => {
+    const saved = store.getState().savedDoc;
+    if (saved) manager.emitOverlayUpdate(saved);
+  };
   const view = {
     elements: s.elements,
     groups: s.groups,
@@ -164,7 +169,7 @@ function OverlayEditorPage() {
         />
       </div>
 
-      <LeaveGuard dirty={dirty} />
+      <LeaveGuard dirty={dirty} onDiscard={discard} />
       {groupAssets.dialogs}
       <ProjectDialog open={save.choosingProject} onChoose={save.chooseProject} onClose={save.dropPendingSave} />
     </div>

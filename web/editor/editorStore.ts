@@ -23,6 +23,8 @@ export interface EditorState extends Selection, EditorDocument {
   /** Changes made to the document so far, and how many of them the last successful save holds. */
   edits: number;
   savedEdits: number;
+  /** The document as the backend stores it: the one loaded, or the last one saved. */
+  savedDoc: EditorDocument | null;
 }
 
 export type EditorStore = StoreApi<EditorState>;
@@ -47,6 +49,7 @@ export function createEditorStore(name: string, ready: boolean): EditorStore {
     ready,
     edits: 0,
     savedEdits: 0,
+    savedDoc: null,
   }));
 }
 
@@ -100,7 +103,14 @@ export function editWith<T>(store: EditorStore, step: (doc: EditorState) => { do
 export function receiveDocument(store: EditorStore, doc: EditorDocument, name: string | undefined): boolean {
   const s = store.getState();
   if (s.ready && hasUnsavedEdits(s)) return false;
-  store.setState({ elements: doc.elements, groups: doc.groups, ready: true, ...(name === undefined ? {} : { name }), ...leftBehind(s, doc) });
+  store.setState({
+    elements: doc.elements,
+    groups: doc.groups,
+    savedDoc: doc,
+    ready: true,
+    ...(name === undefined ? {} : { name }),
+    ...leftBehind(s, doc),
+  });
   return true;
 }
 

@@ -37,15 +37,16 @@ export function useEditorSave(mode: EditorMode, store: EditorStore) {
   });
   const saving = createOverlay.isPending || updateOverlay.isPending || updateTemplate.isPending;
 
-  const markSaved = (at: number) => store.setState({ savedEdits: at });
+  const markSaved = (at: number, doc: OverlayData) => store.setState({ savedEdits: at, savedDoc: doc });
 
   const submitOverlay = (record: OverlayRecord, at: number, chosenProject?: string) => {
+    const saved = () => markSaved(at, record.data);
     if (savedOverlayId) {
       updateOverlay.mutate(
         { id: savedOverlayId, record },
         {
           onSuccess: () => {
-            markSaved(at);
+            saved();
             toast.success("Overlay updated!");
           },
           onError: () => toast.error("Failed to update overlay"),
@@ -62,7 +63,7 @@ export function useEditorSave(mode: EditorMode, store: EditorStore) {
       { projectId, record },
       {
         onSuccess: (res) => {
-          markSaved(at);
+          saved();
           toast.success("Overlay saved!");
           setSavedOverlayId(res.data.overlay.id);
         },
@@ -84,7 +85,7 @@ export function useEditorSave(mode: EditorMode, store: EditorStore) {
         { id: mode.templateId, record: { name, data: { elements, groups } } },
         {
           onSuccess: () => {
-            markSaved(edits);
+            markSaved(edits, { elements, groups });
             toast.success("Template updated!");
           },
           onError: () => toast.error("Failed to update template"),

@@ -5,6 +5,7 @@
 #include "build_config.hpp"
 #include "platform/glib_ptr.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/bridge_script.hpp"
 #include "shell/gtk/gtk_colour.hpp"
 #include "shell/gtk/gtk_downloads.hpp"
 #include "shell/gtk/gtk_file_drops.hpp"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -215,6 +217,7 @@ class GtkNativeWindow : public NativeWindow {
       : backend_(backend), label_(config.label), webview_id_(init.webview_id) {}
 
   ~GtkNativeWindow() override {
+    alive_.reset();  // replies from the page that arrive from here on find no window
     if (window_ && !destroyed_) {
       destroying_ = true;
       gtk_widget_destroy(window_);
@@ -465,12 +468,14 @@ class GtkNativeWindow : public NativeWindow {
     return TRUE;
   }
 
-  // A close the host lets go ahead still asks the page first: a page holding unsaved work
-  // (a "beforeunload" handler) gets the web view's leave prompt, and the window goes when
-  // the page lets it. A page that neither lets go nor prompts in time is not waited for.
-  // The page is asked by leaving it for a blank page rather than by
-  // webkit_web_view_try_close: that one closes the page regardless when its web
-  // process has not answered within 50 ms, which a busy machine often misses.
+  // A close the host lets go ahead asks the page first. A page holding unsaved work asks
+  // its user in its own dialog, and the window stays until they have answered; the page
+  // is then left for a blank page, where a "beforeunload" handler (a page that does not
+  // ask in its own dialog) still gets the web view's leave prompt. A page that neither
+  // answers nor asks in time is not waited for.
+  // The page is left for a blank page rather than closed by webkit_web_view_try_close:
+  // that one closes the page regardless when its web process has not answered within
+  // 50 ms, which a busy machine often misses.
   void close_through_page() {
     // A page that has shown nothing yet has nothing to ask, and its load still under way
     // would read as the user staying on it (a splash closed before its page came).
@@ -478,11 +483,45 @@ class GtkNativeWindow : public NativeWindow {
       gtk_widget_destroy(window_);
       return;
     }
+    if (asking_) return;  // the page is being asked already
+    asking_ = true;
     page_may_close_ = true;
-    if (close_timer_ == 0) close_timer_ = g_timeout_add(kPageCloseWaitMs, &GtkNativeWindow::on_close_wait_over, this);
+    start_close_timer();
+    ask_page(close_question_script(), [this](PageCloseReply reply) {
+      if (reply != PageCloseReply::Asking) {
+        asking_ = false;
+        leave_page();
+        return;
+      }
+      stop_close_timer();  // the user is not hurried
+      ask_page(close_answer_script(), [this](PageCloseReply answer) {
+        asking_ = false;
+        if (answer == PageCloseReply::Close)
+          leave_page();
+        else
+          page_may_close_ = false;  // stayed, or the page went away meanwhile
+      });
+    });
+  }
+
+  void leave_page() {
+    start_close_timer();
     start_uri_.clear();  // a page not loaded yet has nothing to ask
     leaving_ = true;
     webkit_web_view_load_uri(view_, kLeavingUri);
+  }
+
+  // Runs an async function's body in the page; `then` gets the reply while the window lives.
+  void ask_page(std::string_view body, std::function<void(PageCloseReply)> then) {
+    std::weak_ptr<int> alive = alive_;
+    eval_async(std::string(body), [this, alive, then = std::move(then)](Result<std::string> reply) {
+      if (alive.expired() || !view_ || !window_) return;
+      then(read_close_reply(reply));
+    });
+  }
+
+  void start_close_timer() {
+    if (close_timer_ == 0) close_timer_ = g_timeout_add(kPageCloseWaitMs, &GtkNativeWindow::on_close_wait_over, this);
   }
 
   void stop_close_timer() {
@@ -621,12 +660,14 @@ class GtkNativeWindow : public NativeWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   glib::Object<WebKitUserContentManager> ucm_;
-  // How long a close waits for the page to let go or to prompt (a hung page is not waited for);
+  // How long a close waits for the page to answer, let go or prompt (a hung page is not waited for);
   // a busy machine can keep a healthy web process from answering for several seconds.
   static constexpr guint kPageCloseWaitMs = 10000;
   static constexpr const char* kLeavingUri = "about:blank";
   bool page_may_close_ = false;
-  bool leaving_ = false;  // a close left the page for kLeavingUri
+  bool asking_ = false;                                    // a close waits for the page's answer
+  bool leaving_ = false;                                   // a close left the page for kLeavingUri
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the window
   guint close_timer_ = 0;
   std::string start_uri_;             // until the page starts loading
   GtkWidget* first_frame_ = nullptr;  // the native first frame, until the page has painted

@@ -90,9 +90,9 @@ function startNative(tmp, launchers, port) {
     XDG_RUNTIME_DIR: tmp,
     ...(port ? { BREVALON_TEST_HOST_PORT: port } : {}),
   };
-  // The display is printed first, for the tests' real pointer in the program's windows.
-  const shown = 'echo "brevalon display: $DISPLAY $XAUTHORITY"; exec "$0"';
-  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", shown, program], {
+  // The shell in between names the display, so tests can drive the program's own window.
+  const announce = 'echo "brevalon e2e display: $DISPLAY $XAUTHORITY"; exec "$@"';
+  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", announce, "sh", program], {
     env,
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
@@ -103,10 +103,10 @@ function startNative(tmp, launchers, port) {
     const onData = (chunk) => {
       output += chunk;
       const m = /brevalon test host: (http:\/\/127\.0\.0\.1:(\d+))\/\?token=([0-9a-f]+)/.exec(output);
-      if (m) {
+      const x = /brevalon e2e display: (\S+) (\S*)/.exec(output);
+      if (m && x) {
         clearTimeout(timer);
-        const [, display, xauthority] = /brevalon display: (\S+) (\S*)/.exec(output) ?? [];
-        ok({ child, base: m[1], port: m[2], token: m[3], display: { DISPLAY: display, XAUTHORITY: xauthority }, output: () => output });
+        ok({ child, base: m[1], port: m[2], token: m[3], x11: { DISPLAY: x[1], XAUTHORITY: x[2] }, output: () => output });
       }
     };
     child.stdout.on("data", onData);
@@ -180,10 +180,12 @@ export async function startHarness() {
       browser,
       nativeOutput: () => native.output(),
       releasesDir,
-      /** The X display the native program runs on: the environment of a client (DISPLAY, XAUTHORITY). */
-      nativeDisplay: () => native.display,
       /** The bridge test host, for what the page's bridge does not offer (eval in a native window). */
       testHost: { base: native.base, token: native.token },
+      /** The X display of the native program (DISPLAY, XAUTHORITY), for real input in its own window. */
+      x11: () => native.x11,
+      /** Whether the native program still runs. */
+      nativeRunning: () => native.child.exitCode === null && native.child.signalCode === null,
       /**
        * Ends the native program and starts it again with the same home and test host port.
        * Pages opened before keep a bridge to the old program: open new ones for the bridge.

@@ -126,7 +126,7 @@ export async function clickInNativeWindow(app, h, find, window = "main") {
   );
   if (!at) throw new Error(`nothing to click in the native window: ${find}`);
   await execFileAsync("xdotool", ["mousemove", String(at[0]), String(at[1]), "click", "1"], {
-    env: { ...process.env, ...h.nativeDisplay() },
+    env: { ...process.env, ...h.x11() },
   });
 }
 

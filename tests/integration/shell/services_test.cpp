@@ -203,6 +203,53 @@ TEST(BridgeScript, BytesCrossAsBase64WhereTheTransportTakesIt) {
   }
 }
 
+// Asking the page before its window closes: the shell runs the question, and the
+// answer only after "asking", each as an async function's body in the page.
+TEST(BridgeScript, ThePageAnswersACloseOrAsksItsUserFirst) {
+  UserDirs dirs;
+  struct Case {
+    const char* name;
+    const char* page;  // sets up the page's handler
+    shell::PageCloseReply question;
+    shell::PageCloseReply answer;  // after "asking" only
+  };
+  const Case cases[] = {
+      {"no handler", "", shell::PageCloseReply::Close, {}},
+      {"nothing held", "window.__BREVALON__.onCloseRequested(() => null);", shell::PageCloseReply::Close, {}},
+      {"the user stays",
+       "window.__BREVALON__.onCloseRequested(() => new Promise((r) => setTimeout(() => r(false), 20)));",
+       shell::PageCloseReply::Asking, shell::PageCloseReply::Stay},
+      {"the user leaves", "window.__BREVALON__.onCloseRequested(() => Promise.resolve(true));",
+       shell::PageCloseReply::Asking, shell::PageCloseReply::Close},
+      {"a failing handler",
+       "window.__BREVALON__.onCloseRequested(() => { throw new Error('x'); });",
+       shell::PageCloseReply::Close,
+       {}},
+      {"a handler taken back",
+       "window.__BREVALON__.onCloseRequested(() => Promise.resolve(false))();",
+       shell::PageCloseReply::Close,
+       {}},
+  };
+  const auto as_function = [](std::string_view body) { return "(async function () { " + std::string(body) + " })()"; };
+  for (const auto& c : cases) {
+    std::string js = kPagePrelude;
+    js += "globalThis.console = { error() {}, log: console.log };\n";
+    js +=
+        shell::bridge_script("secret", "main", "brevalon", "function (m) { return Promise.resolve('{\"ok\":null}'); }");
+    js += "\n" + std::string(c.page) + "\n";
+    js += "(async () => { const q = await " + as_function(shell::close_question_script()) +
+          "; const a = q === 'asking' ? await " + as_function(shell::close_answer_script()) +
+          " : null; process.stdout.write(JSON.stringify([JSON.stringify(q), JSON.stringify(a)])); })();\n";
+    const auto got = nlohmann::json::parse(run_node(js, dirs.root()));
+    EXPECT_EQ(shell::read_close_reply(got[0].get<std::string>()), c.question) << c.name;
+    if (c.question == shell::PageCloseReply::Asking) {
+      EXPECT_EQ(shell::read_close_reply(got[1].get<std::string>()), c.answer) << c.name;
+    }
+  }
+  EXPECT_EQ(shell::read_close_reply(make_error("the page went away")), shell::PageCloseReply::Unknown);
+  EXPECT_EQ(shell::read_close_reply(std::string("null")), shell::PageCloseReply::Unknown);
+}
+
 // Runs the injected bridge script and then the delivery scripts the shell
 // evaluated in the window, in Node, and reports what the page's listeners got.
 std::string run_page(const std::vector<std::string>& scripts, const std::filesystem::path& dir) {

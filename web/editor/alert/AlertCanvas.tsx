@@ -2,6 +2,7 @@ import { ImageIcon, Square, Type } from "lucide-react";
 import { useEffect, useRef, type MouseEvent } from "react";
 import { Button } from "../../components/ui/button";
 import { useCanvasFit } from "../canvasFit";
+import { useNoTextSelection } from "../noTextSelection";
 import { elementShadow, SELECTION_COLOR } from "../elementStyle";
 import { sortByZIndex } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
@@ -65,6 +66,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
   const { onContextMenu, setElements, updateElement, setSelectedElement, setSelectedElements, pushHistory } = props;
   const areaRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
+  useNoTextSelection(boxRef);
   // Drawn at its own size, or smaller when the column has no room for it.
   const scale = useCanvasFit(areaRef, { width: canvasWidth, height: canvasHeight }, CANVAS_INSET, 1);
   const interaction = useRef<Interaction | null>(null);

@@ -112,6 +112,10 @@ function effectiveChanges(el: OverlayElement, changes: Partial<OverlayElement>):
   return out as Partial<OverlayElement>;
 }
 
+// A picture's natural size is read from its file: the template needs no saving for it.
+const isNaturalSize = (changes: Partial<OverlayElement>) =>
+  Object.keys(changes).every((k) => k === "naturalWidth" || k === "naturalHeight");
+
 const mapElement = (s: AlertEditorState, id: string, f: (el: OverlayElement) => OverlayElement) =>
   s.elements.map((el) => (el.id === id ? f(el) : el));
 const mapGroup = (s: AlertEditorState, id: string, f: (g: ElementGroup) => ElementGroup) =>
@@ -161,7 +165,9 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       // A number that is not finite would be saved as null: it is never taken.
       const changes = Object.entries(a.changes).filter(([, v]) => typeof v !== "number" || Number.isFinite(v));
       if (changes.length === 0) return s;
-      return edit(s, { elements: mapElement(s, a.id, (el) => ({ ...el, ...Object.fromEntries(changes) })) });
+      const elements = mapElement(s, a.id, (el) => ({ ...el, ...Object.fromEntries(changes) }));
+      // A picture's natural size is read from its file: the template needs no saving for it.
+      return isNaturalSize(a.changes) ? { ...s, elements } : edit(s, { elements });
     }
     case "editProperties": {
       const el = s.elements.find((x) => x.id === a.id);

@@ -1,0 +1,137 @@
+// What only the program's own web view (WebKitGTK) shows: the editors in the native main
+// window, driven with the X pointer and keyboard, against the development backend.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startHarness } from "./support/harness.mjs";
+import { nativeWindow, until } from "./support/nativeWindow.mjs";
+import { loginThroughPoll, reopenApp } from "./support/page.mjs";
+
+let h;
+let app;
+let win;
+let api;
+
+before(async () => {
+  h = await startHarness();
+  app = await reopenApp(h);
+  await app.page.goto(h.appUrl);
+  await app.page.waitForURL(/#\/login$/);
+  // The login reaches the native store; the native window's page takes it from there.
+  await loginThroughPoll(app, h);
+  const token = await app.page.evaluate(() => sessionStorage.getItem("token"));
+  api = async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
+    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  win = nativeWindow(app, h);
+});
+after(async () => {
+  await app?.context.close();
+  await h?.stop();
+});
+
+const text = { id: "t1", type: "text", name: "Text 1", x: 200, y: 200, width: 500, height: 120, zIndex: 0, content: "Selectable words here", fontSize: 48, color: "#ffffff" };
+const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 500, width: 200, height: 100, zIndex: 1, backgroundColor: "#ff6b6b" };
+
+async function storedOverlay(elements) {
+  const { project } = await api("POST", "/api/projects", { name: "Web view" });
+  const { overlay } = await api("POST", `/api/overlays/project/${project.id}`, { name: "W", data: { elements, groups: [] } });
+  return overlay;
+}
+
+const selectedText = () => win.evalPage("return String(getSelection());");
+
+describe("in the program's own web view", { timeout: 240_000 }, () => {
+  it("a drag on either editor's canvas selects no text of the page; text is still edited in place", async () => {
+    const overlay = await storedOverlay([text, shape]);
+    await win.open(`#/overlay/${overlay.id}/edit`, '[data-element-id="t1"]');
+
+    // Double click opens the in-place editor; its own text is selected and replaced by typing.
+    await win.click(await win.centreOf('[data-element-id="t1"]'), 2);
+    await until(() => win.evalPage("return document.activeElement?.dataset.testid === 'inplace-editor';"), "the in-place editor has the focus");
+    await win.xdo("key", "--clearmodifiers", "ctrl+a");
+    await win.type("Typed in WebKit");
+    await win.xdo("key", "Return");
+    await until(() => win.evalPage("return document.querySelector('[data-element-id=\"t1\"]').textContent === 'Typed in WebKit';"), "the typed text replaced the old one");
+
+    // Dragging the text far across the properties panel, then the shape's resize handle.
+    const from = await win.centreOf('[data-element-id="t1"]');
+    await win.drag(from, { x: from.x + 650, y: from.y + 120 });
+    await until(() => win.evalPage("return document.querySelector('[data-element-id=\"t1\"]').style.left !== '200px';"), "the text moved");
+    assert.equal(await selectedText(), "", "a drag of an element selected text");
+    await win.click(await win.centreOf('[data-element-id="s1"]'));
+    const se = await until(() => win.centreOf('[data-handle="se"]'), "the shape's handles");
+    await win.drag(se, { x: se.x + 600, y: se.y + 150 });
+    await until(() => win.evalPage("return document.querySelector('[data-element-id=\"s1\"]').style.width !== '200px';"), "the shape resized");
+    assert.equal(await selectedText(), "", "a drag of a handle selected text");
+    await win.click(await win.centreOf("button", "Save"));
+    await until(() => win.evalPage("return document.body.textContent.includes('Overlay updated!');"), "the overlay saved");
+
+    // The alert editor's canvas.
+    const { alertTemplate } = await api("POST", "/api/alerts", {
+      name: "Drag", eventType: "follow", canvasWidth: 800, canvasHeight: 200, duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
+      data: { elements: [{ ...text, x: 20, y: 20, width: 400, height: 80 }], groups: [] },
+    });
+    await win.open(`#/alerts/${alertTemplate.id}/edit`, '[data-testid="alert-element"]');
+    const alertFrom = await win.centreOf('[data-testid="alert-element"]');
+    await win.drag(alertFrom, { x: alertFrom.x + 500, y: alertFrom.y + 300 });
+    await until(() => win.evalPage("return document.querySelector('[data-testid=\"alert-element\"]').style.left !== '20px';"), "the alert text moved");
+    assert.equal(await selectedText(), "", "a drag on the alert canvas selected text");
+    await win.click(await win.centreOf('[data-testid="alert-save"]'));
+    await until(() => win.evalPage("return document.body.textContent.includes('Alert saved!');"), "the alert saved");
+  });
+
+  // Last: the program ends with its window.
+  it("closing the window with unsaved changes asks in the app's own dialog, in the interface's language", async () => {
+    const stopWindowManager = await win.startWindowManager();
+    try {
+      const overlay = await storedOverlay([shape]);
+      const stored = async () => {
+        const { x, y } = (await api("GET", `/api/overlays/${overlay.id}`)).overlay.data.elements[0];
+        return { x, y };
+      };
+      await win.evalPage("localStorage.setItem('i18nextLng', 'de'); return true;");
+      await h.control("DELETE", "/socket-events");
+      await win.open(`#/overlay/${overlay.id}/edit`, '[data-element-id="s1"]');
+      await until(async () => (await h.control("GET", "/socket-events")).events.some((e) => e.event === "overlay:join" && e.payload?.overlayId === overlay.id), "the live channel joined");
+      const from = await win.centreOf('[data-element-id="s1"]');
+      await win.drag(from, { x: from.x + 80, y: from.y + 40 });
+      const moved = await win.evalPage(`const el = document.querySelector('[data-element-id="s1"]');
+        return { x: parseFloat(el.style.left), y: parseFloat(el.style.top) };`);
+      assert.notDeepEqual(moved, { x: shape.x, y: shape.y });
+      const at = (p, q) => p.x === q.x && p.y === q.y;
+      await until(async () => at(await stored(), moved), "the live move reaches the stored overlay");
+
+      const dialog = () => win.evalPage("return document.querySelector('[data-testid=\"confirm-dialog\"]')?.textContent ?? null;");
+      await win.key("alt+F4");
+      const asked = await until(dialog, "the app's own leave dialog");
+      for (const words of ["Nicht gespeicherte Änderungen", "Ohne Speichern verlassen", "Im Editor bleiben"]) assert.ok(asked.includes(words), `"${words}" in ${asked}`);
+      // Longer than the shell waits for a page that neither answers nor asks: the user is not hurried.
+      await new Promise((r) => setTimeout(r, 11_000));
+      assert.ok(await win.windowId(), "the window went while the user was asked");
+
+      // Staying keeps the window and the move.
+      await win.click(await win.centreOf('[data-testid="confirm-dialog"] button', "Im Editor bleiben"));
+      await until(async () => (await dialog()) === null, "the dialog closes");
+      assert.ok(await win.windowId(), "staying closed the window");
+      assert.ok(at(await stored(), moved), "staying sent something back");
+
+      // Closing again and leaving without saving: the window goes, the stored overlay is the saved one again.
+      await win.key("alt+F4");
+      await until(dialog, "the leave dialog, asked again");
+      // The program ends with its window, and its display with it, maybe before xdotool is done.
+      await win.click(await win.centreOf('[data-testid="confirm-dialog"] button', "Ohne Speichern verlassen")).catch((e) => {
+        if (!/X connection to \S+ broken/.test(e.message)) throw e;
+      });
+      await until(async () => (await win.windowId()) === null, "the window closes after leaving");
+      await until(async () => at(await stored(), shape), "the stored overlay back where it was saved");
+    } finally {
+      stopWindowManager();
+    }
+  });
+});
