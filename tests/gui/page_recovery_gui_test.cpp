@@ -42,7 +42,8 @@ std::vector<std::pair<pid_t, char>> web_processes(pid_t program) {
     char state = 0;
     int ppid = 0;
     if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &ppid) != 2) continue;
-    if (ppid == program && stat.compare(open + 1, 15, "WebKitWebProces") == 0) found.emplace_back(std::stoi(name), state);
+    if (ppid == program && stat.compare(open + 1, 15, "WebKitWebProces") == 0)
+      found.emplace_back(std::stoi(name), state);
   }
   return found;
 }
@@ -93,21 +94,28 @@ TEST(PageRecoveryGui, AStuckPageComesBackSignedInWithThePlayersSavedSession) {
   ASSERT_FALSE(backend.token().empty()) << "the development backend did not start:\n" << backend.log();
   Program program;
   ASSERT_TRUE(program.started()) << program.output();
-  ASSERT_TRUE(wait_until([&] { return program.window("main").value_or(nlohmann::json::object()).value("visible", false); }, 60s))
+  ASSERT_TRUE(wait_until(
+      [&] { return program.window("main").value_or(nlohmann::json::object()).value("visible", false); }, 60s))
       << program.output();
 
   // Signed in, with a saved session: the seeded tone, paused at 2.5 s.
-  const nlohmann::json session = {
-      {"playing_id", "asset_tone"}, {"audio_current_time", 2.5}, {"queue", {"asset_tone"}}, {"queue_index", 0},
-      {"volume", 0.1},          {"is_muted", false},         {"is_playing_state", false}, {"repeat_mode", "off"},
-      {"shuffle", false},       {"timestamp", 1}};
+  const nlohmann::json session = {{"playing_id", "asset_tone"},
+                                  {"audio_current_time", 2.5},
+                                  {"queue", {"asset_tone"}},
+                                  {"queue_index", 0},
+                                  {"volume", 0.1},
+                                  {"is_muted", false},
+                                  {"is_playing_state", false},
+                                  {"repeat_mode", "off"},
+                                  {"shuffle", false},
+                                  {"timestamp", 1}};
   const nlohmann::json settings = {
       {"resume_playback_on_startup", true}, {"auto_play_on_resume", false}, {"restore_queue_on_startup", true}};
   ASSERT_EQ(program.invoke("store_token", {{"token", backend.token()}}), nlohmann::json({{"ok", nullptr}}));
   ASSERT_EQ(program.invoke("store_audio_session", {{"payload", session}}), nlohmann::json({{"ok", nullptr}}));
   ASSERT_EQ(program.invoke("store_player_settings", {{"payload", settings}}), nlohmann::json({{"ok", nullptr}}));
-  ASSERT_TRUE(wait_until([&] { return program.eval("main", "return location.protocol !== 'about:';").value("ok", false); },
-                         30s));
+  ASSERT_TRUE(wait_until(
+      [&] { return program.eval("main", "return location.protocol !== 'about:';").value("ok", false); }, 30s));
   program.eval("main", R"(localStorage.setItem("user", JSON.stringify({ id: "user_dev", role: "USER", language: "en",
       email: "devstreamer@example.com", twitchUsername: "devstreamer", createdAt: "2024-05-01T10:00:00.000Z" }));
     location.hash = "#/assets"; location.reload(); return true;)");
