@@ -48,6 +48,13 @@ class BackendHost {
   virtual void page_changed(const std::string& label, std::uint64_t webview_id) = 0;
   // A window that was asked to report it has painted its page (once).
   virtual void page_painted(const std::string& label) = 0;
+  // The web view's own report on whether a window's page process answers.
+  virtual void page_responsiveness(const std::string& label, bool responsive) = 0;
+  // A window's page process ended: crashed, killed, or ended through end_page_process().
+  virtual void page_process_ended(const std::string& label) = 0;
+  // A window's page shows one of its dialogs (alert, confirm, the leave prompt),
+  // during which its process answers nothing else.
+  virtual void page_dialog_opened(const std::string& label) = 0;
   virtual void tray_event(const TrayIconEvent& event) = 0;
   virtual void menu_event(const MenuEvent& event) = 0;
   virtual void event_loop_exiting() = 0;
@@ -89,6 +96,13 @@ class NativeWindow {
   virtual void eval_async(const std::string& body, std::function<void(Result<std::string>)> done) {
     done(make_error("evaluation is not supported by this backend"));
   }
+  // Asks the page whether it still answers: `answered` runs on the main thread
+  // once its process has replied (never while it hangs).
+  virtual void probe_page(std::function<void()> answered) { answered(); }
+  // Ends the page's web process; the end is reported through page_process_ended.
+  virtual void end_page_process() {}
+  // Loads the page again, in a fresh process when the old one has ended.
+  virtual void reload_page() {}
 
   struct State {
     bool visible = false;

@@ -68,6 +68,20 @@ T call_on_main(Backend& backend, F fn, T fallback) {
 // The longest the pages of hidden windows wait for a shown one to paint.
 constexpr auto kDeferredLoadLimit = std::chrono::seconds(5);
 
+// How often the page watch looks at the pages.
+constexpr auto kPageWatchTick = std::chrono::seconds(2);
+
+rt::Task<void> watch_pages(std::weak_ptr<ShellCore> weak) {
+  for (;;) {
+    co_await rt::sleep_for(kPageWatchTick);
+    auto core = weak.lock();
+    if (!core) co_return;
+    core->run_on_main([weak] {
+      if (auto c = weak.lock()) c->check_pages();
+    });
+  }
+}
+
 rt::Task<void> load_deferred_pages_later(std::weak_ptr<ShellCore> weak, std::chrono::seconds after) {
   co_await rt::sleep_for(after);
   if (auto core = weak.lock())
@@ -197,6 +211,7 @@ void ShellCore::on_ready() {
     if (!init.load_page) deferred_loads_.push_back(wc.label);
   }
   if (!deferred_loads_.empty()) runtime_->spawn(load_deferred_pages_later(weak_from_this(), kDeferredLoadLimit));
+  runtime_->spawn(watch_pages(weak_from_this()));
 
   if (setup_hook_) {
     if (Status s = setup_hook_(handle()); !s) fatal_stop("Failed to setup app: " + s.error());
@@ -211,6 +226,7 @@ void ShellCore::on_ready() {
 }
 
 void ShellCore::ipc_message(IpcMessage m) {
+  page_watch_.sign_of_life(m.window_label, PageWatch::Clock::now());
   if (m.secret.size() != secret_.size() || sodium_memcmp(m.secret.data(), secret_.data(), secret_.size()) != 0) {
     m.responder->reject("Command " + m.command + " not allowed: the caller is not the application page");
     return;
@@ -286,7 +302,55 @@ void ShellCore::load_deferred_pages() {
 }
 
 void ShellCore::page_changed(const std::string& label, std::uint64_t webview_id) {
+  page_watch_.page_started(label, PageWatch::Clock::now());
   for (auto& p : plugins_) p->on_webview_gone(webview_id);
+}
+
+NativeWindow* ShellCore::native_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.native.get();
+}
+
+void ShellCore::page_responsiveness(const std::string& label, bool responsive) {
+  page_watch_.responsiveness(label, responsive, PageWatch::Clock::now());
+}
+
+void ShellCore::page_dialog_opened(const std::string& label) { page_watch_.dialog_opened(label); }
+
+void ShellCore::page_process_ended(const std::string& label) {
+  // A page that ended is loaded again: it brings back its state (the login,
+  // the player's session) from the stores, as at a start.
+  std::fprintf(stderr, "brevalon: the web process of window \"%s\" ended; its page is loaded again\n", label.c_str());
+  if (page_watch_.process_ended(label, PageWatch::Clock::now())) reload_page(label);
+}
+
+void ShellCore::reload_page(const std::string& label) {
+  // The new document's commit lets the old page's resources go (page_changed).
+  if (NativeWindow* w = native_window(label)) w->reload_page();
+}
+
+void ShellCore::check_pages() {
+  for (const PageWatch::Step& step : page_watch_.check(PageWatch::Clock::now())) {
+    NativeWindow* w = native_window(step.label);
+    if (!w) {
+      page_watch_.window_gone(step.label);
+      continue;
+    }
+    switch (step.action) {
+      case PageWatch::Action::probe:
+        w->probe_page([weak = weak_from_this(), label = step.label] {
+          if (auto c = weak.lock()) c->page_watch_.sign_of_life(label, PageWatch::Clock::now());
+        });
+        break;
+      case PageWatch::Action::restart:
+        std::fprintf(stderr, "brevalon: the page of window \"%s\" stopped answering; it is started anew\n",
+                     step.label.c_str());
+        w->end_page_process();
+        break;
+      case PageWatch::Action::reload: reload_page(step.label); break;
+    }
+  }
 }
 
 bool ShellCore::window_close_requested(const std::string& label) {
@@ -320,6 +384,7 @@ void ShellCore::window_destroyed(const std::string& label) {
     none_left = windows_.empty();
   }
   for (auto& p : plugins_) p->on_webview_gone(webview_id);
+  page_watch_.window_gone(label);
   WindowEvent ev;
   ev.kind = WindowEvent::Kind::Destroyed;
   for (auto& h : handlers) h(ev);

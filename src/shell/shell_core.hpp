@@ -6,6 +6,7 @@
 #include "shell/backend.hpp"
 #include "shell/config.hpp"
 #include "shell/invoke.hpp"
+#include "shell/page_watch.hpp"
 #include "shell/plugin.hpp"
 
 #include <atomic>
@@ -82,6 +83,11 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   AssetResponse asset_request(const std::string& uri) override;
   void page_changed(const std::string& label, std::uint64_t webview_id) override;
   void page_painted(const std::string& label) override;
+  void page_responsiveness(const std::string& label, bool responsive) override;
+  void page_process_ended(const std::string& label) override;
+  void page_dialog_opened(const std::string& label) override;
+  // Main thread: what the page watch finds due (asked every kPageWatchTick).
+  void check_pages();
   void tray_event(const TrayIconEvent& event) override;
   void menu_event(const MenuEvent& event) override;
   void event_loop_exiting() override;
@@ -95,6 +101,8 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   };
 
   void on_ready();
+  NativeWindow* native_window(const std::string& label);
+  void reload_page(const std::string& label);
   void deliver_command(Invocation invocation);
   void route_plugin(Invocation invocation);
   void reject_all_pending(const std::string& why);
@@ -124,6 +132,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   bool quitting_ = false;  // the pages have been told the program quits
   std::deque<Invocation> before_setup_;
   std::vector<std::string> deferred_loads_;  // windows whose pages wait for the first paint
+  PageWatch page_watch_;                     // main thread only
   std::atomic<ListenerId> next_id_{1};
   std::atomic<std::uint64_t> next_webview_id_{1};
 };

@@ -6,6 +6,7 @@ import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
 import { saveAudioSession, saveAudioSessionLocal, storeAudioSessionNative } from "./audioSession";
+import { mediaSourceOf, setMediaSource } from "./mediaSource";
 import { playElement, playPauseRef } from "./playback";
 import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
 
@@ -132,7 +133,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     };
     pendingCanPlay.current = onCanPlay;
     el.addEventListener("canplay", onCanPlay, { once: true });
-    el.src = url;
+    setMediaSource(el, url);
   }, []);
 
   // Until the new file is resolved the element keeps the one it has.
@@ -144,10 +145,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     const el = audioRef.current;
     if (!el) return;
     if (!active) {
-      if (el.getAttribute("src")) {
-        el.removeAttribute("src");
-        el.load();
-      }
+      setMediaSource(el, null);
       loadedId.current = null;
       switching.current = false;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
@@ -156,7 +154,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       elementHold.current = null;
       return;
     }
-    if (el.src === active.url) return;
+    if (mediaSourceOf(el) === active.url) return;
     const previousHold = elementHold.current;
     elementHold.current = retainAssetUrl(active.id);
     previousHold?.();

@@ -320,7 +320,8 @@ class GtkNativeWindow : public NativeWindow {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, std::getenv("BREVALON_DEVTOOLS") != nullptr);
+    developer_tools_ = std::getenv("BREVALON_DEVTOOLS") != nullptr;
+    webkit_settings_set_enable_developer_extras(settings, developer_tools_);
     // window.open never makes a window here (see on_create), so a call made after an
     // await, without the click's gesture, may ask too.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -347,6 +348,8 @@ class GtkNativeWindow : public NativeWindow {
     g_signal_connect(view_, "close", G_CALLBACK(&GtkNativeWindow::on_view_close), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkNativeWindow::on_script_dialog), this);
     g_signal_connect(view_, "create", G_CALLBACK(&GtkNativeWindow::on_create), this);
+    g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(&GtkNativeWindow::on_responsiveness), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkNativeWindow::on_process_ended), this);
     handle_file_drops(view_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
@@ -432,6 +435,36 @@ class GtkNativeWindow : public NativeWindow {
           (*done)(std::string(json ? json.get() : "null"));
         },
         cb);
+  }
+
+  void probe_page(std::function<void()> answered) override {
+    if (!view_) return;
+    // A page a developer holds at a breakpoint answers nothing either: it counts as answering.
+    if (developer_tools_) return answered();
+    // Any reply counts, an error too: the process answered.
+    webkit_web_view_evaluate_javascript(
+        view_, "0", 1, nullptr, nullptr, nullptr,
+        [](GObject* obj, GAsyncResult* res, gpointer data) {
+          std::unique_ptr<std::function<void()>> answered(static_cast<std::function<void()>*>(data));
+          glib::ErrorSlot error;
+          glib::Object<JSCValue> v(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(obj), res, error.out()));
+          (*answered)();
+        },
+        new std::function<void()>(std::move(answered)));
+  }
+
+  void end_page_process() override {
+    if (view_) webkit_web_view_terminate_web_process(view_);
+  }
+
+  void reload_page() override {
+    // A window on its way out keeps its blank page.
+    if (!view_ || leaving_ || page_may_close_) return;
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (uri && *uri)
+      webkit_web_view_reload(view_);
+    else
+      load_page();
   }
 
   State state() override {
@@ -539,6 +572,7 @@ class GtkNativeWindow : public NativeWindow {
 
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->backend_->host().page_dialog_opened(self->label_);
     // The user now answers the page's leave prompt; "close" follows if they leave.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
       self->stop_close_timer();
@@ -587,6 +621,18 @@ class GtkNativeWindow : public NativeWindow {
       self->committed_ = true;
       self->backend_->host().page_changed(self->label_, self->webview_id_);
     }
+  }
+
+  static void on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    if (self->developer_tools_) return;  // see probe_page
+    self->backend_->host().page_responsiveness(self->label_,
+                                               webkit_web_view_get_is_web_process_responsive(view) != FALSE);
+  }
+
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->backend_->host().page_process_ended(self->label_);
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -678,6 +724,7 @@ class GtkNativeWindow : public NativeWindow {
   bool destroying_ = false;
   bool always_on_top_ = false;
   bool transparent_ = false;
+  bool developer_tools_ = false;
 };
 
 // ---------------------------------------------------------------------------
