@@ -1,6 +1,7 @@
 import { useRef, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { useCanvasFit, MAX_CANVAS_SCALE } from "./canvasFit";
-import { imageContainFit, type ContainFit } from "./canvasGeometry";
+import { imageContainFit } from "./canvasGeometry";
+import type { ContainFit } from "./containFit";
 import { CanvasContextMenu, CanvasGrid, EmptyCanvasNotice, PositionLabel } from "./CanvasOverlays";
 import { CANVAS_SCALE_ATTRIBUTE } from "./canvasPoint";
 import type { SelectionView } from "./editorActions";
