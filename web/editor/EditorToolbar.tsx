@@ -1,19 +1,8 @@
 import { ArrowLeft, Check, Copy, Grid3x3, Group, Layers, Monitor, Save } from "lucide-react";
-import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button } from "../components/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
-
-function ToolbarButton({ tip, children }: { tip?: string; children: ReactElement }) {
-  if (!tip) return children;
-  return (
-    <Tooltip>
-      <TooltipTrigger render={children} />
-      <TooltipContent side="bottom">{tip}</TooltipContent>
-    </Tooltip>
-  );
-}
+import { Tip } from "../components/ui/tooltip";
 
 export interface EditorToolbarProps {
   templateMode: boolean;
@@ -50,40 +39,40 @@ export function EditorToolbar(p: EditorToolbarProps) {
         </div>
       </div>
       <div className="flex flex-wrap items-center justify-end gap-2">
-        <ToolbarButton tip={t("toggleGrid")}>
+        <Tip side="bottom" text={t("toggleGrid")}>
           <Button variant={p.showGrid ? "default" : "ghost"} size="sm" onClick={p.onToggleGrid}>
             <Grid3x3 />
             Grid
           </Button>
-        </ToolbarButton>
+        </Tip>
         {p.selectedCount >= 2 && (
-          <ToolbarButton tip={t("groupSelectedElements")}>
+          <Tip side="bottom" text={t("groupSelectedElements")}>
             <Button variant="outline" size="sm" onClick={p.onGroupSelected}>
               <Group />
               {`Group ${p.selectedCount} elements`}
             </Button>
-          </ToolbarButton>
+          </Tip>
         )}
         {p.groupSelected && (
-          <ToolbarButton tip={t("saveGroupAsAsset")}>
+          <Tip side="bottom" text={t("saveGroupAsAsset")}>
             <Button variant="outline" size="sm" onClick={p.onSaveGroupAsset}>
               <Layers />
               Save Group Asset
             </Button>
-          </ToolbarButton>
+          </Tip>
         )}
-        <ToolbarButton tip={t("livePreview")}>
+        <Tip side="bottom" text={t("livePreview")}>
           <Button variant="outline" size="sm" onClick={p.onLivePreview}>
             <Monitor />
             Live Preview
           </Button>
-        </ToolbarButton>
-        <ToolbarButton tip={t("copyObsUrl")}>
+        </Tip>
+        <Tip side="bottom" text={t("copyObsUrl")}>
           <Button variant="outline" size="sm" onClick={p.onCopyObsLink}>
             {p.obsCopied ? <Check /> : <Copy />}
             OBS Link
           </Button>
-        </ToolbarButton>
+        </Tip>
         <Button size="sm" onClick={p.onSave} disabled={p.saving || !p.canSave}>
           <Save />
           {p.saving ? "Saving..." : p.templateMode ? "Save Template" : "Save"}

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { mergeClasses } from "../../components/ui/mergeClasses";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 
 export interface Segment<T extends string> {
   value: T;
@@ -43,10 +43,9 @@ export function SegmentedControl<T extends string>({
           </button>
         );
         return s.title ? (
-          <Tooltip key={s.value}>
-            <TooltipTrigger render={button} />
-            <TooltipContent>{s.title}</TooltipContent>
-          </Tooltip>
+          <Tip key={s.value} text={s.title}>
+            {button}
+          </Tip>
         ) : (
           <span key={s.value}>{button}</span>
         );
