@@ -6,15 +6,18 @@ import { alertsApi } from "../api/endpoints";
 import { useAssets } from "../audio/useAssets";
 import { useAlertTemplate } from "../hooks/alerts";
 import { useCopyMark } from "../pages/alerts/useCopyMark";
-import { AlertCanvas, HIDDEN_MENU, type ContextMenuState } from "./alert/AlertCanvas";
+import { AlertCanvas } from "./alert/AlertCanvas";
 import { newAlertElement } from "./alert/alertRecords";
+import { HIDDEN_MENU, type ContextMenuState } from "./canvasTypes";
 import { LeaveGuard } from "./LeaveGuard";
 import { AlertSettingsCard } from "./alert/AlertSettingsCard";
 import { AlertTopBar } from "./alert/AlertTopBar";
 import { useAlertEditorActions, useUndoRedoKeys, type ContinuedEditor } from "./alert/useAlertEditorActions";
 import { useAlertEditorState } from "./alert/useAlertEditorState";
 import type { ElementType } from "./overlayTypes";
-import { LayersPanel, NO_GROUP_DRAG, NO_LIST_DRAG, PropertiesPanel } from "./panels";
+import { LayersPanel } from "./layers/LayersPanel";
+import { NO_GROUP_DRAG, NO_LIST_DRAG } from "./panelTypes";
+import { PropertiesPanel } from "./properties/PropertiesPanel";
 
 const noop = () => {};
 // Creating a template moves on to its stored address in the same editor: nothing is left behind.

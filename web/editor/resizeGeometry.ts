@@ -1,7 +1,7 @@
 import { roundHalfUp } from "./canvasPoint";
 import { fitsWhole } from "./containFit";
 import type { OverlayElement } from "./overlayTypes";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 export interface Point {
   x: number;

@@ -15,7 +15,8 @@ import {
   ungroup,
   updateElement,
 } from "./editorActions";
-import { changeDoc, edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
+import { HIDDEN_MENU } from "./canvasTypes";
+import { changeDoc, edit, editWith, select, selectionOf, type EditorStore } from "./editorStore";
 import type { EditorCommand, OverlayCommandManager } from "./OverlayCommandManager";
 import type { ElementType, OverlayElement } from "./overlayTypes";
 import { selectFromList, selectGroup } from "./selection";

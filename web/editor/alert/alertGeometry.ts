@@ -1,3 +1,4 @@
+import type { HandleKey } from "../canvasTypes";
 import { containFit } from "../containFit";
 import type { OverlayElement } from "../overlayTypes";
 
@@ -8,7 +9,8 @@ export interface Point {
 
 export const MIN_ALERT_SIZE = 20;
 
-export type Handle = "nw" | "n" | "ne" | "w" | "e" | "sw" | "s" | "se";
+/** The alert canvas's handles are the overlay canvas's eight. */
+export type Handle = HandleKey;
 
 export interface DragStart {
   offsetX: number;

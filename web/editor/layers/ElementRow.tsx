@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { Tip } from "../../components/ui/tooltip";
 import type { OverlayElement } from "../overlayTypes";
-import type { LayersPanelProps } from "../panels";
+import type { LayersPanelProps } from "../panelTypes";
 import { allowDrop, startRowDrag, type LayerDrag } from "./layerDrag";
 
 export const typeLabel = (type: string) => type.charAt(0).toUpperCase() + type.slice(1);

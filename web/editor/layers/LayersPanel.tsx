@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState } from "react";
 import { Card } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { groupOf } from "../overlayModel";
-import type { LayersPanelProps } from "../panels";
+import type { LayersPanelProps } from "../panelTypes";
 import { AddElementMenu } from "./AddElementMenu";
 import { ElementRow } from "./ElementRow";
 import { GroupBlock } from "./GroupBlock";

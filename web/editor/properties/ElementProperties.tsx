@@ -7,7 +7,7 @@ import { Slider } from "../../components/ui/slider";
 import { Tip } from "../../components/ui/tooltip";
 import { groupOf } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 import { AlertZoneProperties } from "./AlertZoneProperties";
 import { ImageProperties } from "./ImageProperties";
 import { FieldPairs, PropertyField, type FieldDescriptor, type ReportChanges } from "./PropertyField";

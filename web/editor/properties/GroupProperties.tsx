@@ -6,7 +6,7 @@ import { Input } from "../../components/ui/input";
 import { Label } from "../../components/ui/label";
 import { Separator } from "../../components/ui/separator";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 
 export function GroupProperties({
   group,

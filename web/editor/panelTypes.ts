@@ -1,9 +1,7 @@
+// What the two side panels take from their host, the overlay editor or the alert editor.
 import type { ChangeEvent, RefObject } from "react";
 import type { SelectionView } from "./editorActions";
 import type { ElementType, OverlayElement } from "./overlayTypes";
-
-export { LayersPanel } from "./layers/LayersPanel";
-export { PropertiesPanel } from "./properties/PropertiesPanel";
 
 /** A drag in the layers list: positions in the sorted list. */
 export interface ListDragState {
