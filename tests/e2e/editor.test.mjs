@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
+import { loginThroughPoll, reopenApp, signInWithApi } from "./support/page.mjs";
 
 let h;
 let app;
@@ -150,23 +150,10 @@ async function mainRoad() {
 
 async function groupAssetRoad() {
   const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const api = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}/api${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api } = await signInWithApi(app, h);
   // The overlay the asset goes into: one shape at zIndex 4.
   const target = { id: "t", type: "shape", name: "Backdrop", x: 0, y: 0, width: 200, height: 100, zIndex: 4 };
-  const { overlay } = await api("POST", "/overlays/project/project_empty", { name: "Target", data: { elements: [target], groups: [] } });
+  const { overlay } = await api("POST", "/api/overlays/project/project_empty", { name: "Target", data: { elements: [target], groups: [] } });
 
   // The seeded overlay: group its text and its shape from the layers list.
   await page.goto(`${h.appUrl}#/overlay/overlay_welcome/edit`);
@@ -184,7 +171,7 @@ async function groupAssetRoad() {
   await name.fill("Welcome badge");
   await name.press("Enter");
   await page.getByText("Group saved as asset!").waitFor();
-  const { groupAssets } = await api("GET", "/group-assets");
+  const { groupAssets } = await api("GET", "/api/group-assets");
   assert.deepEqual(
     groupAssets.map((a) => [a.name, a.data.group.name, a.data.elements.map((e) => e.name)]),
     [["Welcome badge", "Group 1", ["Text 1", "Shape 2"]]],
@@ -257,22 +244,8 @@ const centre = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
 
 async function gestures() {
   const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-
   // A stored overlay with one shape, made over the backend's API with the page's login.
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const call = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api: call } = await signInWithApi(app, h);
   const { project } = await call("POST", "/api/projects", { name: "Gestures" });
   const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, rotation: 0, opacity: 100, backgroundColor: "#ff6b6b" };
   const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name: "G", data: { elements: [shape], groups: [] } });
@@ -355,21 +328,7 @@ async function gestures() {
 
 /** Signs in afresh and stores an overlay with the given document over the backend's API; returns its id and a caller. */
 async function storedOverlay(name, data) {
-  const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const call = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body && JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api: call } = await signInWithApi(app, h);
   const { project } = await call("POST", "/api/projects", { name });
   const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name, data });
   return { overlayId: overlay.id, projectId: project.id, call };
@@ -531,20 +490,7 @@ async function groupRotation() {
 
 async function templatesAndAlerts() {
   const { page } = app;
-  await signOut(app, h);
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const api = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body && JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api } = await signInWithApi(app, h);
   const { project } = await api("POST", "/api/projects", { name: "Stream Scenes" });
 
   // A template, created from the dashed card, becomes an overlay of the project.
@@ -635,10 +581,7 @@ async function typeNumber(page, field, keys) {
 
 async function typedNumbers() {
   const { page } = app;
-  await signOut(app, h);
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
+  const { api } = await signInWithApi(app, h);
 
   // A new alert with one text element from the layers panel's menu.
   await page.goto(`${h.appUrl}#/alerts/new`);
@@ -674,9 +617,7 @@ async function typedNumbers() {
   await page.getByText("Alert created!").waitFor();
   await page.waitForURL(/#\/alerts\/[^/]+\/edit$/);
   const alertId = /#\/alerts\/([^/]+)\/edit$/.exec(page.url())[1];
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const res = await fetch(`${h.backendUrl}/api/alerts/${alertId}`, { headers: { Authorization: `Bearer ${token}` } });
-  const { alertTemplate } = await res.json();
+  const { alertTemplate } = await api("GET", `/api/alerts/${alertId}`);
   assert.deepEqual(
     [alertTemplate.canvasWidth, alertTemplate.canvasHeight, alertTemplate.duration, alertTemplate.data.elements.map((e) => e.fontSize)],
     [640, 50, 3000, [49]],
