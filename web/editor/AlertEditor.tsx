@@ -124,6 +124,7 @@ function AlertEditorPage() {
           listDragState={NO_LIST_DRAG}
           groupDragState={NO_GROUP_DRAG}
           showAddMenu={showAddMenu}
+          addDisabled={waiting}
           addMenuRef={addMenuRef}
           onSelectElement={selectElement}
           onSelectGroup={editor.setSelectedGroup}

@@ -108,6 +108,8 @@ describe("OverlayEditor, existing overlay", () => {
     expect(saveButton()).toHaveProperty("disabled", true);
     fireEvent.click(saveButton());
     expect(api.overlaysApi.updateOverlay).not.toHaveBeenCalled();
+    // Nothing can be added to a document that is not there: the add button is off too.
+    expect(screen.getByRole("button", { name: "addElement" })).toHaveProperty("disabled", true);
 
     // The canvas says so and offers to try again.
     expect(screen.getByTestId("canvas-notice").textContent).toContain("overlayLoadFailed");
@@ -115,6 +117,7 @@ describe("OverlayEditor, existing overlay", () => {
     fireEvent.click(screen.getByRole("button", { name: "retry" }));
     await waitFor(() => expect(drawn("t1")?.textContent).toBe("Back"));
     expect(screen.queryByTestId("canvas-notice")).toBeNull();
+    expect(screen.getByRole("button", { name: "addElement" })).toHaveProperty("disabled", false);
   });
 
   it("loads, gives unstyled text the default style and saves the record in order", async () => {

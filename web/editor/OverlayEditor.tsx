@@ -121,6 +121,7 @@ function OverlayEditorPage() {
           listDragState={s.listDragState}
           groupDragState={s.groupDragState}
           showAddMenu={s.showAddMenu}
+          addDisabled={!s.ready}
           addMenuRef={addMenuRef}
           onSelectElement={actions.onSelectElement}
           onSelectGroup={actions.onSelectGroup}

@@ -28,6 +28,8 @@ export interface LayersPanelProps extends SelectionView {
   listDragState: ListDragState | null;
   groupDragState: GroupDragState | null;
   showAddMenu: boolean;
+  /** The add button takes no press: the stored document is still on its way. */
+  addDisabled?: boolean;
   /** The holder of the add button and its menu; the host closes the menu on a press outside it. */
   addMenuRef: RefObject<HTMLDivElement | null>;
   onSelectElement: (id: string | null, multi: boolean) => void;

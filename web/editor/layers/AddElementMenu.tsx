@@ -33,12 +33,14 @@ function Entry({ icon: Icon, color, title, description, onClick }: { icon: Lucid
 /** The round add button and, while open, its menu; both inside the holder the host watches. */
 export function AddElementMenu({
   open,
+  disabled = false,
   holderRef,
   onToggle,
   onAdd,
   onInsertGroupAsset,
 }: {
   open: boolean;
+  disabled?: boolean;
   holderRef: RefObject<HTMLDivElement | null>;
   onToggle: () => void;
   onAdd: (type: ElementType) => void;
@@ -48,7 +50,7 @@ export function AddElementMenu({
   return (
     <div ref={holderRef} className="relative">
       <Tip text={t("addElement")}>
-        <Button size="icon-sm" className="rounded-full" aria-label={t("addElement")} aria-expanded={open} onClick={() => onToggle()}>
+        <Button size="icon-sm" className="rounded-full" aria-label={t("addElement")} aria-expanded={open} disabled={disabled} onClick={() => onToggle()}>
           <Plus />
         </Button>
       </Tip>

@@ -46,6 +46,7 @@ export function LayersPanel(props: LayersPanelProps) {
         <h2 className="text-sm font-semibold">Elements</h2>
         <AddElementMenu
           open={props.showAddMenu}
+          disabled={props.addDisabled}
           holderRef={props.addMenuRef}
           onToggle={props.onToggleAddMenu}
           onAdd={props.onAddElement}
