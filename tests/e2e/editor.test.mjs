@@ -57,6 +57,11 @@ describe("templates and alerts", { timeout: 180_000 }, () => {
     withScreenshot("alerts-failure", templatesAndAlerts));
 });
 
+describe("side panels", { timeout: 180_000 }, () => {
+  it("show every control whole, with no sideways scrolling, at 1400x900 and 1024x700, in both editors", () =>
+    withScreenshot("side-panels-failure", panelsFit));
+});
+
 describe("number fields", { timeout: 180_000 }, () => {
   it("take multi-digit numbers typed with the keyboard, and hold them within their limits once left", () =>
     withScreenshot("number-fields-failure", typedNumbers));
@@ -673,5 +678,110 @@ async function leaveWithoutSaving() {
   await element.waitFor();
   const reopened = await boxOf(element);
   assert.deepEqual({ x: reopened.x, y: reopened.y }, { x: 400, y: 300 });
+  assert.deepEqual(app.problems, []);
+}
+
+/**
+ * What lies outside its holder sideways in the page: a holder (every match of the selector)
+ * or a part of it that scrolls sideways, every visible control in it cut at the holder's left
+ * or right edge (as far as its own clipping parents show it), and a title cut short.
+ */
+function cutOff(page, selector) {
+  return page.evaluate((selector) => {
+    const found = [];
+    for (const holder of document.querySelectorAll(selector)) {
+      const box = holder.getBoundingClientRect();
+      for (const el of [holder, ...holder.querySelectorAll("*")]) {
+        const scrolls = ["auto", "scroll"].includes(getComputedStyle(el).overflowX);
+        if (scrolls && el.scrollWidth > el.clientWidth + 1) found.push(`${selector} scrolls sideways`);
+      }
+      for (const control of holder.querySelectorAll("button, input, select, textarea, a, [role=slider], [role=switch]")) {
+        const style = getComputedStyle(control);
+        // Inputs a control keeps visually hidden (the kit's switch and slider) are not what a person reaches.
+        if (style.visibility === "hidden" || style.clipPath !== "none" || style.clip !== "auto") continue;
+        let { left, right, width, height } = control.getBoundingClientRect();
+        if (width === 0 || height === 0) continue;
+        let inside = { left: box.left, right: box.right };
+        for (let p = control.parentElement; p && p !== holder; p = p.parentElement) {
+          const overflow = getComputedStyle(p).overflowX;
+          if (overflow === "visible") continue;
+          const r = p.getBoundingClientRect();
+          // A part that scrolls must show its controls whole; one that clips on purpose (a colour swatch) shows what it shows.
+          if (overflow === "auto" || overflow === "scroll") inside = { left: Math.max(inside.left, r.left), right: Math.min(inside.right, r.right) };
+          else [left, right] = [Math.max(left, r.left), Math.min(right, r.right)];
+        }
+        if (left < inside.left - 0.5 || right > inside.right + 0.5) {
+          const label = (control.textContent || control.getAttribute("aria-label") || control.tagName).trim();
+          found.push(`"${label}" cut: ${Math.round(left)}..${Math.round(right)} in ${Math.round(inside.left)}..${Math.round(inside.right)}`);
+        }
+      }
+      for (const title of holder.querySelectorAll("h1")) if (title.scrollWidth > title.clientWidth + 1) found.push(`"${title.textContent}" cut short`);
+    }
+    return found;
+  }, selector);
+}
+
+async function panelsFit() {
+  const { page } = app;
+  const { api } = await signInWithApi(app, h);
+  const logo = "/api/assets/asset_logo/file";
+  const elements = [
+    { id: "t1", type: "text", name: "Headline text", x: 100, y: 100, width: 500, height: 120, zIndex: 6, content: "Hello", fontSize: 48, color: "#ffffff" },
+    { id: "i1", type: "image", name: "Logo picture", x: 800, y: 100, width: 300, height: 300, zIndex: 5, src: logo },
+    { id: "s1", type: "shape", name: "Backdrop shape", x: 100, y: 500, width: 400, height: 200, zIndex: 4, backgroundColor: "#ff6b6b" },
+    { id: "b1", type: "browser", name: "Web page", x: 1200, y: 100, width: 300, height: 200, zIndex: 3 },
+    { id: "a1", type: "alert", name: "Alert zone", x: 1200, y: 800, width: 300, height: 200, zIndex: 2 },
+    { id: "g1", type: "shape", name: "Member one", x: 1200, y: 500, width: 200, height: 100, zIndex: 1, groupId: "grp" },
+    { id: "g2", type: "shape", name: "Member two", x: 1450, y: 500, width: 200, height: 100, zIndex: 0, groupId: "grp" },
+  ];
+  const { project } = await api("POST", "/api/projects", { name: "Panels" });
+  const { overlay } = await api("POST", `/api/overlays/project/${project.id}`, {
+    name: "Panels",
+    data: { elements, groups: [{ id: "grp", name: "A locked group", locked: true }] },
+  });
+  const { alertTemplate } = await api("POST", "/api/alerts", {
+    name: "Panels", eventType: "follow", canvasWidth: 800, canvasHeight: 200, duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
+    data: { elements: [{ ...elements[0], x: 20, y: 20, width: 300, height: 80 }, { ...elements[1], x: 400, y: 20, width: 150, height: 150 }, { ...elements[2], x: 600, y: 20, width: 100, height: 100 }], groups: [] },
+  });
+  const layers = page.getByTestId("layers-panel");
+  const row = (name) => layers.getByTestId("layer-row").filter({ hasText: name });
+  const problems = [];
+  const check = async (where) => {
+    for (const holder of ['[data-testid="properties-panel"]', '[data-testid="alert-settings"]', "header"]) {
+      if ((await page.locator(holder).count()) > 0) problems.push(...(await cutOff(page, holder)).map((p) => `${where}: ${p}`));
+    }
+  };
+
+  for (const [width, height] of [[1400, 900], [1024, 700]]) {
+    await page.setViewportSize({ width, height });
+    await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+    await row("Headline text").waitFor();
+    await check(`${width}x${height} overlay, nothing selected`);
+    await layers.getByTestId("group-header").click();
+    await page.getByText("Elements in Group (2)").waitFor();
+    await check(`${width}x${height} overlay, the group`);
+    await layers.getByTestId("group-header").click(); // closes it again, still selected
+    for (const name of ["Headline text", "Logo picture", "Backdrop shape", "Web page", "Alert zone"]) {
+      await row(name).click();
+      await page.getByTestId("properties-panel").getByRole("textbox").first().waitFor();
+      await check(`${width}x${height} overlay, ${name}`);
+    }
+    // Several picked with Ctrl: the panel counts them and offers to group them.
+    await row("Headline text").click({ modifiers: ["Control"] });
+    await row("Backdrop shape").click({ modifiers: ["Control"] });
+    await page.getByText("elements selected").waitFor();
+    await check(`${width}x${height} overlay, several selected`);
+
+    await page.goto(`${h.appUrl}#/alerts/${alertTemplate.id}/edit`);
+    await page.getByTestId("alert-settings").waitFor();
+    await row("Headline text").waitFor();
+    await check(`${width}x${height} alert, its settings`);
+    for (const name of ["Headline text", "Logo picture", "Backdrop shape"]) {
+      await row(name).click();
+      await page.getByTestId("properties-panel").waitFor();
+      await check(`${width}x${height} alert, ${name}`);
+    }
+  }
+  assert.deepEqual(problems, []);
   assert.deepEqual(app.problems, []);
 }

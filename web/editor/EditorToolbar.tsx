@@ -28,17 +28,18 @@ export function EditorToolbar(p: EditorToolbarProps) {
   const { t } = useTranslation("common");
   return (
     <header className="flex shrink-0 items-center justify-between gap-4 border-b border-border bg-card px-4 py-2">
-      <div className="flex min-w-0 items-center gap-4">
+      {/* The title keeps its room; in a narrow window the buttons wrap onto a second line instead. */}
+      <div className="flex shrink-0 items-center gap-4">
         <Link to={p.backHref} className="flex shrink-0 items-center gap-1 text-sm text-muted-foreground hover:text-foreground">
           <ArrowLeft className="size-4" />
           {p.templateMode ? "Back to Templates" : "Back to Project"}
         </Link>
-        <div className="min-w-0">
-          <h1 className="truncate bg-linear-to-r from-primary to-cyan bg-clip-text text-lg font-bold text-transparent">Brevalon Editor</h1>
-          <p className="truncate text-xs text-muted-foreground">1920 x 1080px canvas</p>
+        <div className="whitespace-nowrap">
+          <h1 className="bg-linear-to-r from-primary to-cyan bg-clip-text text-lg font-bold text-transparent">Brevalon Editor</h1>
+          <p className="text-xs text-muted-foreground">1920 x 1080px canvas</p>
         </div>
       </div>
-      <div className="flex flex-wrap items-center justify-end gap-2">
+      <div className="flex min-w-0 flex-wrap items-center justify-end gap-2">
         <Tip side="bottom" text={t("toggleGrid")}>
           <Button variant={p.showGrid ? "default" : "ghost"} size="sm" onClick={p.onToggleGrid}>
             <Grid3x3 />
