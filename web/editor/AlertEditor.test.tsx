@@ -125,7 +125,7 @@ describe("AlertEditor", () => {
     expect(api.alertsApi.updateAlertTemplate).not.toHaveBeenCalled();
 
     api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: stored } });
-    fireEvent.click(screen.getByRole("button", { name: "common:retry" }));
+    fireEvent.click(screen.getByRole("button", { name: "retry" }));
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     expect(save().disabled).toBe(false);
     expect(screen.getByTestId("alert-canvas")).toBeTruthy();

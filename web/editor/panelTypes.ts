@@ -16,6 +16,9 @@ export interface GroupDragState {
   hoverId: string | null;
 }
 
+/** Both editors' side panels: narrower in a small window, leaving the canvas room to be worked on. */
+export const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
+
 export const NO_LIST_DRAG: ListDragState = { draggingIndex: null, hoverIndex: null };
 export const NO_GROUP_DRAG: GroupDragState = { groupId: null, fromId: null, hoverId: null };
 
