@@ -1,3 +1,4 @@
+import { LayoutGrid, List } from "lucide-react";
 import type { ReactNode } from "react";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { Tip } from "../../components/ui/tooltip";
@@ -51,5 +52,22 @@ export function SegmentedControl<T extends string>({
         );
       })}
     </div>
+  );
+}
+
+export type LibraryView = "list" | "grid";
+
+/** The list-or-grid switch of the player and assets pages; the labels come from the page's own texts. */
+export function ViewToggle({ value, onChange, listLabel, gridLabel }: { value: LibraryView; onChange: (view: LibraryView) => void; listLabel: string; gridLabel: string }) {
+  return (
+    <SegmentedControl
+      size="sm"
+      value={value}
+      onChange={onChange}
+      segments={[
+        { value: "list", icon: <List />, title: listLabel },
+        { value: "grid", icon: <LayoutGrid />, title: gridLabel },
+      ]}
+    />
   );
 }
