@@ -8,7 +8,7 @@ import { UNSAFE_createHashHistory } from "react-router";
 import { App } from "./App";
 import { restorePageToken } from "./auth/pageToken";
 import { SessionExpiredGate } from "./auth/SessionExpiredGate";
-import { ToastHost } from "./components/toasts";
+import { ToastHost } from "./components/ToastHost";
 import { ConfirmDialogHost } from "./components/ui/confirm-dialog";
 import { i18n, initI18n } from "./i18n";
 import { queryClient } from "./queryClient";

@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { toneWav } from "../../devbackend/store.mjs";
 import { startHarness } from "./support/harness.mjs";
-import { clickInNativeWindow, evalInNativeWindow, loginThroughPoll, nativeWindows, reopenApp, signOut } from "./support/page.mjs";
+import { nativeWindow, until } from "./support/nativeWindow.mjs";
+import { evalInNativeWindow, loginThroughPoll, nativeWindows, reopenApp, signInNativeWindow, signInWithApi, signOut } from "./support/page.mjs";
 
 let h;
 let app;
@@ -98,21 +99,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
   });
 
   it("opens overlay previews from the real window in the system browser, also after an await", async () => {
-    const { page } = app;
-    await page.goto(h.appUrl);
-    await page.waitForURL(/#\/login$/);
-    await loginThroughPoll(app, h);
-    const token = await page.evaluate(() => sessionStorage.getItem("token"));
-    const user = await page.evaluate(() => localStorage.getItem("user"));
-    const api = async (method, path, body) => {
-      const res = await fetch(`${h.backendUrl}${path}`, {
-        method,
-        headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-        body: body && JSON.stringify(body),
-      });
-      assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-      return res.json();
-    };
+    const { api } = await signInWithApi(app, h);
     const { project } = await api("POST", "/api/projects", { name: "Preview" });
     const ids = [];
     for (const name of ["Webcam", "Chat"]) {
@@ -123,14 +110,7 @@ describe("Brevalon web interface", { timeout: 120_000 }, () => {
 
     // The program's own main window, signed in the same way, on the project page.
     const before = h.openedUrls().length;
-    await evalInNativeWindow(
-      app,
-      h,
-      `sessionStorage.setItem("token", ${JSON.stringify(token)});
-       localStorage.setItem("user", ${JSON.stringify(user)});
-       location.hash = ${JSON.stringify(`#/projects/${project.id}`)};
-       return true;`,
-    );
+    await signInNativeWindow(app, h, `#/projects/${project.id}`);
     // A script's click carries no user gesture, as a preview opened after an await does not.
     const clicked = await evalInNativeWindow(
       app,
@@ -277,26 +257,27 @@ describe("audio", { timeout: 180_000 }, () => {
     await page.waitForFunction(() => document.querySelector("audio").paused);
     await evalInNativeWindow(app, h, "location.hash = '#/assets'; location.reload(); return true;");
     const ready = `return !!document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]');`;
-    await until(() => evalInNativeWindow(app, h, ready), 30_000, "the native assets page");
+    await until(() => evalInNativeWindow(app, h, ready), "the native assets page", 30_000);
     const started = Date.now();
-    await clickInNativeWindow(app, h, `document.querySelector('[data-asset-id="${id}"] [data-testid="asset-play"]')`);
+    const win = nativeWindow(app, h);
+    await win.click(await win.centreOf(`[data-asset-id="${id}"] [data-testid="asset-play"]`));
     const position = "const a = document.querySelector('audio'); return a && !a.paused ? a.currentTime : 0;";
-    const first = await until(() => evalInNativeWindow(app, h, position), 30_000, "native playback");
-    await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, 10_000, "the native position moving");
+    const first = await until(() => evalInNativeWindow(app, h, position), "native playback", 30_000);
+    await until(async () => (await evalInNativeWindow(app, h, position)) > first + 0.5, "the native position moving", 10_000);
     const nativeOpened = `const w = document.querySelector('[data-testid="player-bar"] [data-testid="waveform"]');
       const m = new DOMMatrix(getComputedStyle(w.querySelector('[data-testid="waveform-played"]')).transform);
       return (m.m41 + w.clientWidth) / w.clientWidth;`;
     const shown = await evalInNativeWindow(app, h, nativeOpened);
-    await until(async () => (await evalInNativeWindow(app, h, nativeOpened)) > shown, 10_000, "the native waveform's played part growing");
+    await until(async () => (await evalInNativeWindow(app, h, nativeOpened)) > shown, "the native waveform's played part growing", 10_000);
     const nativeOnes = `return getComputedStyle(document.querySelector('[data-testid="player-time-ones"]')).transform;`;
     const onesShown = await evalInNativeWindow(app, h, nativeOnes);
-    await until(async () => (await evalInNativeWindow(app, h, nativeOnes)) !== onesShown, 10_000, "the native seconds rolling on");
+    await until(async () => (await evalInNativeWindow(app, h, nativeOnes)) !== onesShown, "the native seconds rolling on", 10_000);
     // The throttled save comes every 5 s while playing.
     const nativeSave = async () => {
       const s = (await app.native("load_audio_session")).ok;
       return s?.playing_id === id && s.is_playing_state && s.timestamp > started && s;
     };
-    const saved = (await until(nativeSave, 15_000, "the native session save")).audio_current_time;
+    const saved = (await until(nativeSave, "the native session save", 15_000)).audio_current_time;
     // The page before the reload is marked: until it is gone, it is still the playing one.
     await evalInNativeWindow(app, h, "window.__beforeReload = true; location.reload(); return true;");
     const restored = await until(
@@ -307,8 +288,8 @@ describe("audio", { timeout: 180_000 }, () => {
           `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
            return !window.__beforeReload && a && a.src && a.readyState > 0 && t ? { title: t.textContent, time: a.currentTime, paused: a.paused } : null;`,
         ),
-      30_000,
       "the restored session",
+      30_000,
     );
     assert.equal(restored.title, "Beep.wav");
     assert.ok(restored.paused, "resumed paused, as the default player settings say");
@@ -324,8 +305,8 @@ describe("audio", { timeout: 180_000 }, () => {
     const mainShown = await until(async () => {
       const windows = await nativeWindows(app, h);
       return windows.some((w) => w.label === "main" && w.visible) ? Date.now() : null;
-    }, 45_000, "the main window");
-    await until(async () => !(await nativeWindows(app, h)).some((w) => w.label === "splash"), 45_000, "the splash to close");
+    }, "the main window", 45_000);
+    await until(async () => !(await nativeWindows(app, h)).some((w) => w.label === "splash"), "the splash to close", 45_000);
     assert.ok(Date.now() - mainShown < 5000, `the splash stayed ${Date.now() - mainShown} ms beside the main window`);
     const resumed = await until(
       () =>
@@ -335,8 +316,8 @@ describe("audio", { timeout: 180_000 }, () => {
           `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
            return a && a.src && !a.paused && a.currentTime > 0 && t ? { title: t.textContent, time: a.currentTime } : null;`,
         ),
-      45_000,
       "the session after the restart",
+      45_000,
     );
     assert.equal(resumed.title, "Beep.wav");
     assert.ok(resumed.time > saved - 0.5 && resumed.time < saved + 5, `resumed at ${resumed.time}, saved at ${saved}`);
@@ -369,11 +350,11 @@ describe("player controls", { timeout: 300_000 }, () => {
           assert.equal(await hitAtCentre(page, `[data-testid="player-bar"] [data-testid="${control}"]`), null, `${control} ${where}`);
 
         await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-play"]');
-        let s = await until(async () => ((await state(page)).paused ? state(page) : null), 10_000, `paused ${where}`);
+        let s = await until(async () => ((await state(page)).paused ? state(page) : null), `paused ${where}`, 10_000);
         assert.ok(Math.abs(s.time - at * TRACK_S) < 2, `paused where it stood ${where}: ${s.time}`);
         assert.equal(s.label, "Play");
         await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-play"]');
-        await until(async () => !(await state(page)).paused, 10_000, `playing again ${where}`);
+        await until(async () => !(await state(page)).paused, `playing again ${where}`, 10_000);
 
         let before = await seekBar(page, at, names[1]);
         await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-next"]');
@@ -387,13 +368,13 @@ describe("player controls", { timeout: 300_000 }, () => {
         await seekBar(page, at, names[1]);
         for (const shuffle of ["true", "false"]) {
           await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-shuffle"]');
-          s = await until(async () => ((await state(page)).shuffle === shuffle ? state(page) : null), 5000, `shuffle ${shuffle} ${where}`);
+          s = await until(async () => ((await state(page)).shuffle === shuffle ? state(page) : null), `shuffle ${shuffle} ${where}`, 5000);
           assert.ok(s.time > at * TRACK_S - 1, `shuffle leaves the position alone ${where}: ${s.time}`);
         }
         await seekBar(page, at, names[1]);
         for (const mode of ["all", "one", "off"]) {
           await clickCentre(page, '[data-testid="player-bar"] [data-testid="player-repeat"]');
-          s = await until(async () => ((await state(page)).repeat === mode ? state(page) : null), 5000, `repeat ${mode} ${where}`);
+          s = await until(async () => ((await state(page)).repeat === mode ? state(page) : null), `repeat ${mode} ${where}`, 5000);
           assert.ok(s.time > at * TRACK_S - 1, `repeat leaves the position alone ${where}: ${s.time}`);
         }
       }
@@ -437,10 +418,10 @@ describe("player controls", { timeout: 300_000 }, () => {
       await seekBar(page, at, names[0]);
       assert.equal(await hitAtCentre(page, rowPlay), null, `the row's pause button at ${at * 100} %`);
       await clickCentre(page, rowPlay);
-      const s = await until(async () => ((await state(page)).paused ? state(page) : null), 10_000, "the row's pause");
+      const s = await until(async () => ((await state(page)).paused ? state(page) : null), "the row's pause", 10_000);
       assert.ok(Math.abs(s.time - at * TRACK_S) < 2, `the row paused where it stood: ${s.time}`);
       await clickCentre(page, rowPlay);
-      await until(async () => !(await state(page)).paused, 10_000, "the row's play");
+      await until(async () => !(await state(page)).paused, "the row's play", 10_000);
     }
     assert.deepEqual(app.problems, []);
   });
@@ -506,7 +487,7 @@ async function waitForTrack(page, title, oldSrc) {
   return until(async () => {
     const s = await state(page);
     return s.title === title && !s.paused && s.ready && s.src !== oldSrc ? s : null;
-  }, 20_000, `${title} playing`);
+  }, `${title} playing`, 20_000);
 }
 
 /** A real click at `at` of the bar's waveform; waits until the track plays there. */
@@ -517,16 +498,5 @@ async function seekBar(page, at, title) {
   return until(async () => {
     const s = await state(page);
     return s.title === title && !s.paused && Math.abs(s.time - at * TRACK_S) < 1.5 ? s : null;
-  }, 15_000, `${title} at ${at * 100} %`);
-}
-
-/** Polls `fn` until it gives a truthy value. */
-async function until(fn, timeout, what) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn().catch(() => null);
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
+  }, `${title} at ${at * 100} %`, 15_000);
 }

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
-import { loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
+import { loginThroughPoll, reopenApp, signInWithApi } from "./support/page.mjs";
 
 let h;
 let app;
@@ -55,6 +55,11 @@ describe("overlay editor", { timeout: 180_000 }, () => {
 describe("templates and alerts", { timeout: 180_000 }, () => {
   it("turns a new template into an overlay, and edits, saves, triggers and tests an alert", () =>
     withScreenshot("alerts-failure", templatesAndAlerts));
+});
+
+describe("side panels", { timeout: 180_000 }, () => {
+  it("show every control whole, with no sideways scrolling, at 1400x900 and 1024x700, in both editors", () =>
+    withScreenshot("side-panels-failure", panelsFit));
 });
 
 describe("number fields", { timeout: 180_000 }, () => {
@@ -150,23 +155,10 @@ async function mainRoad() {
 
 async function groupAssetRoad() {
   const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const api = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}/api${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api } = await signInWithApi(app, h);
   // The overlay the asset goes into: one shape at zIndex 4.
   const target = { id: "t", type: "shape", name: "Backdrop", x: 0, y: 0, width: 200, height: 100, zIndex: 4 };
-  const { overlay } = await api("POST", "/overlays/project/project_empty", { name: "Target", data: { elements: [target], groups: [] } });
+  const { overlay } = await api("POST", "/api/overlays/project/project_empty", { name: "Target", data: { elements: [target], groups: [] } });
 
   // The seeded overlay: group its text and its shape from the layers list.
   await page.goto(`${h.appUrl}#/overlay/overlay_welcome/edit`);
@@ -184,7 +176,7 @@ async function groupAssetRoad() {
   await name.fill("Welcome badge");
   await name.press("Enter");
   await page.getByText("Group saved as asset!").waitFor();
-  const { groupAssets } = await api("GET", "/group-assets");
+  const { groupAssets } = await api("GET", "/api/group-assets");
   assert.deepEqual(
     groupAssets.map((a) => [a.name, a.data.group.name, a.data.elements.map((e) => e.name)]),
     [["Welcome badge", "Group 1", ["Text 1", "Shape 2"]]],
@@ -257,22 +249,8 @@ const centre = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
 
 async function gestures() {
   const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-
   // A stored overlay with one shape, made over the backend's API with the page's login.
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const call = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api: call } = await signInWithApi(app, h);
   const { project } = await call("POST", "/api/projects", { name: "Gestures" });
   const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, rotation: 0, opacity: 100, backgroundColor: "#ff6b6b" };
   const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name: "G", data: { elements: [shape], groups: [] } });
@@ -355,21 +333,7 @@ async function gestures() {
 
 /** Signs in afresh and stores an overlay with the given document over the backend's API; returns its id and a caller. */
 async function storedOverlay(name, data) {
-  const { page } = app;
-  await signOut(app, h); // the program keeps the login of the test before
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const call = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body && JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api: call } = await signInWithApi(app, h);
   const { project } = await call("POST", "/api/projects", { name });
   const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name, data });
   return { overlayId: overlay.id, projectId: project.id, call };
@@ -531,20 +495,7 @@ async function groupRotation() {
 
 async function templatesAndAlerts() {
   const { page } = app;
-  await signOut(app, h);
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const api = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body && JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  const { api } = await signInWithApi(app, h);
   const { project } = await api("POST", "/api/projects", { name: "Stream Scenes" });
 
   // A template, created from the dashed card, becomes an overlay of the project.
@@ -635,10 +586,7 @@ async function typeNumber(page, field, keys) {
 
 async function typedNumbers() {
   const { page } = app;
-  await signOut(app, h);
-  await page.goto(h.appUrl);
-  await page.waitForURL(/#\/login$/);
-  await loginThroughPoll(app, h);
+  const { api } = await signInWithApi(app, h);
 
   // A new alert with one text element from the layers panel's menu.
   await page.goto(`${h.appUrl}#/alerts/new`);
@@ -674,9 +622,7 @@ async function typedNumbers() {
   await page.getByText("Alert created!").waitFor();
   await page.waitForURL(/#\/alerts\/[^/]+\/edit$/);
   const alertId = /#\/alerts\/([^/]+)\/edit$/.exec(page.url())[1];
-  const token = await page.evaluate(() => sessionStorage.getItem("token"));
-  const res = await fetch(`${h.backendUrl}/api/alerts/${alertId}`, { headers: { Authorization: `Bearer ${token}` } });
-  const { alertTemplate } = await res.json();
+  const { alertTemplate } = await api("GET", `/api/alerts/${alertId}`);
   assert.deepEqual(
     [alertTemplate.canvasWidth, alertTemplate.canvasHeight, alertTemplate.duration, alertTemplate.data.elements.map((e) => e.fontSize)],
     [640, 50, 3000, [49]],
@@ -732,5 +678,110 @@ async function leaveWithoutSaving() {
   await element.waitFor();
   const reopened = await boxOf(element);
   assert.deepEqual({ x: reopened.x, y: reopened.y }, { x: 400, y: 300 });
+  assert.deepEqual(app.problems, []);
+}
+
+/**
+ * What lies outside its holder sideways in the page: a holder (every match of the selector)
+ * or a part of it that scrolls sideways, every visible control in it cut at the holder's left
+ * or right edge (as far as its own clipping parents show it), and a title cut short.
+ */
+function cutOff(page, selector) {
+  return page.evaluate((selector) => {
+    const found = [];
+    for (const holder of document.querySelectorAll(selector)) {
+      const box = holder.getBoundingClientRect();
+      for (const el of [holder, ...holder.querySelectorAll("*")]) {
+        const scrolls = ["auto", "scroll"].includes(getComputedStyle(el).overflowX);
+        if (scrolls && el.scrollWidth > el.clientWidth + 1) found.push(`${selector} scrolls sideways`);
+      }
+      for (const control of holder.querySelectorAll("button, input, select, textarea, a, [role=slider], [role=switch]")) {
+        const style = getComputedStyle(control);
+        // Inputs a control keeps visually hidden (the kit's switch and slider) are not what a person reaches.
+        if (style.visibility === "hidden" || style.clipPath !== "none" || style.clip !== "auto") continue;
+        let { left, right, width, height } = control.getBoundingClientRect();
+        if (width === 0 || height === 0) continue;
+        let inside = { left: box.left, right: box.right };
+        for (let p = control.parentElement; p && p !== holder; p = p.parentElement) {
+          const overflow = getComputedStyle(p).overflowX;
+          if (overflow === "visible") continue;
+          const r = p.getBoundingClientRect();
+          // A part that scrolls must show its controls whole; one that clips on purpose (a colour swatch) shows what it shows.
+          if (overflow === "auto" || overflow === "scroll") inside = { left: Math.max(inside.left, r.left), right: Math.min(inside.right, r.right) };
+          else [left, right] = [Math.max(left, r.left), Math.min(right, r.right)];
+        }
+        if (left < inside.left - 0.5 || right > inside.right + 0.5) {
+          const label = (control.textContent || control.getAttribute("aria-label") || control.tagName).trim();
+          found.push(`"${label}" cut: ${Math.round(left)}..${Math.round(right)} in ${Math.round(inside.left)}..${Math.round(inside.right)}`);
+        }
+      }
+      for (const title of holder.querySelectorAll("h1")) if (title.scrollWidth > title.clientWidth + 1) found.push(`"${title.textContent}" cut short`);
+    }
+    return found;
+  }, selector);
+}
+
+async function panelsFit() {
+  const { page } = app;
+  const { api } = await signInWithApi(app, h);
+  const logo = "/api/assets/asset_logo/file";
+  const elements = [
+    { id: "t1", type: "text", name: "Headline text", x: 100, y: 100, width: 500, height: 120, zIndex: 6, content: "Hello", fontSize: 48, color: "#ffffff" },
+    { id: "i1", type: "image", name: "Logo picture", x: 800, y: 100, width: 300, height: 300, zIndex: 5, src: logo },
+    { id: "s1", type: "shape", name: "Backdrop shape", x: 100, y: 500, width: 400, height: 200, zIndex: 4, backgroundColor: "#ff6b6b" },
+    { id: "b1", type: "browser", name: "Web page", x: 1200, y: 100, width: 300, height: 200, zIndex: 3 },
+    { id: "a1", type: "alert", name: "Alert zone", x: 1200, y: 800, width: 300, height: 200, zIndex: 2 },
+    { id: "g1", type: "shape", name: "Member one", x: 1200, y: 500, width: 200, height: 100, zIndex: 1, groupId: "grp" },
+    { id: "g2", type: "shape", name: "Member two", x: 1450, y: 500, width: 200, height: 100, zIndex: 0, groupId: "grp" },
+  ];
+  const { project } = await api("POST", "/api/projects", { name: "Panels" });
+  const { overlay } = await api("POST", `/api/overlays/project/${project.id}`, {
+    name: "Panels",
+    data: { elements, groups: [{ id: "grp", name: "A locked group", locked: true }] },
+  });
+  const { alertTemplate } = await api("POST", "/api/alerts", {
+    name: "Panels", eventType: "follow", canvasWidth: 800, canvasHeight: 200, duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
+    data: { elements: [{ ...elements[0], x: 20, y: 20, width: 300, height: 80 }, { ...elements[1], x: 400, y: 20, width: 150, height: 150 }, { ...elements[2], x: 600, y: 20, width: 100, height: 100 }], groups: [] },
+  });
+  const layers = page.getByTestId("layers-panel");
+  const row = (name) => layers.getByTestId("layer-row").filter({ hasText: name });
+  const problems = [];
+  const check = async (where) => {
+    for (const holder of ['[data-testid="properties-panel"]', '[data-testid="alert-settings"]', "header"]) {
+      if ((await page.locator(holder).count()) > 0) problems.push(...(await cutOff(page, holder)).map((p) => `${where}: ${p}`));
+    }
+  };
+
+  for (const [width, height] of [[1400, 900], [1024, 700]]) {
+    await page.setViewportSize({ width, height });
+    await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+    await row("Headline text").waitFor();
+    await check(`${width}x${height} overlay, nothing selected`);
+    await layers.getByTestId("group-header").click();
+    await page.getByText("Elements in Group (2)").waitFor();
+    await check(`${width}x${height} overlay, the group`);
+    await layers.getByTestId("group-header").click(); // closes it again, still selected
+    for (const name of ["Headline text", "Logo picture", "Backdrop shape", "Web page", "Alert zone"]) {
+      await row(name).click();
+      await page.getByTestId("properties-panel").getByRole("textbox").first().waitFor();
+      await check(`${width}x${height} overlay, ${name}`);
+    }
+    // Several picked with Ctrl: the panel counts them and offers to group them.
+    await row("Headline text").click({ modifiers: ["Control"] });
+    await row("Backdrop shape").click({ modifiers: ["Control"] });
+    await page.getByText("elements selected").waitFor();
+    await check(`${width}x${height} overlay, several selected`);
+
+    await page.goto(`${h.appUrl}#/alerts/${alertTemplate.id}/edit`);
+    await page.getByTestId("alert-settings").waitFor();
+    await row("Headline text").waitFor();
+    await check(`${width}x${height} alert, its settings`);
+    for (const name of ["Headline text", "Logo picture", "Backdrop shape"]) {
+      await row(name).click();
+      await page.getByTestId("properties-panel").waitFor();
+      await check(`${width}x${height} alert, ${name}`);
+    }
+  }
+  assert.deepEqual(problems, []);
   assert.deepEqual(app.problems, []);
 }

@@ -9,7 +9,7 @@ import { join, resolve } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startHarness } from "./support/harness.mjs";
-import { evalInNativeWindow, loginThroughPoll, reopenApp, signOut } from "./support/page.mjs";
+import { evalInNativeWindow, loginThroughPoll, reopenApp, signInNativeWindow, signOut } from "./support/page.mjs";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const RELEASE = { version: "0.0.3", notes: "Faster start.\nFixes the tray menu." };
@@ -287,19 +287,9 @@ describe("settings screens", { timeout: 180_000 }, () => {
   });
 
   it("opens the about tab's website link in the system browser from the real window", async () => {
-    const { page } = app;
     await signIn();
-    const token = await page.evaluate(() => sessionStorage.getItem("token"));
-    const user = await page.evaluate(() => localStorage.getItem("user"));
     // The program's own main window, signed in the same way.
-    await evalInNativeWindow(
-      app,
-      h,
-      `sessionStorage.setItem("token", ${JSON.stringify(token)});
-       localStorage.setItem("user", ${JSON.stringify(user)});
-       location.hash = "#/settings?tab=about";
-       return true;`,
-    );
+    await signInNativeWindow(app, h, "#/settings?tab=about");
     const clicked = await evalInNativeWindow(
       app,
       h,

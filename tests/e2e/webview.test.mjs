@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { startHarness } from "./support/harness.mjs";
 import { nativeWindow, until } from "./support/nativeWindow.mjs";
-import { loginThroughPoll, reopenApp } from "./support/page.mjs";
+import { reopenApp, signInWithApi } from "./support/page.mjs";
 
 let h;
 let app;
@@ -14,20 +14,8 @@ let api;
 before(async () => {
   h = await startHarness();
   app = await reopenApp(h);
-  await app.page.goto(h.appUrl);
-  await app.page.waitForURL(/#\/login$/);
   // The login reaches the native store; the native window's page takes it from there.
-  await loginThroughPoll(app, h);
-  const token = await app.page.evaluate(() => sessionStorage.getItem("token"));
-  api = async (method, path, body) => {
-    const res = await fetch(`${h.backendUrl}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body && JSON.stringify(body),
-    });
-    assert.ok(res.ok, `${method} ${path}: HTTP ${res.status}`);
-    return res.json();
-  };
+  ({ api } = await signInWithApi(app, h));
   win = nativeWindow(app, h);
 });
 after(async () => {

@@ -125,7 +125,7 @@ describe("AlertEditor", () => {
     expect(api.alertsApi.updateAlertTemplate).not.toHaveBeenCalled();
 
     api.alertsApi.getAlertTemplate.mockResolvedValue({ data: { alertTemplate: stored } });
-    fireEvent.click(screen.getByRole("button", { name: "common:retry" }));
+    fireEvent.click(screen.getByRole("button", { name: "retry" }));
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
     expect(save().disabled).toBe(false);
     expect(screen.getByTestId("alert-canvas")).toBeTruthy();
@@ -165,14 +165,15 @@ describe("AlertEditor", () => {
     api.alertsApi.getAlertTemplate.mockReturnValue(new Promise((resolve) => (reply = resolve)));
     show("/alerts/a1/edit");
     const settings = screen.getByTestId("alert-settings");
-    const live = [nameField(), screen.getByTestId("alert-event-type"), ...settings.querySelectorAll("input, select, button")];
+    const add = screen.getByRole("button", { name: "addElement" });
+    const live = [nameField(), screen.getByTestId("alert-event-type"), add, ...settings.querySelectorAll("input, select, button")];
     expect(live.filter((c) => !c.matches(":disabled"))).toEqual([]);
     fireEvent.change(nameField(), { target: { value: "Typed early" } });
-    fireEvent.click(screen.getByRole("button", { name: "addElement" }));
+    fireEvent.click(add);
     expect(screen.queryByText("Text Element")).toBeNull();
     await act(async () => reply({ data: { alertTemplate: stored } }));
     await waitFor(() => expect(nameField().value).toBe("Raid alert"));
-    expect([nameField().disabled, (screen.getByTestId("alert-event-type") as HTMLSelectElement).value]).toEqual([false, "raid"]);
+    expect([nameField().disabled, add.matches(":disabled"), (screen.getByTestId("alert-event-type") as HTMLSelectElement).value]).toEqual([false, false, "raid"]);
   });
 
   it("the refetch after a save keeps what was typed while the save ran", async () => {

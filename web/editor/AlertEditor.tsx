@@ -1,26 +1,28 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../components/ui/button";
 import { useLocation, useParams, type Location } from "react-router";
 import { alertsApi } from "../api/endpoints";
 import { useAssets } from "../audio/useAssets";
 import { useAlertTemplate } from "../hooks/alerts";
 import { useCopyMark } from "../pages/alerts/useCopyMark";
-import { AlertCanvas, HIDDEN_MENU, type ContextMenuState } from "./alert/AlertCanvas";
+import { AlertCanvas } from "./alert/AlertCanvas";
 import { newAlertElement } from "./alert/alertRecords";
+import { HIDDEN_MENU, type ContextMenuState } from "./canvasTypes";
 import { LeaveGuard } from "./LeaveGuard";
+import { useAddMenuDismiss } from "./layers/useAddMenuDismiss";
+import { LoadNotice } from "./LoadNotice";
 import { AlertSettingsCard } from "./alert/AlertSettingsCard";
 import { AlertTopBar } from "./alert/AlertTopBar";
 import { useAlertEditorActions, useUndoRedoKeys, type ContinuedEditor } from "./alert/useAlertEditorActions";
 import { useAlertEditorState } from "./alert/useAlertEditorState";
 import type { ElementType } from "./overlayTypes";
-import { LayersPanel, NO_GROUP_DRAG, NO_LIST_DRAG, PropertiesPanel } from "./panels";
+import { LayersPanel } from "./layers/LayersPanel";
+import { NO_GROUP_DRAG, NO_LIST_DRAG, SIDE_PANEL_WIDTH } from "./panelTypes";
+import { PropertiesPanel } from "./properties/PropertiesPanel";
 
 const noop = () => {};
 // Creating a template moves on to its stored address in the same editor: nothing is left behind.
 const continuesEditor = (next: Location) => (next.state as ContinuedEditor | null)?.continuedFrom !== undefined;
-// As in the overlay editor: narrower side panels in a small window leave the canvas room.
-const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
 
 /**
  * One editor per template. Creating a template moves the same editor to the stored
@@ -59,16 +61,8 @@ function AlertEditorPage() {
   // and nothing can be edited.
   const waiting = !editor.ready;
 
-  // The add menu closes on a press anywhere outside its holder.
   const { showAddMenu, setShowAddMenu } = editor;
-  useEffect(() => {
-    if (!showAddMenu) return;
-    const close = (e: MouseEvent) => {
-      if (!addMenuRef.current?.contains(e.target as Node)) setShowAddMenu(false);
-    };
-    document.addEventListener("mousedown", close);
-    return () => document.removeEventListener("mousedown", close);
-  }, [showAddMenu, setShowAddMenu]);
+  useAddMenuDismiss(showAddMenu, addMenuRef, () => setShowAddMenu(false));
 
   const selectElement = (id: string | null, multi: boolean) => {
     if (multi && id) {
@@ -121,6 +115,7 @@ function AlertEditorPage() {
           listDragState={NO_LIST_DRAG}
           groupDragState={NO_GROUP_DRAG}
           showAddMenu={showAddMenu}
+          addDisabled={waiting}
           addMenuRef={addMenuRef}
           onSelectElement={selectElement}
           onSelectGroup={editor.setSelectedGroup}
@@ -145,16 +140,7 @@ function AlertEditorPage() {
         />
         {waiting ? (
           <div className="flex min-w-0 flex-1 flex-col items-center justify-center gap-3 text-muted-foreground" data-testid="alert-load-notice">
-            {template.isError ? (
-              <>
-                <p>{t("templateLoadFailed")}</p>
-                <Button variant="outline" size="sm" onClick={() => void template.refetch()}>
-                  {t("common:retry")}
-                </Button>
-              </>
-            ) : (
-              <p>{t("common:loading")}</p>
-            )}
+            <LoadNotice failed={template.isError} message={t("templateLoadFailed")} onRetry={() => void template.refetch()} />
           </div>
         ) : (
           <AlertCanvas

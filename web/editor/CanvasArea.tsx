@@ -1,7 +1,9 @@
 import { useRef, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { useCanvasFit, MAX_CANVAS_SCALE } from "./canvasFit";
-import { imageContainFit, type ContainFit } from "./canvasGeometry";
+import { imageContainFit } from "./canvasGeometry";
+import type { ContainFit } from "./containFit";
 import { CanvasContextMenu, CanvasGrid, EmptyCanvasNotice, PositionLabel } from "./CanvasOverlays";
+import type { ContextMenuState, HandleKey, TooltipState } from "./canvasTypes";
 import { CANVAS_SCALE_ATTRIBUTE } from "./canvasPoint";
 import type { SelectionView } from "./editorActions";
 import { ElementBox } from "./ElementBox";
@@ -10,21 +12,7 @@ import { GroupSelectionBox } from "./GroupSelectionBox";
 import { useNoTextSelection } from "./noTextSelection";
 import { isElementVisible, isLockedGroupMember, sortByZIndex } from "./overlayModel";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type OverlayElement } from "./overlayTypes";
-import { SelectionHandles, type HandleKey } from "./SelectionHandles";
-
-export interface ContextMenuState {
-  visible: boolean;
-  x: number;
-  y: number;
-}
-
-export interface TooltipState {
-  visible: boolean;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
+import { SelectionHandles } from "./SelectionHandles";
 
 export interface CanvasCallbacks {
   onCanvasContextMenu: (e: MouseEvent) => void;

@@ -1,19 +1,32 @@
-import { useEffect, useEffectEvent, useRef } from "react";
+import { useEffect, useEffectEvent, useRef, type SyntheticEvent } from "react";
 import { useAssetUrl } from "../audio/assetProxy";
-import { imageContainFit } from "./canvasGeometry";
+import { containFit } from "./containFit";
 import { appendEditorLog } from "./editorLog";
 import { elementRadius } from "./elementStyle";
 import type { OverlayElement } from "./overlayTypes";
 
 export interface CanvasImageProps {
+  /** An image element with a source. */
   element: OverlayElement;
+  /** Whose lines the editor log gets: the overlay canvas's, or the alert editor's. */
+  logTag?: "[CanvasArea]" | "[AlertEditor]";
+  /** The element's name unless given. */
+  alt?: string;
+  /** Log a loaded picture's address as the web view resolved it, not as given. */
+  logResolved?: boolean;
+  /** Told the picture's natural size when it differs from the element's. */
   onUpdate: (id: string, patch: Partial<OverlayElement>) => void;
 }
 
-export function CanvasImage({ element, onUpdate }: CanvasImageProps) {
+/**
+ * The picture of an image element on either editor's canvas: drawn whole inside the part
+ * of the box it covers (crops in picture pixels), or, until its natural size is known or
+ * with another fit, stretched over the box enlarged by the crops.
+ */
+export function CanvasImage({ element, logTag = "[CanvasArea]", alt = element.name, logResolved = false, onUpdate }: CanvasImageProps) {
   const url = useAssetUrl(element.src);
   const ref = useRef<HTMLImageElement>(null);
-  const fit = imageContainFit(element);
+  const fit = containFit(element);
 
   const reportSize = (img: HTMLImageElement) => {
     if (!img.naturalWidth || !img.naturalHeight) return;
@@ -32,11 +45,13 @@ export function CanvasImage({ element, onUpdate }: CanvasImageProps) {
   }, [element.id]);
 
   const suffix = fit ? "" : " (fallback)";
-  const onLoad = () => {
-    appendEditorLog(`[CanvasArea] onLoad OK${suffix}: ${url}`);
-    if (ref.current) reportSize(ref.current);
+  const onLoad = (e: SyntheticEvent<HTMLImageElement>) => {
+    const img = e.currentTarget;
+    appendEditorLog(`${logTag} onLoad OK${suffix}: ${logResolved ? img.currentSrc || img.src : url}`);
+    reportSize(img);
   };
-  const onError = () => appendEditorLog(`[CanvasArea] onError FAILED${suffix}: src=${url}`);
+  const onError = () => appendEditorLog(`${logTag} onError FAILED${suffix}: src=${url}`);
+  const picture = { ref, src: url, alt, draggable: false, onLoad, onError };
 
   if (fit) {
     return (
@@ -52,12 +67,7 @@ export function CanvasImage({ element, onUpdate }: CanvasImageProps) {
         }}
       >
         <img
-          ref={ref}
-          src={url}
-          alt={element.name}
-          draggable={false}
-          onLoad={onLoad}
-          onError={onError}
+          {...picture}
           style={{ position: "absolute", left: fit.imgLeft, top: fit.imgTop, width: fit.fullDisplayW, height: fit.fullDisplayH, maxWidth: "none" }}
         />
       </div>
@@ -67,20 +77,16 @@ export function CanvasImage({ element, onUpdate }: CanvasImageProps) {
   const cropY = (element.cropTop ?? 0) + (element.cropBottom ?? 0);
   return (
     <img
-      ref={ref}
-      src={url}
-      alt={element.name}
-      draggable={false}
-      onLoad={onLoad}
-      onError={onError}
+      {...picture}
       style={{
         display: "block",
         outline: "none",
+        border: "none",
         width: `calc(100% + ${cropX}px)`,
         height: `calc(100% + ${cropY}px)`,
         marginTop: -(element.cropTop ?? 0),
         marginLeft: -(element.cropLeft ?? 0),
-        objectFit: (element.objectFit as "contain" | "fill" | undefined) ?? "contain",
+        objectFit: (element.objectFit ?? "contain") as "contain",
         maxWidth: "none",
       }}
     />

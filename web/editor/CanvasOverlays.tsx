@@ -3,13 +3,9 @@
 // frame's holder; canvas points are converted with the scale the canvas is drawn at.
 import { Image as ImageIcon, Settings, Square, Type } from "lucide-react";
 import { Button } from "../components/ui/button";
-import type { ContextMenuState, TooltipState } from "./CanvasArea";
+import type { ContextMenuState, TooltipState } from "./canvasTypes";
+import { gridStep } from "./canvasFit";
 import { positionLabelText } from "./canvasGeometry";
-
-/** The grid step in canvas pixels: 20, or a coarser multiple while 20 would be under 8 screen pixels. */
-export function gridStep(scale: number): number {
-  return [20, 40, 100, 200].find((step) => step * scale >= 8) ?? 200;
-}
 
 /** Dots at every grid step, drawn in screen pixels so that they stay visible at any scale. */
 export function CanvasGrid({ scale }: { scale: number }) {

@@ -1,19 +1,8 @@
 import { ArrowLeft, Check, Copy, Grid3x3, Group, Layers, Monitor, Save } from "lucide-react";
-import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button } from "../components/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../components/ui/tooltip";
-
-function ToolbarButton({ tip, children }: { tip?: string; children: ReactElement }) {
-  if (!tip) return children;
-  return (
-    <Tooltip>
-      <TooltipTrigger render={children} />
-      <TooltipContent side="bottom">{tip}</TooltipContent>
-    </Tooltip>
-  );
-}
+import { Tip } from "../components/ui/tooltip";
 
 export interface EditorToolbarProps {
   templateMode: boolean;
@@ -39,51 +28,52 @@ export function EditorToolbar(p: EditorToolbarProps) {
   const { t } = useTranslation("common");
   return (
     <header className="flex shrink-0 items-center justify-between gap-4 border-b border-border bg-card px-4 py-2">
-      <div className="flex min-w-0 items-center gap-4">
+      {/* The title keeps its room; in a narrow window the buttons wrap onto a second line instead. */}
+      <div className="flex shrink-0 items-center gap-4">
         <Link to={p.backHref} className="flex shrink-0 items-center gap-1 text-sm text-muted-foreground hover:text-foreground">
           <ArrowLeft className="size-4" />
           {p.templateMode ? "Back to Templates" : "Back to Project"}
         </Link>
-        <div className="min-w-0">
-          <h1 className="truncate bg-linear-to-r from-primary to-cyan bg-clip-text text-lg font-bold text-transparent">Brevalon Editor</h1>
-          <p className="truncate text-xs text-muted-foreground">1920 x 1080px canvas</p>
+        <div className="whitespace-nowrap">
+          <h1 className="bg-linear-to-r from-primary to-cyan bg-clip-text text-lg font-bold text-transparent">Brevalon Editor</h1>
+          <p className="text-xs text-muted-foreground">1920 x 1080px canvas</p>
         </div>
       </div>
-      <div className="flex flex-wrap items-center justify-end gap-2">
-        <ToolbarButton tip={t("toggleGrid")}>
+      <div className="flex min-w-0 flex-wrap items-center justify-end gap-2">
+        <Tip side="bottom" text={t("toggleGrid")}>
           <Button variant={p.showGrid ? "default" : "ghost"} size="sm" onClick={p.onToggleGrid}>
             <Grid3x3 />
             Grid
           </Button>
-        </ToolbarButton>
+        </Tip>
         {p.selectedCount >= 2 && (
-          <ToolbarButton tip={t("groupSelectedElements")}>
+          <Tip side="bottom" text={t("groupSelectedElements")}>
             <Button variant="outline" size="sm" onClick={p.onGroupSelected}>
               <Group />
               {`Group ${p.selectedCount} elements`}
             </Button>
-          </ToolbarButton>
+          </Tip>
         )}
         {p.groupSelected && (
-          <ToolbarButton tip={t("saveGroupAsAsset")}>
+          <Tip side="bottom" text={t("saveGroupAsAsset")}>
             <Button variant="outline" size="sm" onClick={p.onSaveGroupAsset}>
               <Layers />
               Save Group Asset
             </Button>
-          </ToolbarButton>
+          </Tip>
         )}
-        <ToolbarButton tip={t("livePreview")}>
+        <Tip side="bottom" text={t("livePreview")}>
           <Button variant="outline" size="sm" onClick={p.onLivePreview}>
             <Monitor />
             Live Preview
           </Button>
-        </ToolbarButton>
-        <ToolbarButton tip={t("copyObsUrl")}>
+        </Tip>
+        <Tip side="bottom" text={t("copyObsUrl")}>
           <Button variant="outline" size="sm" onClick={p.onCopyObsLink}>
             {p.obsCopied ? <Check /> : <Copy />}
             OBS Link
           </Button>
-        </ToolbarButton>
+        </Tip>
         <Button size="sm" onClick={p.onSave} disabled={p.saving || !p.canSave}>
           <Save />
           {p.saving ? "Saving..." : p.templateMode ? "Save Template" : "Save"}

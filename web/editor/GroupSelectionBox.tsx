@@ -1,7 +1,8 @@
 import type { MouseEvent } from "react";
 import { groupBounds } from "./canvasGeometry";
 import type { ElementGroup, OverlayElement } from "./overlayTypes";
-import { SelectionHandles, type HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
+import { SelectionHandles } from "./SelectionHandles";
 
 export interface GroupSelectionBoxProps {
   elements: OverlayElement[];

@@ -64,6 +64,24 @@ function open(path: string) {
   );
 }
 
+/** The live channel comes up: the socket connects and says so to its listeners. */
+function connect(socket: FakeSocket) {
+  act(() => {
+    socket.connected = true;
+    socket.handlers.forEach((h) => h());
+  });
+}
+
+/** Opens stored overlay "ov1" (the reply given), waits for element `id` to be drawn and brings the live channel up. */
+async function openConnected(reply: unknown, id: string) {
+  api.overlaysApi.getOverlay.mockResolvedValue(reply);
+  open("/overlay/ov1/edit");
+  await waitFor(() => expect(drawn(id)).not.toBeNull());
+  const { socket } = sockets[0];
+  connect(socket);
+  return socket;
+}
+
 const stored = (content: string, extra: object = {}) => ({
   data: {
     overlay: {
@@ -108,6 +126,8 @@ describe("OverlayEditor, existing overlay", () => {
     expect(saveButton()).toHaveProperty("disabled", true);
     fireEvent.click(saveButton());
     expect(api.overlaysApi.updateOverlay).not.toHaveBeenCalled();
+    // Nothing can be added to a document that is not there: the add button is off too.
+    expect(screen.getByRole("button", { name: "addElement" })).toHaveProperty("disabled", true);
 
     // The canvas says so and offers to try again.
     expect(screen.getByTestId("canvas-notice").textContent).toContain("overlayLoadFailed");
@@ -115,6 +135,7 @@ describe("OverlayEditor, existing overlay", () => {
     fireEvent.click(screen.getByRole("button", { name: "retry" }));
     await waitFor(() => expect(drawn("t1")?.textContent).toBe("Back"));
     expect(screen.queryByTestId("canvas-notice")).toBeNull();
+    expect(screen.getByRole("button", { name: "addElement" })).toHaveProperty("disabled", false);
   });
 
   it("loads, gives unstyled text the default style and saves the record in order", async () => {
@@ -182,10 +203,7 @@ describe("OverlayEditor, existing overlay", () => {
     expect(options).toEqual({ withCredentials: false, auth: { token: "tok" } });
 
     await editText("t1", "Before the link is up"); // not buffered for later
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
+    connect(socket);
     await editText("t1", "Live");
     expect(socket.sent.map(([e]) => e)).toEqual(["overlay:join", "element:property"]);
     expect(socket.sent[1][1]).toEqual({ overlayId: "ov1", elementId: "t1", property: "content", value: "Live" });
@@ -245,14 +263,7 @@ describe("OverlayEditor, keys", () => {
   };
 
   async function openGroupSelected() {
-    api.overlaysApi.getOverlay.mockResolvedValue(lockedGroup);
-    open("/overlay/ov1/edit");
-    await waitFor(() => expect(drawn("b")).not.toBeNull());
-    const socket = sockets[0].socket;
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
+    const socket = await openConnected(lockedGroup, "b");
     // A press on a member of a locked group selects the group.
     fireEvent.mouseDown(drawn("b")!);
     fireEvent.mouseUp(window);
@@ -394,17 +405,7 @@ describe("OverlayEditor, leaving", () => {
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
   });
 
-  async function openLive() {
-    api.overlaysApi.getOverlay.mockResolvedValue(stored("Hello"));
-    open("/overlay/ov1/edit");
-    await waitFor(() => expect(drawn("t1")).not.toBeNull());
-    const socket = sockets[0].socket;
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
-    return socket;
-  }
+  const openLive = () => openConnected(stored("Hello"), "t1");
   const contentSentBack = (socket: FakeSocket) =>
     socket.sent
       .filter(([e]) => e === "overlay:update")
@@ -549,14 +550,7 @@ describe("OverlayEditor, what is no edit", () => {
       },
     ],
   ])("%s: nothing to undo, nothing unsaved", async (_label, run) => {
-    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
-    open("/overlay/ov1/edit");
-    await waitFor(() => expect(drawn("i1")).not.toBeNull());
-    const { socket } = sockets[0];
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
+    const socket = await openConnected(withPicture, "i1");
     await run();
     const sentBefore = socket.sent.length;
     fireEvent.keyDown(window, { key: "z", ctrlKey: true });
@@ -567,14 +561,7 @@ describe("OverlayEditor, what is no edit", () => {
   });
 
   it("the natural size is still taken and sent live", async () => {
-    api.overlaysApi.getOverlay.mockResolvedValue(withPicture);
-    open("/overlay/ov1/edit");
-    await waitFor(() => expect(drawn("i1")).not.toBeNull());
-    const { socket } = sockets[0];
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
+    const socket = await openConnected(withPicture, "i1");
     Object.defineProperties(picture(), { naturalWidth: { value: 400 }, naturalHeight: { value: 200 } });
     fireEvent.load(picture());
     expect(socket.sent.slice(1)).toEqual([
@@ -700,10 +687,7 @@ describe("OverlayEditor, new overlay of a project", () => {
     fireEvent.click(saveButton());
     await waitFor(() => expect(sockets).toHaveLength(1));
     const { socket } = sockets[0];
-    act(() => {
-      socket.connected = true;
-      socket.handlers.forEach((h) => h());
-    });
+    connect(socket);
     fireEvent.keyDown(window, { key: "z", ctrlKey: true });
     expect(document.querySelectorAll("[data-element-id]")).toHaveLength(0);
     expect(socket.sent.map(([e, p]) => [e, (p as { overlayId: string }).overlayId])).toEqual([

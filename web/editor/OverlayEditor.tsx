@@ -3,16 +3,18 @@ import { useTranslation } from "react-i18next";
 import { useParams, useSearchParams } from "react-router";
 import { useStore } from "zustand";
 import { useAssets } from "../audio/useAssets";
-import { Button } from "../components/ui/button";
 import { CanvasArea } from "./CanvasArea";
 import { EditorToolbar } from "./EditorToolbar";
 import { createEditorStore, hasUnsavedEdits } from "./editorStore";
 import { useGroupAssets } from "./groupAssets/useGroupAssets";
+import { LayersPanel } from "./layers/LayersPanel";
 import { useLayerDrag } from "./layers/useLayerDrag";
 import { LeaveGuard } from "./LeaveGuard";
+import { LoadNotice } from "./LoadNotice";
 import { OverlayCommandManager } from "./OverlayCommandManager";
-import { LayersPanel, PropertiesPanel } from "./panels";
+import { SIDE_PANEL_WIDTH } from "./panelTypes";
 import { ProjectDialog } from "./ProjectDialog";
+import { PropertiesPanel } from "./properties/PropertiesPanel";
 import { selectionSet } from "./selection";
 import { useCanvasGestures } from "./useCanvasGestures";
 import { useCommandChannel } from "./useCommandChannel";
@@ -23,8 +25,6 @@ import { useEditorSave } from "./useEditorSave";
 import { useImageUpload } from "./useImageUpload";
 import { useViewerLinks } from "./viewerLinks";
 
-// Narrower side panels in a small window leave the canvas room to be worked on.
-const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
 
 /** One editor visit per address: moving between editor addresses starts a new document. */
 export function OverlayEditor() {
@@ -81,15 +81,8 @@ function OverlayEditorPage() {
     selectedGroup: s.selectedGroup,
   };
   const notice =
-    load.status === "failed" && !s.ready ? (
-      <>
-        <p>{t(mode.templateMode ? "templateLoadFailed" : "overlayLoadFailed")}</p>
-        <Button variant="outline" size="sm" onClick={load.retry}>
-          {t("retry")}
-        </Button>
-      </>
-    ) : load.status === "loading" && !s.ready ? (
-      <p>{t("loading")}</p>
+    !s.ready && (load.status === "failed" || load.status === "loading") ? (
+      <LoadNotice failed={load.status === "failed"} message={t(mode.templateMode ? "templateLoadFailed" : "overlayLoadFailed")} onRetry={load.retry} />
     ) : undefined;
   const backHref = mode.templateMode ? "/templates" : `/projects/${(mode.existingMode ? load.projectId : mode.projectParam) ?? ""}`;
 
@@ -120,6 +113,7 @@ function OverlayEditorPage() {
           listDragState={s.listDragState}
           groupDragState={s.groupDragState}
           showAddMenu={s.showAddMenu}
+          addDisabled={!s.ready}
           addMenuRef={addMenuRef}
           onSelectElement={actions.onSelectElement}
           onSelectGroup={actions.onSelectGroup}

@@ -1,7 +1,6 @@
 import type { CSSProperties, MouseEvent } from "react";
 import { rotatedCursor } from "./canvasGeometry";
-
-export type HandleKey = "nw" | "ne" | "sw" | "se" | "n" | "s" | "e" | "w";
+import type { HandleKey } from "./canvasTypes";
 
 export interface SelectionHandlesProps {
   x: number;

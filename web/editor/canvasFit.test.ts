@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fitCanvasScale } from "./canvasFit";
-import { gridStep } from "./CanvasOverlays";
+import { fitCanvasScale, gridStep } from "./canvasFit";
 import { toCanvasPoint } from "./canvasPoint";
 
 const canvas = { width: 1920, height: 1080 };

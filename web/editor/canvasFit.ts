@@ -20,6 +20,11 @@ export function fitCanvasScale(room: Size, canvas: Size, maxScale = MAX_CANVAS_S
   return Math.max(MIN_CANVAS_SCALE, Math.min(maxScale, fit));
 }
 
+/** The grid step in canvas pixels: 20, or a coarser multiple while 20 would be under 8 screen pixels. */
+export function gridStep(scale: number): number {
+  return [20, 40, 100, 200].find((step) => step * scale >= 8) ?? 200;
+}
+
 /**
  * The scale a canvas is drawn at inside `column`, following the column's size.
  * `inset` is what the column keeps around the canvas (padding and frame border, both sides).

@@ -1,46 +1,10 @@
 import type { OverlayElement } from "./overlayTypes";
+import { containFit, type ContainFit } from "./containFit";
 import { finite } from "./resizeGeometry";
 
-export interface ContainFit {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  imgLeft: number;
-  imgTop: number;
-  fullDisplayW: number;
-  fullDisplayH: number;
-}
-
-/** Where a picture shown whole ("contain") sits inside its box, crops counted in picture pixels. */
+/** The overlay canvas's name for the shared contain fit. */
 export function imageContainFit(el: OverlayElement): ContainFit | null {
-  if (el.type !== "image" || !el.src) return null;
-  if (el.objectFit !== undefined && el.objectFit !== "contain") return null;
-  const nw = el.naturalWidth;
-  const nh = el.naturalHeight;
-  if (!nw || !nh) return null;
-  const cropLeft = el.cropLeft ?? 0;
-  const cropRight = el.cropRight ?? 0;
-  const cropTop = el.cropTop ?? 0;
-  const cropBottom = el.cropBottom ?? 0;
-  const vw = Math.max(1, nw - cropLeft - cropRight);
-  const vh = Math.max(1, nh - cropTop - cropBottom);
-  const r = vw / vh;
-  const b = el.width / el.height;
-  let w: number, h: number, x: number, y: number;
-  if (r > b) {
-    w = el.width;
-    h = el.width / r;
-    x = 0;
-    y = (el.height - h) / 2;
-  } else {
-    h = el.height;
-    w = el.height * r;
-    x = (el.width - w) / 2;
-    y = 0;
-  }
-  const s = w / vw;
-  return { x, y, width: w, height: h, imgLeft: -cropLeft * s, imgTop: -cropTop * s, fullDisplayW: nw * s, fullDisplayH: nh * s };
+  return containFit(el);
 }
 
 const CURSOR_RING = ["nw-resize", "n-resize", "ne-resize", "e-resize", "se-resize", "s-resize", "sw-resize", "w-resize"];

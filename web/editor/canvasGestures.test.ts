@@ -5,7 +5,7 @@ import { CanvasGestures, type PointerLike } from "./canvasGestures";
 import { createEditorStore, edit } from "./editorStore";
 import { OverlayCommandManager, type Payload } from "./OverlayCommandManager";
 import type { ElementGroup, OverlayElement } from "./overlayTypes";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 const el = (id: string, extra: Partial<OverlayElement> = {}): OverlayElement => ({
   id, type: "shape", name: id, x: 100, y: 100, width: 200, height: 100, ...extra,

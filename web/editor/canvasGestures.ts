@@ -1,5 +1,6 @@
 import { snapValue } from "./canvasPoint";
-import { changeDoc, HIDDEN_MENU, HIDDEN_TOOLTIP, select, selectionOf, type EditorStore } from "./editorStore";
+import { HIDDEN_MENU, HIDDEN_TOOLTIP } from "./canvasTypes";
+import { changeDoc, select, selectionOf, type EditorStore } from "./editorStore";
 import { copyMember, groupResize, groupRotate, type MemberCopy } from "./groupTransform";
 import type { OverlayCommandManager } from "./OverlayCommandManager";
 import { groupOf } from "./overlayModel";
@@ -16,7 +17,7 @@ import {
   type ScaledStart,
 } from "./resizeGeometry";
 import { selectOnCanvas } from "./selection";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 /** What the gestures read of a mouse event (React's or the window's). */
 export interface PointerLike {

@@ -1,7 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { EditorDocument } from "./applyCommand";
-import type { ContextMenuState, TooltipState } from "./CanvasArea";
-import type { GroupDragState, ListDragState } from "./panels";
+import { HIDDEN_MENU, HIDDEN_TOOLTIP, type ContextMenuState, type TooltipState } from "./canvasTypes";
+import type { GroupDragState, ListDragState } from "./panelTypes";
 import { EMPTY_SELECTION, pruneSelection, type Selection } from "./selection";
 
 /**
@@ -29,8 +29,6 @@ export interface EditorState extends Selection, EditorDocument {
 
 export type EditorStore = StoreApi<EditorState>;
 
-export const HIDDEN_MENU: ContextMenuState = { visible: false, x: 0, y: 0 };
-export const HIDDEN_TOOLTIP: TooltipState = { visible: false, x: 0, y: 0, w: 0, h: 0 };
 
 export function createEditorStore(name: string, ready: boolean): EditorStore {
   return createStore<EditorState>()(() => ({

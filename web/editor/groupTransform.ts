@@ -1,6 +1,6 @@
 import type { OverlayElement } from "./overlayTypes";
 import { boxAxes, factor, finite, handleSigns, resizeAnchor, rotationFromPointer, type Point, type Rect } from "./resizeGeometry";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 /** The fields of a member that scale with its group; copied when a group gesture starts. */
 export const GROUP_SCALED = [

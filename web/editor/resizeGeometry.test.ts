@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { snapValue } from "./canvasPoint";
 import { resizeAnchor, resizeBox, rotationFromPointer, scaledStart, scaleWithBox, type Rect } from "./resizeGeometry";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 const grid = (v: number) => snapValue(v, true);
 const free = (v: number) => snapValue(v, false);

@@ -1,6 +1,7 @@
 import { roundHalfUp } from "./canvasPoint";
+import { fitsWhole } from "./containFit";
 import type { OverlayElement } from "./overlayTypes";
-import type { HandleKey } from "./SelectionHandles";
+import type { HandleKey } from "./canvasTypes";
 
 export interface Point {
   x: number;
@@ -163,7 +164,7 @@ function unrotatedResize(start: Rect, handle: HandleKey, p: Point, mouseStart: P
 
 /** Whether resizing keeps the element's ratio: asked for, or a picture shown whole. */
 export function holdsRatio(el: OverlayElement): boolean {
-  return el.lockRatio === true || (el.type === "image" && (el.objectFit === undefined || el.objectFit === "contain"));
+  return el.lockRatio === true || (el.type === "image" && fitsWhole(el));
 }
 
 export const SCALED_SHADOW = ["shadowBlur", "shadowSpread", "shadowOffsetX", "shadowOffsetY"] as const;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, type MouseEvent, type RefObject } from "react";
+import { useMemo, type MouseEvent, type RefObject } from "react";
 import toast from "react-hot-toast";
 import { useStore } from "zustand";
 import { applyCommand } from "./applyCommand";
@@ -15,7 +15,9 @@ import {
   ungroup,
   updateElement,
 } from "./editorActions";
-import { changeDoc, edit, editWith, HIDDEN_MENU, select, selectionOf, type EditorStore } from "./editorStore";
+import { HIDDEN_MENU } from "./canvasTypes";
+import { changeDoc, edit, editWith, select, selectionOf, type EditorStore } from "./editorStore";
+import { useAddMenuDismiss } from "./layers/useAddMenuDismiss";
 import type { EditorCommand, OverlayCommandManager } from "./OverlayCommandManager";
 import type { ElementType, OverlayElement } from "./overlayTypes";
 import { selectFromList, selectGroup } from "./selection";
@@ -124,18 +126,11 @@ export function useEditorActions(store: EditorStore, manager: OverlayCommandMana
     };
   }, [store, manager]);
 
-  // While the add menu is open, a press anywhere outside its holder closes it.
-  const showAddMenu = useStore(store, (s) => s.showAddMenu);
-  useEffect(() => {
-    if (!showAddMenu) return;
-    const onPress = (e: globalThis.MouseEvent) => {
-      const holder = addMenuRef.current;
-      if (holder && e.target instanceof Node && holder.contains(e.target)) return;
-      store.setState({ showAddMenu: false });
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [showAddMenu, store, addMenuRef]);
+  useAddMenuDismiss(
+    useStore(store, (s) => s.showAddMenu),
+    addMenuRef,
+    () => store.setState({ showAddMenu: false }),
+  );
 
   return actions;
 }

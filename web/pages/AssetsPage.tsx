@@ -1,4 +1,4 @@
-import { LayoutGrid, List, LoaderCircle, Upload } from "lucide-react";
+import { LoaderCircle, Upload } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import type { Asset } from "../audio/assetLoader";
@@ -14,7 +14,7 @@ import { AssetRow } from "./assets/AssetRow";
 import { downloadAsset } from "./assets/downloadAsset";
 import { shownAssets, warmUpOfShown } from "./assets/shown";
 import { useDurationProbes } from "./assets/useDurationProbes";
-import { SegmentedControl } from "./player/SegmentedControl";
+import { ViewToggle, type LibraryView } from "./player/SegmentedControl";
 
 /** Whether the Control key is held, for replacing covers. */
 function useControlKey(): boolean {
@@ -78,7 +78,7 @@ export function AssetsPage() {
   const uploadCover = useUploadCover();
   const deleteAsset = useDeleteAsset();
   const ctrlHeld = useControlKey();
-  const [view, setView] = useState<"list" | "grid">("list");
+  const [view, setView] = useState<LibraryView>("list");
   const [coverFor, setCoverFor] = useState<string | null>(null);
   const uploadInput = useRef<HTMLInputElement>(null);
   const coverInput = useRef<HTMLInputElement>(null);
@@ -134,15 +134,7 @@ export function AssetsPage() {
       <input ref={uploadInput} type="file" hidden data-testid="upload-input" accept="image/*,video/*,audio/*,.ttf,.otf" onChange={onUploadChosen} />
       <input ref={coverInput} type="file" hidden data-testid="cover-input" accept="image/jpeg,image/png,image/webp,image/gif" onChange={onCoverChosen} />
       <div className="flex justify-end">
-        <SegmentedControl
-          size="sm"
-          value={view}
-          onChange={setView}
-          segments={[
-            { value: "list", icon: <List />, title: t("listView") },
-            { value: "grid", icon: <LayoutGrid />, title: t("gridView") },
-          ]}
-        />
+        <ViewToggle value={view} onChange={setView} listLabel={t("listView")} gridLabel={t("gridView")} />
       </div>
       {isLoading ? (
         <div className="flex justify-center py-20">

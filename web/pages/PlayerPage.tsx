@@ -1,4 +1,4 @@
-import { Heart, LayoutGrid, List, ListEnd, Search } from "lucide-react";
+import { Heart, ListEnd, Search } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { allGenres, filterAudio } from "../audio/library";
@@ -16,9 +16,8 @@ import { Input } from "../components/ui/input";
 import { AudioCard } from "./player/AudioCard";
 import { AudioRow } from "./player/AudioRow";
 import { AddToPlaylistDialog, CreatePlaylistDialog } from "./player/PlaylistDialogs";
-import { SegmentedControl } from "./player/SegmentedControl";
+import { ViewToggle, type LibraryView } from "./player/SegmentedControl";
 
-type View = "grid" | "list";
 
 /** The audio library: playlists at the left, the filtered assets, the queue at the right. */
 export function PlayerPage() {
@@ -42,7 +41,7 @@ export function PlayerPage() {
   const [createOpen, setCreateOpen] = useState(false);
   const [newName, setNewName] = useState("");
   const [waitingAsset, setWaitingAsset] = useState<string | null>(null);
-  const [view, setView] = useState<View>("grid");
+  const [view, setView] = useState<LibraryView>("grid");
 
   const audio = useMemo(() => (assets ?? []).filter((a) => a.type === "AUDIO"), [assets]);
   const genres = useMemo(() => allGenres(audio), [audio]);
@@ -133,15 +132,7 @@ export function PlayerPage() {
             </Button>
           </div>
           <div className="ml-auto flex h-9 shrink-0 items-center gap-2">
-            <SegmentedControl
-              size="sm"
-              value={view}
-              onChange={setView}
-              segments={[
-                { value: "list", icon: <List />, title: t("listView") },
-                { value: "grid", icon: <LayoutGrid />, title: t("gridView") },
-              ]}
-            />
+            <ViewToggle value={view} onChange={setView} listLabel={t("listView")} gridLabel={t("gridView")} />
             <Button
               size="sm"
               variant={showQueuePanel ? "default" : "outline"}

@@ -1,9 +1,5 @@
 // One browser context per test: the app page with the native bridge, and a second page
 // that plays the system browser for the Twitch login.
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
-
-const execFileAsync = promisify(execFile);
 
 /** Delegates to the native bridge, except the shell opener, which hands the URL to the test. */
 const SHELL_WRAPPER = `(() => {
@@ -107,27 +103,50 @@ export async function loginThroughPoll(app, h) {
   return url;
 }
 
-/** Runs the body of an async function in a window of the native program, through the bridge test host. */
-export function evalInNativeWindow(app, h, body, window = "main") {
-  return testHostRequest(app, h, { eval: body, window });
+/** A caller of the backend's API with `token`: (method, "/api/...", body) resolves with the reply's JSON; an error status fails. */
+export function backendApi(h, token) {
+  return async (method, path, body) => {
+    const res = await fetch(`${h.backendUrl}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { "Content-Type": "application/json" }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
 }
 
 /**
- * A real click (xdotool on the program's display) at the centre of the element that the
- * script expression `find` gives in a window of the native program.
+ * Signs in afresh (signed out on both sides first: one native program serves every test
+ * and keeps the login of the test before); resolves with the page's token and a caller
+ * of the backend's API with it.
  */
-export async function clickInNativeWindow(app, h, find, window = "main") {
-  const at = await evalInNativeWindow(
+export async function signInWithApi(app, h) {
+  await signOut(app, h);
+  await app.page.goto(h.appUrl);
+  await app.page.waitForURL(/#\/login$/);
+  await loginThroughPoll(app, h);
+  const token = await app.page.evaluate(() => sessionStorage.getItem("token"));
+  return { token, api: backendApi(h, token) };
+}
+
+/** Signs the native main window's page in as the test's page is, and moves it to `hash`. */
+export async function signInNativeWindow(app, h, hash) {
+  const token = await app.page.evaluate(() => sessionStorage.getItem("token"));
+  const user = await app.page.evaluate(() => localStorage.getItem("user"));
+  await evalInNativeWindow(
     app,
     h,
-    `const el = ${find}; if (!el) return null; const r = el.getBoundingClientRect();
-     return [Math.round(screenX + r.left + r.width / 2), Math.round(screenY + r.top + r.height / 2)];`,
-    window,
+    `sessionStorage.setItem("token", ${JSON.stringify(token)});
+     localStorage.setItem("user", ${JSON.stringify(user)});
+     location.hash = ${JSON.stringify(hash)};
+     return true;`,
   );
-  if (!at) throw new Error(`nothing to click in the native window: ${find}`);
-  await execFileAsync("xdotool", ["mousemove", String(at[0]), String(at[1]), "click", "1"], {
-    env: { ...process.env, ...h.x11() },
-  });
+}
+
+/** Runs the body of an async function in a window of the native program, through the bridge test host. */
+export function evalInNativeWindow(app, h, body, window = "main") {
+  return testHostRequest(app, h, { eval: body, window });
 }
 
 /** The native program's windows (label, visible, …), from the bridge test host. */

@@ -1,4 +1,5 @@
 import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
+import type { ReactElement } from "react";
 import { mergeClasses } from "./mergeClasses";
 
 export function TooltipProvider({ delay = 0, ...props }: BaseTooltip.Provider.Props) {
@@ -47,5 +48,15 @@ export function TooltipContent({
         </BaseTooltip.Popup>
       </BaseTooltip.Positioner>
     </BaseTooltip.Portal>
+  );
+}
+
+/** A tooltip with `text` on the element it wraps (which takes the trigger's props). */
+export function Tip({ text, side, children }: { text: string; side?: BaseTooltip.Positioner.Props["side"]; children: ReactElement }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger render={children} />
+      <TooltipContent side={side}>{text}</TooltipContent>
+    </Tooltip>
   );
 }

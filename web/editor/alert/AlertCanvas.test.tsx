@@ -11,7 +11,8 @@ vi.mock("../../audio/assetProxy", () => ({
 
 import type { AlertTemplate } from "../../hooks/alerts";
 import type { OverlayElement } from "../overlayTypes";
-import { AlertCanvas, HIDDEN_MENU, type ContextMenuState } from "./AlertCanvas";
+import { HIDDEN_MENU, type ContextMenuState } from "../canvasTypes";
+import { AlertCanvas } from "./AlertCanvas";
 import { useAlertEditorState, type AlertEditorStateApi } from "./useAlertEditorState";
 
 const shape = (id: string, extra: Partial<OverlayElement> = {}): OverlayElement => ({

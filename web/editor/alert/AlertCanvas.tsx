@@ -2,6 +2,7 @@ import { ImageIcon, Square, Type } from "lucide-react";
 import { useEffect, useRef, type MouseEvent } from "react";
 import { Button } from "../../components/ui/button";
 import { useCanvasFit } from "../canvasFit";
+import { HIDDEN_MENU, type ContextMenuState } from "../canvasTypes";
 import { useNoTextSelection } from "../noTextSelection";
 import { elementShadow, SELECTION_COLOR } from "../elementStyle";
 import { sortByZIndex } from "../overlayModel";
@@ -21,14 +22,6 @@ import { AlertCanvasElement } from "./AlertCanvasElement";
 import { AlertHandles } from "./AlertHandles";
 import { newAlertElement, newAlertElementId } from "./alertRecords";
 import { useNaturalSizeProbe } from "./useNaturalSizeProbe";
-
-export interface ContextMenuState {
-  visible: boolean;
-  x: number;
-  y: number;
-}
-
-export const HIDDEN_MENU: ContextMenuState = { visible: false, x: 0, y: 0 };
 
 export interface AlertCanvasProps {
   elements: OverlayElement[];

@@ -1,20 +1,10 @@
 import { ArrowLeft, Check, Copy, LayoutGrid, Monitor, Redo2, Save, Undo2 } from "lucide-react";
-import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button } from "../../components/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import { ALERT_EVENT_TYPES } from "../../pages/alerts/alertEvents";
 import { NativeSelect } from "../../components/ui/native-select";
-
-function Tip({ text, children }: { text: string; children: ReactElement }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={children} />
-      <TooltipContent side="bottom">{text}</TooltipContent>
-    </Tooltip>
-  );
-}
 
 export interface AlertTopBarProps {
   name: string;
@@ -69,17 +59,17 @@ export function AlertTopBar(p: AlertTopBarProps) {
         ))}
       </NativeSelect>
       <div className="flex-1" />
-      <Tip text={t("undo")}>
+      <Tip side="bottom" text={t("undo")}>
         <Button size="icon-sm" variant="ghost" aria-label={t("undo")} data-testid="alert-undo" disabled={!p.canUndo} onClick={p.onUndo}>
           <Undo2 />
         </Button>
       </Tip>
-      <Tip text={t("redo")}>
+      <Tip side="bottom" text={t("redo")}>
         <Button size="icon-sm" variant="ghost" aria-label={t("redo")} data-testid="alert-redo" disabled={!p.canRedo} onClick={p.onRedo}>
           <Redo2 />
         </Button>
       </Tip>
-      <Tip text={t("toggleGrid")}>
+      <Tip side="bottom" text={t("toggleGrid")}>
         <Button size="sm" variant={p.showGrid ? "default" : "ghost"} onClick={p.onToggleGrid}>
           <LayoutGrid />
           {t("grid")}

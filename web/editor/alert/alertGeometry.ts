@@ -1,3 +1,5 @@
+import type { HandleKey } from "../canvasTypes";
+import { containFit } from "../containFit";
 import type { OverlayElement } from "../overlayTypes";
 
 export interface Point {
@@ -7,7 +9,8 @@ export interface Point {
 
 export const MIN_ALERT_SIZE = 20;
 
-export type Handle = "nw" | "n" | "ne" | "w" | "e" | "sw" | "s" | "se";
+/** The alert canvas's handles are the overlay canvas's eight. */
+export type Handle = HandleKey;
 
 export interface DragStart {
   offsetX: number;
@@ -102,34 +105,10 @@ export interface ContainFitRect {
   fullDisplayH: number;
 }
 
-/** Where an image shown whole sits in its box, crops in picture pixels; null when it is not drawn that way. */
+/** The alert canvas's form of the shared contain fit. */
 export function containFitRect(el: OverlayElement): ContainFitRect | null {
-  if (el.type !== "image" || !el.src || (el.objectFit ?? "contain") !== "contain") return null;
-  const nw = el.naturalWidth;
-  const nh = el.naturalHeight;
-  if (!nw || !nh) return null;
-  // An empty box has no ratio: it is drawn in the plain form.
-  if (!(el.width > 0) || !(el.height > 0)) return null;
-  const cl = el.cropLeft ?? 0;
-  const cr = el.cropRight ?? 0;
-  const ct = el.cropTop ?? 0;
-  const cb = el.cropBottom ?? 0;
-  const cw = Math.max(1, nw - cl - cr);
-  const ch = Math.max(1, nh - ct - cb);
-  const a = cw / ch;
-  const f = el.width / el.height;
-  let visibleX: number, visibleY: number, visibleW: number, visibleH: number;
-  if (a > f) {
-    visibleW = el.width;
-    visibleH = el.width / a;
-    visibleX = 0;
-    visibleY = (el.height - visibleH) / 2;
-  } else {
-    visibleH = el.height;
-    visibleW = el.height * a;
-    visibleY = 0;
-    visibleX = (el.width - visibleW) / 2;
-  }
-  const k = visibleW / cw;
-  return { visibleX, visibleY, visibleW, visibleH, imgLeft: -cl * k, imgTop: -ct * k, fullDisplayW: nw * k, fullDisplayH: nh * k };
+  const fit = containFit(el);
+  if (!fit) return null;
+  const { x, y, width, height, ...picture } = fit;
+  return { visibleX: x, visibleY: y, visibleW: width, visibleH: height, ...picture };
 }

@@ -2,7 +2,7 @@ import { Bell, Globe, Image, LayoutGrid, Plus, Square, Type, type LucideIcon } f
 import type { RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import type { ElementType } from "../overlayTypes";
 
 const ENTRIES: ReadonlyArray<{ type: ElementType; icon: LucideIcon; color: string; title: string; description: string }> = [
@@ -33,12 +33,14 @@ function Entry({ icon: Icon, color, title, description, onClick }: { icon: Lucid
 /** The round add button and, while open, its menu; both inside the holder the host watches. */
 export function AddElementMenu({
   open,
+  disabled = false,
   holderRef,
   onToggle,
   onAdd,
   onInsertGroupAsset,
 }: {
   open: boolean;
+  disabled?: boolean;
   holderRef: RefObject<HTMLDivElement | null>;
   onToggle: () => void;
   onAdd: (type: ElementType) => void;
@@ -47,16 +49,11 @@ export function AddElementMenu({
   const { t } = useTranslation("common");
   return (
     <div ref={holderRef} className="relative">
-      <Tooltip>
-        <TooltipTrigger
-          render={
-            <Button size="icon-sm" className="rounded-full" aria-label={t("addElement")} aria-expanded={open} onClick={() => onToggle()}>
-              <Plus />
-            </Button>
-          }
-        />
-        <TooltipContent>{t("addElement")}</TooltipContent>
-      </Tooltip>
+      <Tip text={t("addElement")}>
+        <Button size="icon-sm" className="rounded-full" aria-label={t("addElement")} aria-expanded={open} disabled={disabled} onClick={() => onToggle()}>
+          <Plus />
+        </Button>
+      </Tip>
       {open && (
         <div role="menu" className="absolute top-full left-0 z-50 mt-1 w-56 rounded-lg border border-border bg-card p-1 shadow-lg">
           {ENTRIES.map((entry) => (

@@ -2,9 +2,9 @@ import { Eye, EyeOff, GripVertical, Trash2 } from "lucide-react";
 import type { MouseEvent, ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../../components/ui/mergeClasses";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import type { OverlayElement } from "../overlayTypes";
-import type { LayersPanelProps } from "../panels";
+import type { LayersPanelProps } from "../panelTypes";
 import { allowDrop, startRowDrag, type LayerDrag } from "./layerDrag";
 
 export const typeLabel = (type: string) => type.charAt(0).toUpperCase() + type.slice(1);
@@ -26,27 +26,22 @@ export function RowButton({
   children: ReactNode;
 }) {
   return (
-    <Tooltip>
-      <TooltipTrigger
-        render={
-          <button
-            type="button"
-            aria-label={label}
-            className={mergeClasses(
-              "shrink-0 cursor-pointer rounded-md p-1 text-muted-foreground transition-colors hover:bg-muted hover:text-foreground",
-              className,
-            )}
-            onClick={(e: MouseEvent) => {
-              e.stopPropagation();
-              onClick?.();
-            }}
-          >
-            {children}
-          </button>
-        }
-      />
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
+    <Tip text={label}>
+      <button
+        type="button"
+        aria-label={label}
+        className={mergeClasses(
+          "shrink-0 cursor-pointer rounded-md p-1 text-muted-foreground transition-colors hover:bg-muted hover:text-foreground",
+          className,
+        )}
+        onClick={(e: MouseEvent) => {
+          e.stopPropagation();
+          onClick?.();
+        }}
+      >
+        {children}
+      </button>
+    </Tip>
   );
 }
 

@@ -2,7 +2,7 @@ import { Eye, EyeOff, GripVertical, Lock, LockOpen, Trash2, Ungroup } from "luci
 import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import type { ElementGroup } from "../overlayTypes";
-import type { LayersPanelProps } from "../panels";
+import type { LayersPanelProps } from "../panelTypes";
 import { NameAndType, RowButton } from "./ElementRow";
 import { allowDrop, startRowDrag, zoneDropIndex, type DropTargetType, type LayerDrag } from "./layerDrag";
 import type { LayerMember } from "./layerRows";

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
-import { NO_GROUP_DRAG, NO_LIST_DRAG, type GroupDragState, type LayersPanelProps, type ListDragState } from "../panels";
+import { NO_GROUP_DRAG, NO_LIST_DRAG, type GroupDragState, type LayersPanelProps, type ListDragState } from "../panelTypes";
 import { reorderList } from "./layerReorder";
 import { sortedLayers } from "./layerRows";
 import { LayersPanel } from "./LayersPanel";

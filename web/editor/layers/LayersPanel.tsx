@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState } from "react";
 import { Card } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import { groupOf } from "../overlayModel";
-import type { LayersPanelProps } from "../panels";
+import type { LayersPanelProps } from "../panelTypes";
 import { AddElementMenu } from "./AddElementMenu";
 import { ElementRow } from "./ElementRow";
 import { GroupBlock } from "./GroupBlock";
@@ -46,6 +46,7 @@ export function LayersPanel(props: LayersPanelProps) {
         <h2 className="text-sm font-semibold">Elements</h2>
         <AddElementMenu
           open={props.showAddMenu}
+          disabled={props.addDisabled}
           holderRef={props.addMenuRef}
           onToggle={props.onToggleAddMenu}
           onAdd={props.onAddElement}

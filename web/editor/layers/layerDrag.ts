@@ -1,5 +1,5 @@
 import type { DragEvent } from "react";
-import type { GroupDragState } from "../panels";
+import type { GroupDragState } from "../panelTypes";
 import type { OverlayElement } from "../overlayTypes";
 
 export type DropTargetType = "before-group" | "after-group" | "into-group" | "out-of-group";

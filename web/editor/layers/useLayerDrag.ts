@@ -4,7 +4,7 @@ import type { EditorDocument } from "../applyCommand";
 import { edit, type EditorState, type EditorStore } from "../editorStore";
 import type { OverlayCommandManager } from "../OverlayCommandManager";
 import type { OverlayElement } from "../overlayTypes";
-import { NO_GROUP_DRAG, NO_LIST_DRAG, type LayersPanelProps } from "../panels";
+import { NO_GROUP_DRAG, NO_LIST_DRAG, type LayersPanelProps } from "../panelTypes";
 import { addToGroup, removeFromGroup, reorderList, swapInGroup } from "./layerReorder";
 
 type DragCallbacks = Pick<

@@ -4,10 +4,10 @@ import { Button } from "../../components/ui/button";
 import { Label } from "../../components/ui/label";
 import { Separator } from "../../components/ui/separator";
 import { Slider } from "../../components/ui/slider";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import { groupOf } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 import { AlertZoneProperties } from "./AlertZoneProperties";
 import { ImageProperties } from "./ImageProperties";
 import { FieldPairs, PropertyField, type FieldDescriptor, type ReportChanges } from "./PropertyField";
@@ -49,16 +49,11 @@ function GroupingBox({ element, groups, selectedElements, onGroupSelected, onTog
       <div className="flex flex-col gap-2 rounded-lg border border-primary/30 bg-primary/5 p-2">
         <div className="flex items-center justify-between gap-2">
           <span className="truncate text-sm font-medium">{group.name}</span>
-          <Tooltip>
-            <TooltipTrigger
-              render={
-                <Button variant="ghost" size="icon-xs" aria-label={tip} onClick={() => onToggleLock(group.id)}>
-                  {group.locked ? <Lock /> : <LockOpen />}
-                </Button>
-              }
-            />
-            <TooltipContent>{tip}</TooltipContent>
-          </Tooltip>
+          <Tip text={tip}>
+            <Button variant="ghost" size="icon-xs" aria-label={tip} onClick={() => onToggleLock(group.id)}>
+              {group.locked ? <Lock /> : <LockOpen />}
+            </Button>
+          </Tip>
         </div>
         <Button variant="outline" size="sm" className="w-full" onClick={() => onUngroup(group.id)}>
           <Ungroup />

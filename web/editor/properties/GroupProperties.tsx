@@ -6,7 +6,7 @@ import { Input } from "../../components/ui/input";
 import { Label } from "../../components/ui/label";
 import { Separator } from "../../components/ui/separator";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 
 export function GroupProperties({
   group,
@@ -23,12 +23,13 @@ export function GroupProperties({
         <Label htmlFor={nameId}>Group Name</Label>
         <Input id={nameId} value={group.name} onChange={(e: ChangeEvent<HTMLInputElement>) => onRenameGroup(group.id, e.target.value)} />
       </div>
-      <div className="flex gap-2">
-        <Button variant="outline" size="sm" className="flex-1" onClick={() => onToggleLock(group.id)}>
+      {/* Side by side the lock button takes the spare room; in a narrow panel the two wrap and each fills its line. */}
+      <div className="flex flex-wrap gap-2">
+        <Button variant="outline" size="sm" className="grow-1000" onClick={() => onToggleLock(group.id)}>
           {group.locked ? <LockOpen /> : <Lock />}
           {group.locked ? "Unlock Group" : "Lock Group"}
         </Button>
-        <Button variant="destructive" size="sm" onClick={() => onUngroup(group.id)}>
+        <Button variant="destructive" size="sm" className="grow" onClick={() => onUngroup(group.id)}>
           <Ungroup />
           Ungroup
         </Button>

@@ -5,7 +5,7 @@ import { Input } from "../../components/ui/input";
 import { Label } from "../../components/ui/label";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import type { OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 import { FieldPairs, type FieldDescriptor, type ReportChanges } from "./PropertyField";
 
 const CROP: readonly FieldDescriptor[] = [

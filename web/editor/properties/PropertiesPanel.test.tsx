@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 import { PropertiesPanel } from "./PropertiesPanel";
 
 const alertsApi = vi.hoisted(() => ({

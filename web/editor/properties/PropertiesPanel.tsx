@@ -2,7 +2,7 @@ import { Settings } from "lucide-react";
 import { Card } from "../../components/ui/card";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import type { OverlayElement } from "../overlayTypes";
-import type { PropertiesPanelProps } from "../panels";
+import type { PropertiesPanelProps } from "../panelTypes";
 import { ElementProperties } from "./ElementProperties";
 import { GroupProperties } from "./GroupProperties";
 

@@ -1,22 +1,12 @@
 import { Check, Copy, Play, SquarePen, Trash2 } from "lucide-react";
-import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button, buttonVariants } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import { mergeClasses } from "../../components/ui/mergeClasses";
 import type { AlertTemplate } from "../../hooks/alerts";
 import { eventBadgeClass, isKnownEventType } from "./alertEvents";
-
-function Tip({ text, children }: { text: string; children: ReactElement }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={children} />
-      <TooltipContent>{text}</TooltipContent>
-    </Tooltip>
-  );
-}
 
 export interface AlertCardProps {
   alert: AlertTemplate;

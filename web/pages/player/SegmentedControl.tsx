@@ -1,6 +1,7 @@
+import { LayoutGrid, List } from "lucide-react";
 import type { ReactNode } from "react";
 import { mergeClasses } from "../../components/ui/mergeClasses";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 
 export interface Segment<T extends string> {
   value: T;
@@ -43,14 +44,30 @@ export function SegmentedControl<T extends string>({
           </button>
         );
         return s.title ? (
-          <Tooltip key={s.value}>
-            <TooltipTrigger render={button} />
-            <TooltipContent>{s.title}</TooltipContent>
-          </Tooltip>
+          <Tip key={s.value} text={s.title}>
+            {button}
+          </Tip>
         ) : (
           <span key={s.value}>{button}</span>
         );
       })}
     </div>
+  );
+}
+
+export type LibraryView = "list" | "grid";
+
+/** The list-or-grid switch of the player and assets pages; the labels come from the page's own texts. */
+export function ViewToggle({ value, onChange, listLabel, gridLabel }: { value: LibraryView; onChange: (view: LibraryView) => void; listLabel: string; gridLabel: string }) {
+  return (
+    <SegmentedControl
+      size="sm"
+      value={value}
+      onChange={onChange}
+      segments={[
+        { value: "list", icon: <List />, title: listLabel },
+        { value: "grid", icon: <LayoutGrid />, title: gridLabel },
+      ]}
+    />
   );
 }

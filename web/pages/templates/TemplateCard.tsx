@@ -1,23 +1,13 @@
 import { Eye, FolderPlus, Pencil, Trash2 } from "lucide-react";
-import type { ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Button, buttonVariants } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../components/ui/tooltip";
+import { Tip } from "../../components/ui/tooltip";
 import { OverlayPreview } from "../../editor/OverlayPreview";
 import { useDateFormat } from "../../i18n/dates";
 import type { Template } from "../../hooks/projects";
 import { templateData } from "./templateRecords";
-
-function Tip({ text, children }: { text: string; children: ReactElement }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={children} />
-      <TooltipContent>{text}</TooltipContent>
-    </Tooltip>
-  );
-}
 
 export interface TemplateCardProps {
   template: Template;

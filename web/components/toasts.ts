@@ -1,4 +1,3 @@
-import { lazy, Suspense } from "react";
 import { deferredModule } from "../routing/deferredModule";
 import { afterFirstScreen } from "../splash/splashFade";
 
@@ -6,16 +5,17 @@ import { afterFirstScreen } from "../splash/splashFade";
 // drawn, so the library arrives right after it, and a toast asked for earlier
 // shows as soon as it is there.
 
-const library = deferredModule(() => import("react-hot-toast"));
-afterFirstScreen(library.load);
+/** The library, loaded once; the toast host takes its component from here. */
+export const toastLibrary = deferredModule(() => import("react-hot-toast"));
+afterFirstScreen(toastLibrary.load);
 
 type Toast = typeof import("react-hot-toast").default;
 
 function withToast(show: (toast: Toast) => void) {
-  const loaded = library.current();
+  const loaded = toastLibrary.current();
   if (loaded) show(loaded.default);
   else
-    library.load().then(
+    toastLibrary.load().then(
       (module) => show(module.default),
       (error: unknown) => console.error("[DEBUG] toasts could not be loaded:", error),
     );
@@ -25,14 +25,3 @@ export const toast = {
   success: (message: string) => withToast((t) => t.success(message)),
   error: (message: string) => withToast((t) => t.error(message)),
 };
-
-const Toaster = lazy(async () => ({ default: (await library.load()).Toaster }));
-
-/** The toast host; its options hold for every toast that gives none of its own. */
-export function ToastHost() {
-  return (
-    <Suspense fallback={null}>
-      <Toaster position="top-right" toastOptions={{ duration: 4000, style: { background: "#363636", color: "#fff" } }} />
-    </Suspense>
-  );
-}

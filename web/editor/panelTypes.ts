@@ -1,9 +1,7 @@
+// What the two side panels take from their host, the overlay editor or the alert editor.
 import type { ChangeEvent, RefObject } from "react";
 import type { SelectionView } from "./editorActions";
 import type { ElementType, OverlayElement } from "./overlayTypes";
-
-export { LayersPanel } from "./layers/LayersPanel";
-export { PropertiesPanel } from "./properties/PropertiesPanel";
 
 /** A drag in the layers list: positions in the sorted list. */
 export interface ListDragState {
@@ -18,6 +16,9 @@ export interface GroupDragState {
   hoverId: string | null;
 }
 
+/** Both editors' side panels: narrower in a small window, leaving the canvas room to be worked on. */
+export const SIDE_PANEL_WIDTH = "w-56 xl:w-72";
+
 export const NO_LIST_DRAG: ListDragState = { draggingIndex: null, hoverIndex: null };
 export const NO_GROUP_DRAG: GroupDragState = { groupId: null, fromId: null, hoverId: null };
 
@@ -30,6 +31,8 @@ export interface LayersPanelProps extends SelectionView {
   listDragState: ListDragState | null;
   groupDragState: GroupDragState | null;
   showAddMenu: boolean;
+  /** The add button takes no press: the stored document is still on its way. */
+  addDisabled?: boolean;
   /** The holder of the add button and its menu; the host closes the menu on a press outside it. */
   addMenuRef: RefObject<HTMLDivElement | null>;
   onSelectElement: (id: string | null, multi: boolean) => void;
