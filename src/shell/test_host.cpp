@@ -12,10 +12,13 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace brevalon::shell {
 namespace {
@@ -304,7 +307,12 @@ Status start_test_host(const std::shared_ptr<ShellCore>& core) {
   const std::string token = hex;
 
   unsigned short port = 0;
-  if (const char* p = std::getenv("BREVALON_TEST_HOST_PORT")) port = static_cast<unsigned short>(std::atoi(p));
+  if (const char* p = std::getenv("BREVALON_TEST_HOST_PORT")) {
+    const std::string_view text(p);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+      return make_error("test host: BREVALON_TEST_HOST_PORT is not a port number: " + std::string(text));
+  }
   auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(core->runtime().executor()));
   boost::system::error_code ec;
   const tcp::endpoint ep(asio::ip::make_address_v4("127.0.0.1"), port);
