@@ -73,7 +73,7 @@ struct Transfer {
   static size_t on_header(char* data, size_t size, size_t n, void* self_ptr) {
     auto* t = static_cast<Transfer*>(self_ptr);
     const std::string_view line(data, size * n);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
       // A new response block (after 1xx or a followed redirect).
       t->head = ResponseHead{};
       t->in_headers = true;
@@ -160,7 +160,7 @@ struct Client::Impl {
     curl_multi_wakeup(multi);
   }
 
-  void finish(Transfer* t, Status status) {
+  void finish(Transfer* t, const Status& status) {
     if (t->finished) return;
     t->finished = true;
     const TransferId id = t->id;
@@ -356,25 +356,26 @@ void Client::resume(TransferId id) {
 
 rt::Task<Result<ResponseHead>> Client::head(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return rt::await_external<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
-    const TransferId id = impl_->next_id++;
-    Callbacks cb;
-    cb.on_head = [this, resolve, id](const ResponseHead& h) {
-      resolve(Result<ResponseHead>(h));
-      cancel(id);  // the body is not wanted
-    };
-    cb.on_data = [](std::string_view) { return true; };
-    cb.on_done = [resolve](const Status& s) {
-      resolve(s ? Result<ResponseHead>(make_error("the response ended without a head"))
-                : Result<ResponseHead>(make_error(s.error())));
-    };
-    start_with_id(id, std::move(*req), std::move(cb));
-  });
+  return rt::await_external<Result<ResponseHead>>(
+      [this, req](const std::function<void(Result<ResponseHead>)>& resolve) {
+        const TransferId id = impl_->next_id++;
+        Callbacks cb;
+        cb.on_head = [this, resolve, id](const ResponseHead& h) {
+          resolve(Result<ResponseHead>(h));
+          cancel(id);  // the body is not wanted
+        };
+        cb.on_data = [](std::string_view) { return true; };
+        cb.on_done = [resolve](const Status& s) {
+          resolve(s ? Result<ResponseHead>(make_error("the response ended without a head"))
+                    : Result<ResponseHead>(make_error(s.error())));
+        };
+        start_with_id(id, std::move(*req), std::move(cb));
+      });
 }
 
 rt::Task<Result<Response>> Client::fetch(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return rt::await_external<Result<Response>>([this, req](std::function<void(Result<Response>)> resolve) {
+  return rt::await_external<Result<Response>>([this, req](const std::function<void(Result<Response>)>& resolve) {
     auto resp = std::make_shared<Response>();
     Callbacks cb;
     cb.on_head = [resp](const ResponseHead& h) { resp->head = h; };

@@ -174,7 +174,7 @@ class Session : public std::enable_shared_from_this<Session> {
         handle(beast::buffers_to_string(buffer.data()));
         buffer.consume(buffer.size());
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the page went away; the session ends below
     }
     closed_ = true;
     signal_.cancel();
@@ -195,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
         ws_.text(true);
         co_await ws_.async_write(asio::buffer(msg), asio::use_awaitable);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the page went away; the reader ends the session
     }
   }
 
@@ -277,7 +277,7 @@ asio::awaitable<void> serve_http(std::shared_ptr<ShellCore> core, tcp::socket so
     }
     res.prepare_payload();
     co_await beast::http::async_write(stream, res, asio::use_awaitable);
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a client that went away needs no answer
   }
 }
 

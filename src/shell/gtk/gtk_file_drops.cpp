@@ -75,6 +75,7 @@ gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, 
   state->dropped.clear();
   if (!webkit_file_chooser_request_get_select_multiple(request)) files.resize(1);
   std::vector<const gchar*> names;
+  names.reserve(files.size() + 1);
   for (const auto& f : files) names.push_back(f.c_str());
   names.push_back(nullptr);
   webkit_file_chooser_request_select_files(request, names.data());

@@ -15,8 +15,6 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
-
 namespace brevalon::shell {
 namespace {
 
@@ -102,6 +100,7 @@ Status launch_opener(std::string_view url, const OpenerOptions& options) {
     std::vector<std::string> args = launcher;
     args.emplace_back(url);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     SpawnActions actions;

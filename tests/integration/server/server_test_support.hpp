@@ -67,7 +67,7 @@ struct HttpReply {
     auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
   }
-  bool has(const std::string& name) const { return headers.count(name) != 0; }
+  bool has(const std::string& name) const { return headers.contains(name); }
 };
 
 // One request with libcurl; no "Expect: 100-continue" unless asked for.
@@ -80,7 +80,7 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
   bool has_expect = false;
   for (const auto& h : headers) {
     list = curl_slist_append(list, h.c_str());
-    if (h.rfind("Expect:", 0) == 0) has_expect = true;
+    if (h.starts_with("Expect:")) has_expect = true;
   }
   if (!has_expect) list = curl_slist_append(list, "Expect:");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -102,7 +102,7 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
   auto on_header = +[](char* d, size_t s, size_t n, void* p) {
     auto* r = static_cast<HttpReply*>(p);
     std::string line(d, s * n);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
       r->headers.clear();
       r->header_names.clear();
     }
@@ -160,7 +160,7 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
       for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       std::size_t length = 0;
       const auto cl = lower.find("content-length: ");
-      if (cl != std::string::npos && request.rfind("HEAD ", 0) != 0) length = std::stoul(lower.substr(cl + 16));
+      if (cl != std::string::npos && !request.starts_with("HEAD ")) length = std::stoul(lower.substr(cl + 16));
       need = end + 4 + length;
     }
     if (need != std::string::npos && out.size() >= need) break;
