@@ -2,6 +2,7 @@
 // its start-up tasks, a libcurl client and a raw socket client.
 #pragma once
 
+#include "platform/curl_handles.hpp"
 #include "server/local_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_socket.hpp"
@@ -75,16 +76,17 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
                               const std::vector<std::string>& headers = {}, const std::string* body = nullptr,
                               long timeout_ms = 10000) {
   HttpReply reply;
-  CURL* c = curl_easy_init();
-  curl_slist* list = nullptr;
+  http::HeaderList list;
+  const http::EasyHandle easy(curl_easy_init());
+  CURL* c = easy.get();
   bool has_expect = false;
   for (const auto& h : headers) {
-    list = curl_slist_append(list, h.c_str());
+    http::append(list, h.c_str());
     if (h.starts_with("Expect:")) has_expect = true;
   }
-  if (!has_expect) list = curl_slist_append(list, "Expect:");
+  if (!has_expect) http::append(list, "Expect:");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (method == "HEAD")
@@ -127,8 +129,6 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   else
     reply.error = curl_easy_strerror(rc);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
   return reply;
 }
 
