@@ -22,10 +22,10 @@ using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 // Appends a line. When curl cannot (out of memory), the list stays as it was
 // and false comes back.
 inline bool append(HeaderList& list, const char* line) {
-  curl_slist* grown = curl_slist_append(list.get(), line);
-  if (!grown) return false;
-  (void)list.release();  // grown is the same list, or the new one it starts
-  list.reset(grown);
+  curl_slist* head = curl_slist_append(list.get(), line);
+  if (!head) return false;
+  // curl hands back the list it was given, or a new one when there was none.
+  if (!list) list.reset(head);
   return true;
 }
 
