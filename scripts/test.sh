@@ -13,7 +13,7 @@ npm run --silent lint:web
 
 ./scripts/build.sh dev
 
-echo "== clang-tidy on the changed C++ files"
+echo "== clang-tidy on every C/C++ file"
 ./scripts/tidy.sh
 
 export NO_AT_BRIDGE=1
