@@ -18,7 +18,7 @@ npm run --silent lint:web
 # and timers. Its findings come at the end, and fail the run there.
 echo "== clang-tidy on every C/C++ file: started beside the tests"
 tidy_log=$(mktemp)
-setsid nice -n 19 ./scripts/tidy.sh >"$tidy_log" 2>&1 &
+setsid -w nice -n 19 ./scripts/tidy.sh >"$tidy_log" 2>&1 &
 tidy_pid=$!
 trap 'kill -- "-$tidy_pid" 2>/dev/null || true; rm -f "$tidy_log"' EXIT
 
