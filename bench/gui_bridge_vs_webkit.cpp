@@ -32,8 +32,6 @@
 using brevalon::bench::percentile;
 using brevalon::testing::Program;
 
-extern char** environ;
-
 namespace {
 
 // The stamps one process writes (see support/reply_clock.cpp): two series,

@@ -48,7 +48,7 @@ long pss_kib(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+    if (line.starts_with("Pss:")) return std::atol(line.c_str() + 4);
   return 0;
 }
 
@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
   std::printf("exec to splash first paint over %d runs: median %.0f ms, min %.0f ms, max %.0f ms\n", runs,
               paint_ms[paint_ms.size() / 2], paint_ms.front(), paint_ms.back());
   std::printf("PSS of the program and its web processes after start-up: %.1f MiB (mean)\n",
-              pss_total / 1024.0 / pss_runs);
+              static_cast<double>(pss_total) / 1024.0 / pss_runs);
   return 0;
 }

@@ -57,7 +57,7 @@ double timed_request() {
     got.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (got.rfind("HTTP/1.1 200 ", 0) != 0) return -1;
+  if (!got.starts_with("HTTP/1.1 200 ")) return -1;
   return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 

@@ -140,7 +140,7 @@ shell::EmbeddedAssetTable embedded_asset_table() {
 Result<shell::AppConfig> build_app_manifest(shell::EmbeddedAssetTable assets) {
   shell::AppConfig c;
   c.backend_url = build::kBackendUrl;
-  if (c.backend_url.rfind("https://", 0) != 0 || c.backend_url.size() <= 8 || c.backend_url.back() == '/')
+  if (!c.backend_url.starts_with("https://") || c.backend_url.size() <= 8 || c.backend_url.back() == '/')
     return make_error("the backend base URL is not an https origin: " + c.backend_url);
 
   c.package.product_name = kProductName;

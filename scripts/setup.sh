@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ca-certificates openssl clang-tidy clang-format
+  # (clang-tidy 22 leaves system headers out of its checks: a whole-tree run takes minutes, not twenty)
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl clang-tidy-22 clang-format
   # native libraries
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libssl-dev libsecret-1-dev

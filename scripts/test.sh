@@ -13,8 +13,14 @@ npm run --silent lint:web
 
 ./scripts/build.sh dev
 
-echo "== clang-tidy on the changed C++ files"
-./scripts/tidy.sh
+# clang-tidy checks every C/C++ file beside the tests, at the lowest priority:
+# it takes the processor time they leave while they wait on windows, pages
+# and timers. Its findings come at the end, and fail the run there.
+echo "== clang-tidy on every C/C++ file: started beside the tests"
+tidy_log=$(mktemp)
+setsid -w nice -n 19 ./scripts/tidy.sh >"$tidy_log" 2>&1 &
+tidy_pid=$!
+trap 'kill -- "-$tidy_pid" 2>/dev/null || true; rm -f "$tidy_log"' EXIT
 
 export NO_AT_BRIDGE=1
 echo "== native unit and integration tests"
@@ -30,4 +36,10 @@ if [ -d tests/e2e ] && ls tests/e2e/*.test.* >/dev/null 2>&1; then
   echo "== browser end-to-end tests"
   npm run --silent test:e2e
 fi
+
+echo "== clang-tidy on every C/C++ file"
+tidy_rc=0
+wait "$tidy_pid" || tidy_rc=$?
+cat "$tidy_log"
+[ "$tidy_rc" -eq 0 ] || exit 1
 echo "all tests passed"

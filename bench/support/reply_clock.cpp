@@ -18,8 +18,8 @@
 #include <cstdlib>
 
 extern "C" {
-typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
-typedef struct _JSCValue JSCValue;
+using WebKitScriptMessageReply = struct _WebKitScriptMessageReply;
+using JSCValue = struct _JSCValue;
 }
 
 namespace {

@@ -46,7 +46,7 @@ auto run_on_big_stack(F fn) -> decltype(fn()) {
   } job{std::move(fn), std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+  pthread_attr_setstacksize(&attr, std::size_t{8} * 1024 * 1024);
   pthread_t thread;
   const int rc = pthread_create(
       &thread, &attr,
@@ -98,10 +98,9 @@ void run_application_with(shell::ShellBuilder builder, SetupOptions options) {
 }
 
 Status setup_application(const shell::AppHandle& app, const SetupOptions& options) {
-  shell::AppHandle handle = app;
+  const shell::AppHandle& handle = app;
   DesktopConfig config = options.config ? *options.config : load_config(handle);
   AppState state = build_app_state(handle, std::move(config));
-  shell::AppHandle close_handle = handle;
   auto close_config = state.shared_config;
   app.manage(std::make_shared<AppState>(std::move(state)));
 
@@ -115,7 +114,7 @@ Status setup_application(const shell::AppHandle& app, const SetupOptions& option
 
   auto main_window = app.get_window("main");
   if (!main_window) shell::fatal_stop("there is no web-view window \"main\"");
-  main_window->on_window_event([close_handle, close_config](const shell::WindowEvent& event) {
+  main_window->on_window_event([close_handle = app, close_config](const shell::WindowEvent& event) {
     handle_main_window_event(close_handle, close_config, event);
   });
 

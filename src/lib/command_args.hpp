@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/app_state.hpp"
+#include "platform/json_reader.hpp"
 #include "platform/result.hpp"
 #include "platform/runtime.hpp"
 #include "shell/invoke.hpp"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace brevalon {
 
@@ -42,6 +44,16 @@ class CommandArgs {
 
   // A JSON string argument.
   Result<std::string> string(std::string_view key) const;
+
+  // A record argument (an object, or an array in field order) read with spec.
+  template <class T>
+  Result<T> record(std::string_view key, const json::RecordSpec<T>& spec) const {
+    return read<T>(key, [&spec](const nlohmann::json& v) -> Result<T> {
+      auto r = json::read_record(v, spec);
+      if (!r) return make_error(r.error().display());
+      return std::move(r.value());
+    });
+  }
 
   // "state": the registered AppState (present in a running program).
   AppState& state() const;

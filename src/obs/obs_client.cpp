@@ -126,6 +126,7 @@ class Deadline {
       s->on_expiry();
     });
   }
+  // NOLINTNEXTLINE(bugprone-exception-escape): a timer's cancel fails only on a broken reactor; ending there is right
   ~Deadline() {
     state_->disarmed = true;
     state_->on_expiry = nullptr;  // lets go of what it captured at once
@@ -380,6 +381,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 ObsClient::ObsClient(std::shared_ptr<detail::Connection> connection) : connection_(std::move(connection)) {}
 
+// NOLINTNEXTLINE(bugprone-exception-escape): posting throws only when out of memory; ending there is right
 ObsClient::~ObsClient() {
   if (!connection_) return;
   auto connection = std::move(connection_);

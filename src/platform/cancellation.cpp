@@ -46,9 +46,8 @@ void CancellationToken::on_cancel(std::function<void()> fn) const {
 
 boost::asio::awaitable<void> CancellationToken::cancelled() const {
   auto state = state_;
-  std::function<void(std::function<void(std::monostate)>)> start = [this](std::function<void(std::monostate)> resume) {
-    on_cancel([resume] { resume(std::monostate{}); });
-  };
+  std::function<void(std::function<void(std::monostate)>)> start =
+      [this](const std::function<void(std::monostate)>& resume) { on_cancel([resume] { resume(std::monostate{}); }); };
   co_await await_external<std::monostate>(std::move(start));
 }
 

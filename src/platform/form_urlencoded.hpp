@@ -17,6 +17,6 @@ Pairs parse(std::string_view input);
 
 // Percent-decodes bytes: "%" and two hex digits make one byte, any other "%"
 // stays as it is.
-std::string percent_decode(std::string_view input);
+std::string percent_decode(std::string_view s);
 
 }  // namespace brevalon::form

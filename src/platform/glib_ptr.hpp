@@ -31,6 +31,8 @@ using Variant = Owned<GVariant, g_variant_unref>;
 using VariantIter = Owned<GVariantIter, g_variant_iter_free>;
 using Text = Owned<gchar, g_free>;
 using Error = Owned<GError, g_error_free>;
+// A NULL-terminated array of strings (gchar**) with the strings in it.
+using Strv = Owned<gchar*, g_strfreev>;
 
 // Takes over a reference the caller was given ("transfer full").
 template <class T>

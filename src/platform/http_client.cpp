@@ -1,6 +1,7 @@
 #include "platform/http_client.hpp"
 
 #include "build_config.hpp"
+#include "platform/curl_handles.hpp"
 
 #include <curl/curl.h>
 #include <sys/mman.h>
@@ -50,7 +51,8 @@ std::string read_file(const std::string& path) {
 
 struct Transfer {
   TransferId id = 0;
-  CURL* easy = nullptr;
+  HeaderList header_list;  // declared before the easy handle, which uses it, so it goes after it
+  EasyHandle easy;
   Request req;
   Callbacks cb;
   ResponseHead head;
@@ -59,21 +61,20 @@ struct Transfer {
   bool paused = false;
   bool finished = false;
   std::size_t body_pos = 0;
-  curl_slist* header_list = nullptr;
   char error[CURL_ERROR_SIZE] = {0};
 
   void send_head() {
     if (head_sent) return;
     head_sent = true;
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.effective_url = url;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.effective_url = url;
     if (cb.on_head) cb.on_head(head);
   }
 
   static size_t on_header(char* data, size_t size, size_t n, void* self_ptr) {
     auto* t = static_cast<Transfer*>(self_ptr);
     const std::string_view line(data, size * n);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
       // A new response block (after 1xx or a followed redirect).
       t->head = ResponseHead{};
       t->in_headers = true;
@@ -160,22 +161,20 @@ struct Client::Impl {
     curl_multi_wakeup(multi);
   }
 
-  void finish(Transfer* t, Status status) {
+  void finish(Transfer* t, const Status& status) {
     if (t->finished) return;
     t->finished = true;
     const TransferId id = t->id;
     if (status) t->send_head();
-    curl_multi_remove_handle(multi, t->easy);
+    curl_multi_remove_handle(multi, t->easy.get());
     auto cb = std::move(t->cb.on_done);
-    curl_easy_cleanup(t->easy);
-    curl_slist_free_all(t->header_list);
-    transfers.erase(id);  // t is gone from here on
+    transfers.erase(id);  // t is gone from here on, with its handle and header list
     if (cb) cb(status);
   }
 
   void add(std::shared_ptr<Transfer> t) {
-    CURL* e = curl_easy_init();
-    t->easy = e;
+    t->easy.reset(curl_easy_init());
+    CURL* e = t->easy.get();
     const Request& r = t->req;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -216,18 +215,20 @@ struct Client::Impl {
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
     bool has_expect = false;
+    bool headers_set = true;
     for (const auto& h : r.headers) {
       if (strcasecmp(h.name.c_str(), "expect") == 0) has_expect = true;
       const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-      t->header_list = curl_slist_append(t->header_list, line.c_str());
+      headers_set = headers_set && append(t->header_list, line.c_str());
     }
     // No "Expect: 100-continue" round trip before large bodies.
-    if (!has_expect) t->header_list = curl_slist_append(t->header_list, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
+    if (!has_expect) headers_set = headers_set && append(t->header_list, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list.get());
 
     Transfer* raw = t.get();
     transfers.emplace(t->id, std::move(t));
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) finish(raw, make_error("could not start the request"));
+    if (!e || !headers_set || curl_multi_add_handle(multi, e) != CURLM_OK)
+      finish(raw, make_error("could not start the request"));
   }
 
   void run() {
@@ -281,10 +282,9 @@ Client::Client() : impl_(std::make_unique<Impl>()) {
     curl_share_cleanup(impl_->share);
     impl_->share = nullptr;
   }
-  if (CURL* probe = curl_easy_init()) {
+  if (const EasyHandle probe{curl_easy_init()}) {
     char* path = nullptr;
-    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) impl_->system_bundle = path;
-    curl_easy_cleanup(probe);
+    if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path) impl_->system_bundle = path;
   }
   if (*build::kExtraCaFile) set_extra_ca_file(build::kExtraCaFile);
   impl_->thread = std::thread([this] { impl_->run(); });
@@ -350,31 +350,32 @@ void Client::resume(TransferId id) {
     auto it = impl->transfers.find(id);
     if (it == impl->transfers.end() || !it->second->paused) return;
     it->second->paused = false;
-    curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+    curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
   });
 }
 
 rt::Task<Result<ResponseHead>> Client::head(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return rt::await_external<Result<ResponseHead>>([this, req](std::function<void(Result<ResponseHead>)> resolve) {
-    const TransferId id = impl_->next_id++;
-    Callbacks cb;
-    cb.on_head = [this, resolve, id](const ResponseHead& h) {
-      resolve(Result<ResponseHead>(h));
-      cancel(id);  // the body is not wanted
-    };
-    cb.on_data = [](std::string_view) { return true; };
-    cb.on_done = [resolve](const Status& s) {
-      resolve(s ? Result<ResponseHead>(make_error("the response ended without a head"))
-                : Result<ResponseHead>(make_error(s.error())));
-    };
-    start_with_id(id, std::move(*req), std::move(cb));
-  });
+  return rt::await_external<Result<ResponseHead>>(
+      [this, req](const std::function<void(Result<ResponseHead>)>& resolve) {
+        const TransferId id = impl_->next_id++;
+        Callbacks cb;
+        cb.on_head = [this, resolve, id](const ResponseHead& h) {
+          resolve(Result<ResponseHead>(h));
+          cancel(id);  // the body is not wanted
+        };
+        cb.on_data = [](std::string_view) { return true; };
+        cb.on_done = [resolve](const Status& s) {
+          resolve(s ? Result<ResponseHead>(make_error("the response ended without a head"))
+                    : Result<ResponseHead>(make_error(s.error())));
+        };
+        start_with_id(id, std::move(*req), std::move(cb));
+      });
 }
 
 rt::Task<Result<Response>> Client::fetch(Request request) {
   auto req = std::make_shared<Request>(std::move(request));
-  return rt::await_external<Result<Response>>([this, req](std::function<void(Result<Response>)> resolve) {
+  return rt::await_external<Result<Response>>([this, req](const std::function<void(Result<Response>)>& resolve) {
     auto resp = std::make_shared<Response>();
     Callbacks cb;
     cb.on_head = [resp](const ResponseHead& h) { resp->head = h; };

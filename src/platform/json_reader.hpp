@@ -155,7 +155,7 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
           if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
                         !std::is_same_v<M, std::vector<std::string>>) {
             s.optional = true;
-            s.kind = kind_of(static_cast<typename M::value_type*>(nullptr));
+            s.kind = kind_of(static_cast<M::value_type*>(nullptr));
           } else {
             s.kind = kind_of(static_cast<M*>(nullptr));
           }

@@ -141,7 +141,7 @@ class TextReader {
     std::string out;
     for (;;) {
       if (at_end()) fail(Code::EofString);
-      const unsigned char c = static_cast<unsigned char>(s_[pos_++]);
+      const auto c = static_cast<unsigned char>(s_[pos_++]);
       if (c == '"') return out;
       if (c == '\\') {
         if (at_end()) fail(Code::EofString);
@@ -237,12 +237,12 @@ class TextReader {
     if (first < '0' || first > '9') fail_peek(Code::InvalidNumber);
     ++pos_;
     bool overflow = false;
-    std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
+    auto significand = static_cast<std::uint64_t>(first - '0');
     if (first == '0') {
       if (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') fail_peek(Code::InvalidNumber);
     } else {
       while (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') {
-        const std::uint64_t d = static_cast<std::uint64_t>(s_[pos_] - '0');
+        const auto d = static_cast<std::uint64_t>(s_[pos_] - '0');
         if (significand > (UINT64_MAX - d) / 10) overflow = true;
         if (!overflow) significand = significand * 10 + d;
         ++pos_;

@@ -124,7 +124,7 @@ void Runtime::shutdown() {
   for (auto& loop : io_loops_) loop->drop_pending();
 }
 
-void Runtime::report_escaped(std::exception_ptr e) {
+void Runtime::report_escaped(const std::exception_ptr& e) {
   if (!e) return;
   try {
     std::rethrow_exception(e);

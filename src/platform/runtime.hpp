@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brevalon::rt {
@@ -51,10 +52,10 @@ class Runtime {
   // An exception that escapes the task ends only that task.
   template <class T>
   void spawn(Task<T> task) {
-    asio::co_spawn(pool_, std::move(task), [](std::exception_ptr e, auto&&...) { report_escaped(e); });
+    asio::co_spawn(pool_, std::move(task), [](const std::exception_ptr& e, auto&&...) { report_escaped(e); });
   }
   void spawn(Task<void> task) {
-    asio::co_spawn(pool_, std::move(task), [](std::exception_ptr e) { report_escaped(e); });
+    asio::co_spawn(pool_, std::move(task), [](const std::exception_ptr& e) { report_escaped(e); });
   }
 
   // Runs a task and waits for its result from a thread outside the pool.
@@ -96,7 +97,7 @@ class Runtime {
     void drop_pending() { shutdown(); }
   };
 
-  static void report_escaped(std::exception_ptr e);
+  static void report_escaped(const std::exception_ptr& e);
   void work();
   void poll_while_warm();
   Pool pool_;
@@ -129,6 +130,7 @@ struct PendingSlot {
 // completion then finds nothing to resume.
 class PendingCompletions : public asio::execution_context::service {
  public:
+  // NOLINTNEXTLINE(bugprone-throwing-static-initialization): the id's constructor is empty; it cannot throw
   static inline asio::execution_context::id id;
   explicit PendingCompletions(asio::execution_context& context) : asio::execution_context::service(context) {}
   void add(const std::shared_ptr<PendingSlot>& slot);

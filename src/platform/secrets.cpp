@@ -364,7 +364,7 @@ Result<Key> current_key() {
 
 }  // namespace
 
-bool is_protected(std::string_view stored) { return stored.substr(0, kProtectedPrefix.size()) == kProtectedPrefix; }
+bool is_protected(std::string_view stored) { return stored.starts_with(kProtectedPrefix); }
 
 Result<std::string> protect(std::string_view plain, Purpose purpose) {
   auto key = current_key();

@@ -3,6 +3,7 @@
 #include "platform/form_urlencoded.hpp"
 #include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -86,7 +87,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
       d = c - 'A' + 10;
     if (d < 0 || d >= radix) return std::nullopt;
     v = v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
-    if (v > (1ull << 40)) v = 1ull << 40;
+    v = std::min<std::uint64_t>(v, std::uint64_t{1} << 40);
   }
   return v;
 }
@@ -432,7 +433,7 @@ std::optional<Url> parse(std::string_view raw) {
         break;
       case State::Authority:
         if (c == '@') {
-          if (at_sign_seen) buffer = "%40" + buffer;
+          if (at_sign_seen) buffer.insert(0, "%40");
           at_sign_seen = true;
           for (unsigned char ch : buffer) {
             if (ch == ':' && !password_token_seen) {

@@ -35,7 +35,7 @@ struct Url {
   std::string href() const;
 };
 
-std::optional<Url> parse(std::string_view input);
+std::optional<Url> parse(std::string_view raw);
 
 bool is_special_scheme(std::string_view scheme);
 

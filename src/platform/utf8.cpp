@@ -17,7 +17,7 @@ std::size_t sequence(std::string_view s, std::size_t i, std::size_t& bad) {
   else if (c == 0xE0)
     len = 3, lo = 0xA0;
   else if (c >= 0xE1 && c <= 0xEC)
-    len = 3;
+    len = 3;  // NOLINT(bugprone-branch-clone): one branch per row of the table of well-formed sequences
   else if (c == 0xED)
     len = 3, hi = 0x9F;
   else if (c >= 0xEE && c <= 0xEF)

@@ -56,10 +56,9 @@ rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& re
   if (auto main = state.app_handle.get_window("main")) {
     (void)main->show();
     (void)main->set_focus();
-    std::string payload = "{\"token\":" + json::quote(q.token) +
-                          ",\"twitch_username\":" + (q.twitch_username ? json::quote(*q.twitch_username) : "null") +
-                          "}";
-    (void)main->emit("oauth-callback", std::move(payload));
+    const std::string payload = "{\"token\":" + json::quote(q.token) + ",\"twitch_username\":" +
+                                (q.twitch_username ? json::quote(*q.twitch_username) : "null") + "}";
+    (void)main->emit("oauth-callback", payload);
   }
   // A token that was not kept is no successful login.
   if (!stored) {

@@ -12,7 +12,17 @@
 // edge-triggered epoll, which makes the reactor try again. This is the rule
 // nginx follows too.
 //
-// Linux's epoll reactor only; elsewhere it is the socket's own async_read_some.
+// Linux's epoll reactor only; elsewhere, or built with
+// -DBREVALON_PLAIN_SOCKET_READ, it is the socket's own async_read_some.
+//
+// The operation is built on Asio's private reactor interface (reactor_op,
+// handler_work, BOOST_ASIO_DEFINE_HANDLER_PTR, reactor::start_op), which any
+// Boost release may change, so it is fenced to the versions it was checked
+// against. For another version: read it against that version's
+// reactive_socket_recv_op and epoll_reactor::start_op/perform_io, run
+// tests/receive_count (one receive per keep-alive request), then widen the
+// range. Public Asio cannot do the same: async_wait re-arms the descriptor
+// with an epoll_ctl on every wait, a system call in place of the receive.
 #pragma once
 
 #include <boost/asio/async_result.hpp>
@@ -20,8 +30,13 @@
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/query.hpp>
+#include <boost/version.hpp>
 
-#if defined(BOOST_ASIO_HAS_EPOLL) && !defined(BOOST_ASIO_HAS_IO_URING_AS_DEFAULT)
+#if defined(BOOST_ASIO_HAS_EPOLL) && !defined(BOOST_ASIO_HAS_IO_URING_AS_DEFAULT) && \
+    !defined(BREVALON_PLAIN_SOCKET_READ)
+#if BOOST_VERSION < 108100 || BOOST_VERSION > 108100
+#error "server/drained_read.hpp was checked against Boost 1.81 only: see its first comment"
+#endif
 #define BREVALON_DRAINED_READ 1
 #include <boost/asio/detail/bind_handler.hpp>
 #include <boost/asio/detail/fenced_block.hpp>

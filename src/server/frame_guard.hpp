@@ -23,7 +23,7 @@ namespace brevalon::server::web {
 template <class NextLayer>
 class FrameGuard {
  public:
-  using executor_type = typename NextLayer::executor_type;
+  using executor_type = NextLayer::executor_type;
   using next_layer_type = NextLayer;
 
   FrameGuard(NextLayer&& next, std::uint64_t max_frame) : next_(std::move(next)), max_frame_(max_frame) {}

@@ -30,7 +30,7 @@ web::Response handle_health();
 web::Response handle_state(const RouterState& state);
 rt::Task<web::Response> handle_command(const RouterState& state, web::Request& req);
 rt::Task<web::Response> handle_ws_upgrade(web::Request& req);
-rt::Task<void> handle_socket(web::WebSocket& socket);
+rt::Task<void> handle_socket(web::WebSocket& ws);
 rt::Task<web::Response> handle_auth_callback(RouterState state, web::Request& req);
 
 // The six routes in their order, inside the CORS layer, with the state attached.

@@ -39,7 +39,7 @@ std::string to_json(const ServerState& state) {
   out += state.active_overlay ? json::quote(*state.active_overlay) : "null";
   out += ",\"alerts_queued\":";
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, state.alerts_queued).ptr;
+  auto* const end = std::to_chars(digits, digits + sizeof digits, state.alerts_queued).ptr;
   out.append(digits, end);
   out += '}';
   return out;

@@ -91,7 +91,7 @@ class AppHandle {
   void on_menu_event(std::function<void(const AppHandle&, const MenuEvent&)> handler) const;
 
   // Events: delivered to every page of every window and to native listeners.
-  Status emit(std::string_view event, std::string payload_json) const;
+  Status emit(std::string_view event, const std::string& payload_json) const;
   ListenerId listen(std::string event, EventCallback callback) const;
   void unlisten(ListenerId id) const;
 
@@ -141,7 +141,7 @@ class Window {
   Status close() const;  // a close request, as if the user had asked
   Result<bool> is_visible() const;
   // Emits through this window: delivered to every listener, like AppHandle::emit.
-  Status emit(std::string_view event, std::string payload_json) const;
+  Status emit(std::string_view event, const std::string& payload_json) const;
   void on_window_event(std::function<void(const WindowEvent&)> handler) const;
 
  private:

@@ -86,7 +86,7 @@ std::string brotli_decompress(std::span<const std::uint8_t> data) {
   char buf[64 * 1024];
   while (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     size_t avail_out = sizeof buf;
-    uint8_t* next_out = reinterpret_cast<uint8_t*>(buf);
+    auto* next_out = reinterpret_cast<uint8_t*>(buf);
     r = BrotliDecoderDecompressStream(st, &avail_in, &next_in, &avail_out, &next_out, nullptr);
     out.append(buf, sizeof buf - avail_out);
   }

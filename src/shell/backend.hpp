@@ -93,6 +93,7 @@ class NativeWindow {
   virtual void eval_script(const std::string& js) = 0;
   // Runs the body of an async function in the page and answers with its
   // result as JSON text, or the exception's text. Used by test builds.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): overrides keep the callback
   virtual void eval_async(const std::string& body, std::function<void(Result<std::string>)> done) {
     done(make_error("evaluation is not supported by this backend"));
   }

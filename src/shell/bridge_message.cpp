@@ -45,7 +45,7 @@ std::string string_member(nlohmann::json& message, const char* key) {
 // (escapes, other keys or order) is left to the parser.
 std::optional<BridgeCall> decode_usual_text(std::string_view text) {
   auto take = [&text](std::string_view literal) {
-    if (text.substr(0, literal.size()) != literal) return false;
+    if (!text.starts_with(literal)) return false;
     text.remove_prefix(literal.size());
     return true;
   };

@@ -82,7 +82,7 @@ Result<std::filesystem::path> free_download_path(const std::filesystem::path& di
     const std::string suffix = " (" + std::to_string(n) + ")";
     // The numbered name must stay within the length a file name may have.
     const std::string_view room = cut(stem, kMaxNameBytes - ext.size() - suffix.size());
-    candidate = dir / (std::string(room) + suffix + ext);
+    candidate = dir / std::string(room).append(suffix).append(ext);
     if (!taken(candidate)) return candidate;
   }
   return make_error("no free file name for " + name + " in " + dir.string());

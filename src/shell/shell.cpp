@@ -29,6 +29,7 @@ namespace brevalon::shell {
 // Small pieces
 // ---------------------------------------------------------------------------
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): overrides keep the bytes
 void InvokeResponder::send_bytes(std::vector<std::uint8_t> bytes) { send_ok(nlohmann::json(bytes).dump()); }
 
 void Plugin::handle(PluginCall& call) {
@@ -118,7 +119,7 @@ std::string random_hex(size_t bytes) {
 
 bool is_app_origin_uri(std::string_view uri) {
   const std::string prefix = std::string(kAppOrigin) + "/";
-  return uri.substr(0, prefix.size()) == prefix;
+  return uri.starts_with(prefix);
 }
 
 // base64: bytes travel as base64 text (the handler's arrays are slow).
@@ -147,7 +148,7 @@ void ShellCore::add_plugin(std::type_index type, std::shared_ptr<Plugin> plugin,
   services_[type] = std::move(erased);
 }
 
-Result<int> ShellCore::run(std::function<void(const AppHandle&)> on_built) {
+Result<int> ShellCore::run(const std::function<void(const AppHandle&)>& on_built) {
   if (Status s = backend_->init(*this); !s) return make_error(s.error());
   AppHandle app = handle();
   for (auto& p : plugins_) {
@@ -241,7 +242,7 @@ void ShellCore::ipc_message(IpcMessage m) {
 }
 
 void ShellCore::route(Invocation inv) {
-  if (inv.command.rfind("plugin:", 0) == 0) {
+  if (inv.command.starts_with("plugin:")) {
     route_plugin(std::move(inv));
     return;
   }
@@ -546,7 +547,7 @@ void ShellCore::add_menu_handler(std::function<void(const AppHandle&, const Menu
   menu_handlers_.push_back(std::move(handler));
 }
 
-Status ShellCore::emit(std::string_view event, std::string payload_json) {
+Status ShellCore::emit(std::string_view event, const std::string& payload_json) {
   std::vector<EventCallback> natives;
   std::vector<EventSink> sinks;
   {
@@ -702,8 +703,8 @@ void AppHandle::on_menu_event(std::function<void(const AppHandle&, const MenuEve
   core_->add_menu_handler(std::move(handler));
 }
 
-Status AppHandle::emit(std::string_view event, std::string payload_json) const {
-  return core_->emit(event, std::move(payload_json));
+Status AppHandle::emit(std::string_view event, const std::string& payload_json) const {
+  return core_->emit(event, payload_json);
 }
 ListenerId AppHandle::listen(std::string event, EventCallback callback) const {
   return core_->listen(std::move(event), std::move(callback));
@@ -732,8 +733,8 @@ Status Window::close() const {
   return core_->window_op(label_, [](NativeWindow& w) { return w.request_close(); });
 }
 Result<bool> Window::is_visible() const { return core_->window_visible(label_); }
-Status Window::emit(std::string_view event, std::string payload_json) const {
-  return core_->emit(event, std::move(payload_json));
+Status Window::emit(std::string_view event, const std::string& payload_json) const {
+  return core_->emit(event, payload_json);
 }
 void Window::on_window_event(std::function<void(const WindowEvent&)> handler) const {
   core_->add_window_handler(label_, std::move(handler));

@@ -34,7 +34,7 @@ class ShellBuilder {
   // Registers a service; the order of registration is the order of
   // initialisation. T is the type under which AppHandle::service<T>() finds it.
   template <class T>
-  ShellBuilder& plugin(std::shared_ptr<T> p) {
+  ShellBuilder& plugin(const std::shared_ptr<T>& p) {
     return add_plugin(typeid(T), std::static_pointer_cast<Plugin>(p), std::static_pointer_cast<void>(p));
   }
   ShellBuilder& setup(SetupHook hook);

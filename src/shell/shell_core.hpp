@@ -36,7 +36,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   void add_plugin(std::type_index type, std::shared_ptr<Plugin> plugin, std::shared_ptr<void> erased);
   void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
   void set_setup_hook(std::function<Status(const AppHandle&)> hook) { setup_hook_ = std::move(hook); }
-  Result<int> run(std::function<void(const AppHandle&)> on_built);
+  Result<int> run(const std::function<void(const AppHandle&)>& on_built);
   // After the loop and the runtime have ended: drops windows, tray and state.
   void teardown();
 
@@ -54,7 +54,7 @@ class ShellCore : public BackendHost, public std::enable_shared_from_this<ShellC
   bool tray_embedded(std::string_view id);
   void add_tray_handler(std::string_view id, std::function<void(const TrayIcon&, const TrayIconEvent&)> handler);
   void add_menu_handler(std::function<void(const AppHandle&, const MenuEvent&)> handler);
-  Status emit(std::string_view event, std::string payload_json);
+  Status emit(std::string_view event, const std::string& payload_json);
   ListenerId listen(std::string event, EventCallback cb);
   void unlisten(ListenerId id);
   void manage(std::type_index type, std::shared_ptr<void> value);

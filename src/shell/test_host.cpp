@@ -12,10 +12,13 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace brevalon::shell {
 namespace {
@@ -171,7 +174,7 @@ class Session : public std::enable_shared_from_this<Session> {
         handle(beast::buffers_to_string(buffer.data()));
         buffer.consume(buffer.size());
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the page went away; the session ends below
     }
     closed_ = true;
     signal_.cancel();
@@ -192,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
         ws_.text(true);
         co_await ws_.async_write(asio::buffer(msg), asio::use_awaitable);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the page went away; the reader ends the session
     }
   }
 
@@ -274,7 +277,7 @@ asio::awaitable<void> serve_http(std::shared_ptr<ShellCore> core, tcp::socket so
     }
     res.prepare_payload();
     co_await beast::http::async_write(stream, res, asio::use_awaitable);
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a client that went away needs no answer
   }
 }
 
@@ -304,7 +307,12 @@ Status start_test_host(const std::shared_ptr<ShellCore>& core) {
   const std::string token = hex;
 
   unsigned short port = 0;
-  if (const char* p = std::getenv("BREVALON_TEST_HOST_PORT")) port = static_cast<unsigned short>(std::atoi(p));
+  if (const char* p = std::getenv("BREVALON_TEST_HOST_PORT")) {
+    const std::string_view text(p);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+      return make_error("test host: BREVALON_TEST_HOST_PORT is not a port number: " + std::string(text));
+  }
   auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(core->runtime().executor()));
   boost::system::error_code ec;
   const tcp::endpoint ep(asio::ip::make_address_v4("127.0.0.1"), port);

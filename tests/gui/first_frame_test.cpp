@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -83,7 +84,8 @@ class Screen {
 
 int channel_diff(std::uint32_t a, std::uint32_t b) {
   int worst = 0;
-  for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+  for (int shift : {0, 8, 16})
+    worst = std::max(worst, std::abs(static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff)));
   return worst;
 }
 
@@ -180,7 +182,7 @@ TEST(FirstFrame, SplashShowsTheWaitingScreenNativelyUntilThePageHasPaintedIt) {
 
 // The ring's green, not the logo's teal.
 bool ring_green(std::uint32_t c) {
-  const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
+  const int r = static_cast<int>(c >> 16 & 0xff), g = static_cast<int>(c >> 8 & 0xff), b = static_cast<int>(c & 0xff);
   return g > 120 && g - r > 60 && g - b > 30;
 }
 
@@ -226,7 +228,7 @@ TEST(FirstFrame, TheSpinnerTurnsNativelyWhereThePageKeepsItsBox) {
       ASSERT_TRUE(a && b);
       int round = 0;
       for (int i = 0; i < 36; ++i) {
-        const double t = i * 2 * 3.14159265358979 / 36;
+        const double t = i * 2 * std::numbers::pi / 36;
         const int px = static_cast<int>(bx + bw / 2 + 19 * std::cos(t)),
                   py = static_cast<int>(by + bh / 2 + 19 * std::sin(t));
         round += channel_diff(b->at(px, py), 0x0f0e0d) > 8;

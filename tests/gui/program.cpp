@@ -14,8 +14,6 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
-
 namespace brevalon::testing {
 
 namespace asio = boost::asio;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(WebViewFiles, DownloadsGetSafeFreshNamesInTheDownloadsFolder) {
 
 // A window of this test that offers one file by drag and drop, as a file manager does.
 struct DragSource {
-  explicit DragSource(const std::string& uri) : uri_(uri) {
+  explicit DragSource(std::string uri) : uri_(std::move(uri)) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 100, 100);
     gtk_window_move(GTK_WINDOW(window_), 0, 0);
@@ -118,7 +119,7 @@ struct DragSource {
   }
 
   // Drags from this window to (x, y) on the screen, serving the data meanwhile.
-  void drag_to(int x, int y) {
+  static void drag_to(int x, int y) {
     std::atomic<bool> done{false};
     std::thread mouse([&] {
       auto xdo = [](const std::string& args) { (void)std::system(("xdotool " + args).c_str()); };
@@ -169,7 +170,7 @@ TEST_F(WebViewFiles, DroppedFilesReachThePageAndAStrayDropLeavesItInPlace) {
   const std::string start = program_->eval("splash", "return location.href;")["ok"];
 
   // No drop area: nothing may happen, above all no navigation to the file.
-  source.drag_to(cx, cy);
+  DragSource::drag_to(cx, cy);
   EXPECT_EQ(program_->eval("splash", "return location.href;")["ok"], start);
 
   // A drop area that opens its file input when told of a drop onto it.
@@ -188,7 +189,7 @@ TEST_F(WebViewFiles, DroppedFilesReachThePageAndAStrayDropLeavesItInPlace) {
     });
     return true;)")
                   .contains("ok"));
-  source.drag_to(cx, cy);
+  DragSource::drag_to(cx, cy);
   const json picked = wait_for(*program_, "splash", "return window.__picked;");
   EXPECT_EQ(picked, (json{{"name", "dropped song.wav"}, {"text", "RIFF the dropped bytes"}})) << picked.dump();
   EXPECT_EQ(program_->eval("splash", "return location.href;")["ok"], start);

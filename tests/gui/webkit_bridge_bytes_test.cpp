@@ -57,12 +57,12 @@ TEST(WebKitBridge, BytesCrossTheMessageHandlerIntactBothWays) {
   builder.backend(shell::create_platform_backend())
       .invoke_handler([&](shell::Invocation& inv) {
         if (inv.command == "echo_bytes") {
-          const bool ok = inv.body.is_raw() && [&] {
-            const auto& raw = inv.body.raw();
+          auto as_sent = [](const std::vector<std::uint8_t>& raw) {
             for (std::size_t i = 0; i < raw.size(); ++i)
               if (raw[i] != static_cast<std::uint8_t>((i * 7 + 3) & 255)) return false;
             return true;
-          }();
+          };
+          const bool ok = inv.body.is_raw() && as_sent(inv.body.raw());
           if (!ok) ++bad_bodies;
           inv.responder->resolve_bytes(inv.body.is_raw() ? inv.body.raw() : std::vector<std::uint8_t>{});
           return true;

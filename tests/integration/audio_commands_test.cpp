@@ -22,6 +22,7 @@ nlohmann::json session_with(const std::string& key, const nlohmann::json& value)
     s[key] = value;
   return s;
 }
+// NOLINTNEXTLINE(bugprone-throwing-static-initialization): a discarded value allocates nothing
 const nlohmann::json kDrop = nlohmann::json(nlohmann::json::value_t::discarded);
 
 TEST(AudioCommands, FirstRunLoadsNullAndLeavesAnEmptyFile) {

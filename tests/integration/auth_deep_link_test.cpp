@@ -274,7 +274,7 @@ TEST(Secrets, NeverInFilesOutputOrErrorTexts) {
     CaptureStdout();
     RunningProgram app;
     auto note = [&](const std::string& reply) {
-      if (reply.rfind("error: ", 0) == 0) errors += reply + "\n";
+      if (reply.starts_with("error: ")) errors += reply + "\n";
     };
     note(app.text("set_config", {{"payload", {{"obs_password", password}}}}));
     note(app.text("store_token", {{"token", token}}));

@@ -42,13 +42,13 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
     auto store = stores.open("audio.dat");
     ASSERT_TRUE(store);
     const auto sample = content('x', 0);
-    for (auto& [k, v] : sample.items()) (*store)->set(k, v);
+    for (const auto& [k, v] : sample.items()) (*store)->set(k, v);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE((*store)->save());
     save_us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 5;
   }
-  std::mt19937 rng(12345);
+  std::mt19937 rng(12345);  // NOLINT(bugprone-random-generator-seed): the same delays every run, so a failure repeats
   std::uniform_int_distribution<long> delay_us(0, 4 * save_us + 2000);
   int saw_new = 0;
   // More rounds on demand, for figures.
@@ -71,7 +71,7 @@ TEST(StoreCrashSafety, KilledSaveLeavesOldOrNewContent) {
       if (!store) ::_exit(3);
       const int gen = old_content.value("generation", 0) + 1;
       const auto next = content(static_cast<char>('a' + gen % 26), gen);
-      for (auto& [k, v] : next.items()) (*store)->set(k, v);
+      for (const auto& [k, v] : next.items()) (*store)->set(k, v);
       for (;;) {
         if (!(*store)->save()) ::_exit(4);
         completed->fetch_add(1);

@@ -161,8 +161,8 @@ class RunningProgram {
       std::size_t end = captured.find('\n', start);
       end = end == std::string::npos ? captured.size() : end + 1;
       const std::string_view line(captured.data() + start, end - start);
-      if (line.rfind("[DEBUG NATIVE] Local server started on port ", 0) != 0 &&
-          line.rfind("[DEBUG NATIVE] Backend ", 0) != 0)
+      if (!line.starts_with("[DEBUG NATIVE] Local server started on port ") &&
+          !line.starts_with("[DEBUG NATIVE] Backend "))
         out.append(line);
       start = end;
     }

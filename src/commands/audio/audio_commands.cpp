@@ -36,19 +36,10 @@ std::string serialize_player_settings(const PlayerSettingsPayload& r) {
 
 namespace {
 
-template <class T>
-Result<T> record_from_command(const CommandArgs& args, const json::RecordSpec<T>& spec) {
-  return args.read<T>("payload", [&spec](const nlohmann::json& v) -> Result<T> {
-    auto r = json::read_record(v, spec);
-    if (!r) return make_error(r.error().display());
-    return std::move(r.value());
-  });
-}
-
 // The twins: one store algorithm and one load algorithm for both records.
 template <class T>
 rt::Task<CommandReply> store_record(const CommandArgs& args, const json::RecordSpec<T>& spec, const char* key) {
-  auto record = record_from_command(args, spec);
+  auto record = args.record("payload", spec);
   if (!record) co_return make_error(record.error());
   auto store = open_store(args.app_handle(), kAudioFile);
   if (!store) co_return make_error(store.error());
@@ -72,10 +63,10 @@ rt::Task<CommandReply> load_record(const CommandArgs& args, const json::RecordSp
 }  // namespace
 
 Result<AudioSessionPayload> audio_session_from_command(const CommandArgs& args) {
-  return record_from_command(args, audio_session_spec());
+  return args.record("payload", audio_session_spec());
 }
 Result<PlayerSettingsPayload> player_settings_from_command(const CommandArgs& args) {
-  return record_from_command(args, player_settings_spec());
+  return args.record("payload", player_settings_spec());
 }
 
 rt::Task<CommandReply> cmd_load_audio_session(const CommandArgs& args) {

@@ -23,11 +23,7 @@ DesktopConfig load_config(const shell::AppHandle& app) {
 }
 
 Result<ConfigPayload> config_payload_from_command(const CommandArgs& args) {
-  return args.read<ConfigPayload>("payload", [](const nlohmann::json& v) -> Result<ConfigPayload> {
-    auto r = json::read_record(v, config_payload_spec());
-    if (!r) return make_error(r.error().display());
-    return std::move(r.value());
-  });
+  return args.record("payload", config_payload_spec());
 }
 
 rt::Task<CommandReply> cmd_get_config(const CommandArgs& args) {

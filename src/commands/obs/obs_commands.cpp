@@ -35,12 +35,6 @@ const json::RecordSpec<ObsStatus>& status_spec() {
   return spec;
 }
 
-Result<ObsConnectPayload> read_connect_payload(const nlohmann::json& value) {
-  auto r = json::read_record(value, connect_payload_spec());
-  if (!r) return make_error(r.error().display());
-  return std::move(r.value());
-}
-
 }  // namespace
 
 rt::Task<CommandReply> cmd_get_obs_status(const CommandArgs& args) {
@@ -54,7 +48,7 @@ rt::Task<CommandReply> cmd_get_obs_status(const CommandArgs& args) {
 }
 
 rt::Task<CommandReply> cmd_connect_obs(const CommandArgs& args) {
-  auto payload = args.read<ObsConnectPayload>("payload", read_connect_payload);
+  auto payload = args.record("payload", connect_payload_spec());
   if (!payload) co_return make_error(payload.error());
   AppState& state = args.state();
   auto obs = co_await state.obs_manager->lock();

@@ -239,7 +239,7 @@ class GtkNativeWindow : public NativeWindow {
     if (c.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     if (!c.resizable) gtk_widget_set_size_request(window_, c.width, c.height);
     if (c.min_width || c.min_height || c.max_width || c.max_height) {
-      GdkGeometry g{};
+      GdkGeometry g{};  // NOLINT(bugprone-invalid-enum-default-initialization): the mask leaves win_gravity out
       int mask = 0;
       if (c.min_width || c.min_height) {
         g.min_width = c.min_width.value_or(0);

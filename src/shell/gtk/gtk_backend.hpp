@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
-typedef void* gpointer;
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GtkWidget GtkWidget;
+using WebKitWebContext = struct _WebKitWebContext;
+using WebKitWebView = struct _WebKitWebView;
+using WebKitURISchemeRequest = struct _WebKitURISchemeRequest;
+using gpointer = void*;
+using GDBusConnection = struct _GDBusConnection;
+using GtkWidget = struct _GtkWidget;
 
 namespace brevalon::shell {
 
@@ -52,7 +52,7 @@ class GtkBackend : public Backend {
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  void on_context_created(WebKitWebContext* ctx);
+  static void on_context_created(WebKitWebContext* ctx);
 
   void join_bus_lookup();
 

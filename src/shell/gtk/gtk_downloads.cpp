@@ -52,7 +52,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   g_object_set_data_full(G_OBJECT(download), kNameKey, g_strdup(name.c_str()), g_free);
   auto path = free_download_path(folder, name, [](const std::filesystem::path& p) {
     std::error_code e;
-    return in_flight().count(p.string()) > 0 || std::filesystem::exists(std::filesystem::symlink_status(p, e));
+    return in_flight().contains(p.string()) || std::filesystem::exists(std::filesystem::symlink_status(p, e));
   });
   if (!path) {
     g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));

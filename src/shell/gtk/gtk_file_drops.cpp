@@ -24,12 +24,11 @@ struct DropState {
 
 std::vector<std::string> local_files(GtkSelectionData* data) {
   std::vector<std::string> files;
-  gchar** uris = data ? gtk_selection_data_get_uris(data) : nullptr;
-  for (gchar** u = uris; u && *u; ++u) {
+  const glib::Strv uris(data ? gtk_selection_data_get_uris(data) : nullptr);
+  for (gchar** u = uris.get(); u && *u; ++u) {
     const glib::Text path(g_filename_from_uri(*u, nullptr, nullptr));
     if (path && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) files.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return files;
 }
 
@@ -75,6 +74,7 @@ gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, 
   state->dropped.clear();
   if (!webkit_file_chooser_request_get_select_multiple(request)) files.resize(1);
   std::vector<const gchar*> names;
+  names.reserve(files.size() + 1);
   for (const auto& f : files) names.push_back(f.c_str());
   names.push_back(nullptr);
   webkit_file_chooser_request_select_files(request, names.data());

@@ -126,7 +126,7 @@ cairo_surface_t* logo_surface(FrameState& st, int scale) {
   unsigned char* data = cairo_image_surface_get_data(s.get());
   const int stride = cairo_image_surface_get_stride(s.get());
   for (int y = 0; y < best->height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < best->width; ++x) {
       const std::uint8_t* p = &best->rgba[(static_cast<std::size_t>(y) * best->width + x) * 4];
       const unsigned a = p[3];

@@ -4,9 +4,9 @@
 
 #include "shell/config.hpp"
 
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GtkOverlay GtkOverlay;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
+using GtkWidget = struct _GtkWidget;
+using GtkOverlay = struct _GtkOverlay;
+using WebKitUserContentManager = struct _WebKitUserContentManager;
 
 namespace brevalon::shell {
 

@@ -172,7 +172,8 @@ class GtkTray final : public NativeTray {
     if (status_icon_) {
       GdkRectangle area{};
       if (gtk_status_icon_get_geometry(status_icon_.get(), nullptr, &area, nullptr))
-        e.rect = {double(area.x), double(area.y), double(area.width), double(area.height)};
+        e.rect = {static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
+                  static_cast<double>(area.height)};
     }
     host_.tray_event(e);
   }
@@ -212,7 +213,8 @@ class GtkTray final : public NativeTray {
     gint double_click_ms = 400;
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms, nullptr);
     const guint32 held = ev->time >= last_press_time_ ? ev->time - last_press_time_ : 0;
-    const guint delay = held >= guint32(double_click_ms) ? 0 : guint(double_click_ms) - held + 10;
+    const guint delay =
+        held >= static_cast<guint32>(double_click_ms) ? 0 : static_cast<guint>(double_click_ms) - held + 10;
     popup_trigger_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(ev)));
     popup_timer_ = g_timeout_add(delay, &GtkTray::on_popup_timeout, this);
   }

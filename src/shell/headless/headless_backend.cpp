@@ -74,7 +74,7 @@ class HeadlessWindow : public NativeWindow {
 
 class HeadlessTray : public NativeTray {
  public:
-  HeadlessTray(HeadlessBackend* b) : b_(b) {}
+  explicit HeadlessTray(HeadlessBackend* b) : b_(b) {}
   Status set_menu(const Menu& menu) override {
     std::lock_guard l(b_->mutex_);
     if (b_->tray_->fail_set_menu) return make_error("the tray menu could not be attached");

@@ -11,7 +11,7 @@ namespace brevalon::shell {
 std::string url_scheme(std::string_view text) {
   // A URL is text: bytes that are not UTF-8 (a launcher may pass any) make
   // no URL, like any other malformed link.
-  if (!utf8::is_valid(text)) return std::string();
+  if (!utf8::is_valid(text)) return {};
   auto parsed = url::parse(text);
   return parsed ? parsed->scheme : std::string();
 }

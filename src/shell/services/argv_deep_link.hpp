@@ -8,7 +8,7 @@
 namespace brevalon::shell {
 
 // The scheme of an absolute URL, lower-cased, or empty when the text is no URL.
-std::string url_scheme(std::string_view url);
+std::string url_scheme(std::string_view text);
 
 class ArgvDeepLinkService : public DeepLinkService {
  public:

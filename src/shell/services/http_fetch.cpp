@@ -261,11 +261,11 @@ class FetchRequest : public Resource, public std::enable_shared_from_this<FetchR
   }
 
   void follow_locked(Outbox& out, long status, const std::string& location) {
-    auto fail = [&](std::string why) {
+    auto fail = [&](const std::string& why) {
       client_.cancel(transfer_);
       transfer_running_ = false;
       state_ = State::Done;
-      fail_waiters_locked(out, std::move(why));
+      fail_waiters_locked(out, why);
     };
     if (++redirects_ > limits_.max_redirects) return fail("too many redirects");
     auto next = resolve_web_url(url, location);
@@ -364,7 +364,7 @@ class FetchRequest : public Resource, public std::enable_shared_from_this<FetchR
     };
   }
 
-  void fail_waiters_locked(Outbox& out, std::string why) {
+  void fail_waiters_locked(Outbox& out, const std::string& why) {
     if (send_waiter_) out.err.emplace_back(std::move(send_waiter_), why);
     if (read_waiter_) out.err.emplace_back(std::move(read_waiter_), why);
     for (auto& w : push_waiters_) out.err.emplace_back(std::move(w), why);

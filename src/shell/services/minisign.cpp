@@ -54,7 +54,7 @@ Result<PublicKey> parse_public_key(std::string_view base64_key_file) {
   if (!file) return make_error("the updater's public key is not valid base64");
   const std::string text(file->begin(), file->end());
   auto lines = lines_of(text);
-  if (lines.size() < 2 || lines[0].substr(0, kUntrusted.size()) != kUntrusted)
+  if (lines.size() < 2 || !lines[0].starts_with(kUntrusted))
     return make_error("the updater's public key is not a minisign public key");
   auto raw = base64_decode(lines[1]);
   if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd')
@@ -67,15 +67,14 @@ Result<PublicKey> parse_public_key(std::string_view base64_key_file) {
 
 Result<Signature> parse_signature(std::string_view text) {
   std::string decoded;
-  if (text.substr(0, kUntrusted.size()) != kUntrusted) {
+  if (!text.starts_with(kUntrusted)) {
     auto raw = base64_decode(text);
     if (!raw) return make_error("the update's signature is not a minisign signature");
     decoded.assign(raw->begin(), raw->end());
     text = decoded;
   }
   auto lines = lines_of(text);
-  if (lines.size() < 4 || lines[0].substr(0, kUntrusted.size()) != kUntrusted ||
-      lines[2].substr(0, kTrusted.size()) != kTrusted)
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
     return make_error("the update's signature is not a minisign signature");
   auto sig = base64_decode(lines[1]);
   if (!sig || sig->size() != 74 || (*sig)[0] != 'E' || ((*sig)[1] != 'd' && (*sig)[1] != 'D'))

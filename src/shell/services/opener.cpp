@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <memory>
 
-extern char** environ;
-
 namespace brevalon::shell {
 namespace {
 
@@ -91,6 +89,7 @@ void launch_opener(std::string_view url, const OpenerOptions& options, std::func
     std::vector<std::string> args = launcher;
     args.emplace_back(url);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     SpawnActions actions;

@@ -177,7 +177,7 @@ Result<std::string> SecretVault::open_vault(const std::string& path, const std::
     ss << in.rdbuf();
     const std::string sealed = ss.str();
     const std::size_t head = kMagic.size() + crypto_secretbox_NONCEBYTES;
-    if (sealed.size() < head + crypto_secretbox_MACBYTES || sealed.compare(0, kMagic.size(), kMagic) != 0)
+    if (sealed.size() < head + crypto_secretbox_MACBYTES || !sealed.starts_with(kMagic))
       return make_error("the vault snapshot " + path + " is damaged");
     const auto* nonce = reinterpret_cast<const std::uint8_t*>(sealed.data()) + kMagic.size();
     const auto* cipher = nonce + crypto_secretbox_NONCEBYTES;

@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace brevalon::shell {
 namespace {
@@ -80,9 +81,9 @@ struct Collector {
 };
 
 http::TransferId collect(http::Client& client, http::Request req, std::size_t limit,
-                         std::function<void(const http::ResponseHead&)> on_head,
-                         std::function<void(std::size_t)> on_progress,
-                         std::function<void(Result<http::Response>)> done) {
+                         const std::function<void(const http::ResponseHead&)>& on_head,
+                         const std::function<void(std::size_t)>& on_progress,
+                         const std::function<void(Result<http::Response>)>& done) {
   auto c = std::make_shared<Collector>();
   http::Callbacks cb;
   cb.on_head = [c, on_head](const http::ResponseHead& h) {
@@ -266,7 +267,7 @@ class Progress {
 // ---------------------------------------------------------------------------
 
 std::string updater_target() {
-#if defined(__x86_64__)
+#ifdef __x86_64__
   return "linux-x86_64";
 #elif defined(__aarch64__)
   return "linux-aarch64";
@@ -387,10 +388,10 @@ struct Updater::State {
 
 namespace {
 
-void check_next(std::shared_ptr<Updater::State> st, std::shared_ptr<InvokeResponder> responder, std::uint64_t owner,
-                std::size_t index, std::string last_error) {
+void check_next(const std::shared_ptr<Updater::State>& st, const std::shared_ptr<InvokeResponder>& responder,
+                std::uint64_t owner, std::size_t index, std::string last_error) {
   // Each endpoint in turn until one answers with a release manifest.
-  if (index >= st->endpoints.size()) return responder->reject(last_error);
+  if (index >= st->endpoints.size()) return responder->reject(std::move(last_error));
   const std::string endpoint = st->endpoints[index];
   if (!is_https(endpoint))
     return check_next(st, responder, owner, index + 1, "the release endpoint is not an https address: " + endpoint);

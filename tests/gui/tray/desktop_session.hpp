@@ -26,8 +26,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace tray_gui {
 
 using namespace std::chrono_literals;
@@ -65,9 +63,9 @@ class Child {
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
         const std::string& log_file = "/dev/null") {
     std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
-    for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
     e.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -189,8 +187,8 @@ class Session {
     e.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
     e.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
     e.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
-    e.push_back("NO_AT_BRIDGE=1");
-    e.push_back("GTK_A11Y=none");
+    e.emplace_back("NO_AT_BRIDGE=1");
+    e.emplace_back("GTK_A11Y=none");
     return e;
   }
 

@@ -246,7 +246,7 @@ class SniTray : public ::testing::Test {
     ASSERT_TRUE(wait_until(program_window_exists, 30s)) << "the program shows no window";
   }
 
-  bool main_viewable() {
+  static bool main_viewable() {
     auto w = main_window();
     return w && viewable(w->id);
   }

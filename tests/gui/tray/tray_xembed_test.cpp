@@ -30,13 +30,13 @@ class XEmbedTray : public ::testing::Test {
     ASSERT_TRUE(wait_until(program_window_exists, 30s)) << "the program shows no window";
   }
 
-  bool main_viewable() {
+  static bool main_viewable() {
     auto w = main_window();
     return w && viewable(w->id);
   }
 
   // Chooses an item of the open menu with the keyboard (the first Down selects the first item).
-  void choose(int index) {
+  static void choose(int index) {
     ASSERT_TRUE(wait_until([] { return shown_menu().has_value(); }, 5s)) << "the menu did not open";
     for (int i = 0; i <= index; ++i) xdo("key Down");
     xdo("key Return");
@@ -45,7 +45,7 @@ class XEmbedTray : public ::testing::Test {
   // A double click at (x, y) until the main window's visibility is as
   // expected. On a loaded machine the two clicks can reach the X server too far
   // apart to count as one double click; then the menu opens and we try again.
-  bool double_click_until(int x, int y, int button, bool visible) {
+  static bool double_click_until(int x, int y, int button, bool visible) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       click_at(x, y, button, 2);
       if (wait_until([&] { return main_viewable() == visible; }, 3s)) return true;

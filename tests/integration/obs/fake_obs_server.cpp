@@ -173,8 +173,8 @@ struct FakeObsServer::Impl {
         }
         continue;
       }
-      if (opt.silent.count(type)) continue;
-      if (opt.held.count(type) && !released) {
+      if (opt.silent.contains(type)) continue;
+      if (opt.held.contains(type) && !released) {
         beast::error_code gec;
         co_await gate.async_wait(asio::redirect_error(asio::use_awaitable, gec));
       }

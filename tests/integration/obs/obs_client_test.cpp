@@ -49,7 +49,7 @@ constexpr auto kAfterAnAnswer = 1500ms;
 
 class ObsClientTest : public ::testing::Test {
  protected:
-  ConnectConfig config_for(std::uint16_t port, std::string password = "", Limits limits = {}) {
+  static ConnectConfig config_for(std::uint16_t port, std::string password = "", Limits limits = {}) {
     ConnectConfig c;
     c.host = "127.0.0.1";
     c.port = port;

@@ -112,7 +112,7 @@ TEST_F(ServerLifecycle, ConcurrentStartsStartOneServer) {
   EXPECT_EQ(b.get().json, R"({"running":true,"port":0})");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int starts = 0;
-  for (const auto& e : logs.events()) starts += e.rfind("INFO Local server starting on", 0) == 0;
+  for (const auto& e : logs.events()) starts += e.starts_with("INFO Local server starting on");
   EXPECT_EQ(starts, 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(ServerLifecycle, ListensOnLoopbackOnly) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-    if (std::string(text).rfind("127.", 0) == 0) continue;
+    if (std::string(text).starts_with("127.")) continue;
     SCOPED_TRACE(text);
     EXPECT_TRUE(connect_refused(text, port));
     ++checked;

@@ -189,7 +189,7 @@ int open_session(int fd) {
   std::string head;
   char c;
   while (head.find("\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head += c;
-  return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : 0;
+  return head.starts_with("HTTP/1.1 ") ? std::atoi(head.c_str() + 9) : 0;
 }
 
 // The server in a process of its own whose descriptor limit is 1024 and

@@ -18,7 +18,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 const char* const kJson = "Content-Type: application/json";
-const std::string kVary = "origin, access-control-request-method, access-control-request-headers";
+const char* const kVary = "origin, access-control-request-method, access-control-request-headers";
 
 class ServerRoutes : public ServerTest {
  protected:
@@ -408,7 +408,7 @@ TEST_F(ServerRoutes, AnswersOnAKeptConnectionAreThoseOfAFreshOne) {
   for (const std::string& request : requests) {
     SCOPED_TRACE(request.substr(0, request.find('\r')));
     send_all(fd, request);
-    const std::string kept = read_response(fd, request.rfind("HEAD ", 0) == 0);
+    const std::string kept = read_response(fd, request.starts_with("HEAD "));
     EXPECT_EQ(comparable(kept), comparable(raw_request(port_, request)));
   }
   ::close(fd);

@@ -2,6 +2,7 @@
 // its start-up tasks, a libcurl client and a raw socket client.
 #pragma once
 
+#include "platform/curl_handles.hpp"
 #include "server/local_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_socket.hpp"
@@ -67,7 +68,7 @@ struct HttpReply {
     auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
   }
-  bool has(const std::string& name) const { return headers.count(name) != 0; }
+  bool has(const std::string& name) const { return headers.contains(name); }
 };
 
 // One request with libcurl; no "Expect: 100-continue" unless asked for.
@@ -75,16 +76,17 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
                               const std::vector<std::string>& headers = {}, const std::string* body = nullptr,
                               long timeout_ms = 10000) {
   HttpReply reply;
-  CURL* c = curl_easy_init();
-  curl_slist* list = nullptr;
+  http::HeaderList list;
+  const http::EasyHandle easy(curl_easy_init());
+  CURL* c = easy.get();
   bool has_expect = false;
   for (const auto& h : headers) {
-    list = curl_slist_append(list, h.c_str());
-    if (h.rfind("Expect:", 0) == 0) has_expect = true;
+    http::append(list, h.c_str());
+    if (h.starts_with("Expect:")) has_expect = true;
   }
-  if (!has_expect) list = curl_slist_append(list, "Expect:");
+  if (!has_expect) http::append(list, "Expect:");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (method == "HEAD")
@@ -102,7 +104,7 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
   auto on_header = +[](char* d, size_t s, size_t n, void* p) {
     auto* r = static_cast<HttpReply*>(p);
     std::string line(d, s * n);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
       r->headers.clear();
       r->header_names.clear();
     }
@@ -127,8 +129,6 @@ inline HttpReply curl_request(const std::string& method, const std::string& url,
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   else
     reply.error = curl_easy_strerror(rc);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
   return reply;
 }
 
@@ -160,7 +160,7 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
       for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       std::size_t length = 0;
       const auto cl = lower.find("content-length: ");
-      if (cl != std::string::npos && request.rfind("HEAD ", 0) != 0) length = std::stoul(lower.substr(cl + 16));
+      if (cl != std::string::npos && !request.starts_with("HEAD ")) length = std::stoul(lower.substr(cl + 16));
       need = end + 4 + length;
     }
     if (need != std::string::npos && out.size() >= need) break;

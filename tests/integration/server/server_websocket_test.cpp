@@ -140,7 +140,7 @@ TEST_F(WebSocketEcho, LargerMessagesOrFramesEndTheSession) {
     EXPECT_EQ(c.receive(), "Echo: first");
     try {
       c.send_fragmented(k.size, k.frame);
-    } catch (const boost::system::system_error&) {
+    } catch (const boost::system::system_error&) {  // NOLINT(bugprone-empty-catch): see below
       // the server may drop the connection while the message is still going out
     }
     beast::error_code ec;

@@ -23,7 +23,7 @@ class ScriptedBackend {
   explicit ScriptedBackend(std::vector<std::string> replies)
       : replies_(replies.begin(), replies.end()), server_([this](const std::string&) -> std::optional<std::string> {
           if (replies_.empty()) return "";
-          const std::string reply = replies_.front();
+          std::string reply = replies_.front();
           replies_.pop_front();
           if (reply == "hang") return std::nullopt;
           return reply;

@@ -19,7 +19,7 @@ using brevalon::testing::UserDirs;
 
 TEST(DevReleaseTool, SignsReleasesTheUpdaterAccepts) {
   UserDirs dirs;
-  const auto dir = dirs.root();
+  const auto& dir = dirs.root();
   const std::string tool = std::string("node '") + build::kSourceDir + "/scripts/dev-release.mjs'";
   const std::string program(200000, '\x7f');
   std::ofstream(dir / "brevalon-desktop", std::ios::binary) << program;

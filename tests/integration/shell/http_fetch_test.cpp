@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,7 @@ class FetchBridgeTest : public ::testing::Test {
   FetchBridgeTest() { client_.set_extra_ca_file(test::TestCerts::get().ca.string()); }
 
   // Starts the shell; `extra_allow` widens the backend scope (redirect tests).
-  void start(shell::FetchLimits limits = {}, std::vector<std::string> extra_allow = {}) {
+  void start(shell::FetchLimits limits = {}, const std::vector<std::string>& extra_allow = {}) {
     auto config = test::test_config(server_.base());
     for (const auto& url : extra_allow) config.grants.scopes[1].allow.push_back({{"url", url}});
     shell_ = std::make_unique<test::ServiceShell>(std::move(config), [this, limits](shell::ShellBuilder& b) {
@@ -72,7 +73,7 @@ class FetchBridgeTest : public ::testing::Test {
   }
 
   Reply create(const std::string& method, const std::string& url, nlohmann::json headers = nlohmann::json::array(),
-               std::optional<std::size_t> body_length = std::nullopt, bool has_body = false, From from = {}) {
+               std::optional<std::size_t> body_length = std::nullopt, bool has_body = false, const From& from = {}) {
     nlohmann::json body = nullptr;
     if (has_body || body_length)
       body = body_length ? nlohmann::json{{"length", *body_length}} : nlohmann::json::object();
@@ -85,7 +86,7 @@ class FetchBridgeTest : public ::testing::Test {
   Fetched fetch(const std::string& method, const std::string& url, nlohmann::json headers = nlohmann::json::array(),
                 std::optional<std::string> body = std::nullopt, std::size_t piece = 256 * 1024) {
     Fetched out;
-    Reply rid = create(method, url, headers, body ? std::optional<std::size_t>(body->size()) : std::nullopt);
+    Reply rid = create(method, url, std::move(headers), body ? std::optional<std::size_t>(body->size()) : std::nullopt);
     if (!rid.ok) {
       out.head = rid;
       return out;

@@ -19,8 +19,6 @@
 #include <filesystem>
 #include <string>
 
-extern char** environ;
-
 namespace {
 
 using namespace brevalon;

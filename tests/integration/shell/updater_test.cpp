@@ -34,7 +34,7 @@ class UpdaterTest : public ::testing::Test {
     ::chmod(program_.c_str(), 0755);
   }
 
-  void start(std::filesystem::path install_path = {},
+  void start(const std::filesystem::path& install_path = {},
              std::chrono::milliseconds restart_delay = std::chrono::milliseconds(20)) {
     auto config = test::test_config(server_.base());
     config.plugins["updater"]["pubkey"] = key_.public_key();
@@ -51,7 +51,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   // What the backend serves: the manifest, and the file under /download/app.
-  void serve(nlohmann::json manifest, std::string file = "new program") {
+  void serve(const nlohmann::json& manifest, std::string file = "new program") {
     std::lock_guard lock(m_);
     manifest_ = manifest.dump();
     file_ = std::move(file);

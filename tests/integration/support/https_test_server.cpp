@@ -56,7 +56,7 @@ const TestCerts& TestCerts::get() {
 
 std::optional<std::string> SeenRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (k.size() == name.size() && strncasecmp(k.data(), name.data(), k.size()) == 0) return v;
+    if (boost::beast::iequals(k, name)) return v;
   return std::nullopt;
 }
 

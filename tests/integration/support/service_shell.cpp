@@ -53,7 +53,7 @@ ServiceShell::ServiceShell(shell::AppConfig config, std::function<void(shell::Sh
   backend_ = backend.get();
   std::promise<shell::AppHandle> built;
   auto handle = built.get_future();
-  thread_ = std::thread([this, config = std::move(config), add_services = std::move(add_services),
+  thread_ = std::thread([config = std::move(config), add_services = std::move(add_services),
                          backend = std::move(backend), &built]() mutable {
     shell::ShellBuilder builder;
     builder.backend(std::move(backend)).runtime_threads(2).on_built([&built](const shell::AppHandle& app) {
@@ -74,7 +74,7 @@ ServiceShell::~ServiceShell() {
   thread_.join();
 }
 
-std::future<Reply> ServiceShell::route(const std::string& command, shell::InvokeBody body, From from) {
+std::future<Reply> ServiceShell::route(const std::string& command, shell::InvokeBody body, const From& from) {
   auto responder = std::make_shared<CapturingResponder>();
   auto f = responder->promise.get_future();
   shell::Invocation inv;
@@ -87,16 +87,17 @@ std::future<Reply> ServiceShell::route(const std::string& command, shell::Invoke
   return f;
 }
 
-std::future<Reply> ServiceShell::start(const std::string& command, nlohmann::json args, From from) {
+std::future<Reply> ServiceShell::start(const std::string& command, nlohmann::json args, const From& from) {
   shell::InvokeBody body;
   body.value = std::move(args);
-  return route(command, std::move(body), std::move(from));
+  return route(command, std::move(body), from);
 }
 
-std::future<Reply> ServiceShell::start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from) {
+std::future<Reply> ServiceShell::start_raw(const std::string& command, std::vector<std::uint8_t> bytes,
+                                           const From& from) {
   shell::InvokeBody body;
   body.value = std::move(bytes);
-  return route(command, std::move(body), std::move(from));
+  return route(command, std::move(body), from);
 }
 
 Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout) {
@@ -107,15 +108,15 @@ Reply wait_reply(std::future<Reply>& f, std::chrono::milliseconds timeout) {
   return f.get();
 }
 
-Reply ServiceShell::call(const std::string& command, nlohmann::json args, From from,
+Reply ServiceShell::call(const std::string& command, nlohmann::json args, const From& from,
                          std::chrono::milliseconds timeout) {
-  auto f = start(command, std::move(args), std::move(from));
+  auto f = start(command, std::move(args), from);
   return wait_reply(f, timeout);
 }
 
-Reply ServiceShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from,
+Reply ServiceShell::call_raw(const std::string& command, std::vector<std::uint8_t> bytes, const From& from,
                              std::chrono::milliseconds timeout) {
-  auto f = start_raw(command, std::move(bytes), std::move(from));
+  auto f = start_raw(command, std::move(bytes), from);
   return wait_reply(f, timeout);
 }
 

@@ -47,16 +47,16 @@ class ServiceShell {
   shell::HeadlessBackend& backend() { return *backend_; }
 
   // Starts a call; the future answers when the service does.
-  std::future<Reply> start(const std::string& command, nlohmann::json args, From from = {});
-  std::future<Reply> start_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from = {});
+  std::future<Reply> start(const std::string& command, nlohmann::json args, const From& from = {});
+  std::future<Reply> start_raw(const std::string& command, std::vector<std::uint8_t> bytes, const From& from = {});
   // Starts and waits (at most `timeout`; a test failure then).
-  Reply call(const std::string& command, nlohmann::json args = nlohmann::json::object(), From from = {},
+  Reply call(const std::string& command, nlohmann::json args = nlohmann::json::object(), const From& from = {},
              std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  Reply call_raw(const std::string& command, std::vector<std::uint8_t> bytes, From from = {},
+  Reply call_raw(const std::string& command, std::vector<std::uint8_t> bytes, const From& from = {},
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
-  std::future<Reply> route(const std::string& command, shell::InvokeBody body, From from);
+  std::future<Reply> route(const std::string& command, shell::InvokeBody body, const From& from);
   shell::HeadlessBackend* backend_ = nullptr;
   shell::AppHandle app_;
   std::thread thread_;

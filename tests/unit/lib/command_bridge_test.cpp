@@ -1,3 +1,5 @@
+#include "commands/audio/audio_commands.hpp"
+#include "commands/config/desktop_config.hpp"
 #include "lib/app_state.hpp"
 #include "lib/command_args.hpp"
 #include "lib/commands.hpp"
@@ -74,6 +76,49 @@ TEST(CommandArgs, BridgeTexts) {
   inv.body.value = nlohmann::json::array({1});
   EXPECT_EQ(args.value("payload").error(),
             "invalid args `payload` for command `store_token`: command store_token missing required key payload");
+}
+
+// The record argument every storing command reads ("payload"), with the
+// texts those commands answer.
+TEST(CommandArgs, RecordTexts) {
+  brevalon::shell::Invocation inv;
+  inv.command = "store_player_settings";
+  brevalon::CommandArgs args(inv);
+  const std::string e = "invalid args `payload` for command `store_player_settings`: ";
+  const std::pair<nlohmann::json, std::string> refusals[] = {
+      {nlohmann::json::object(), e + "command store_player_settings missing required key payload"},
+      {{{"payload", 1}}, e + "invalid type: integer `1`, expected struct PlayerSettingsPayload"},
+      {{{"payload", nullptr}}, e + "invalid type: null, expected struct PlayerSettingsPayload"},
+      {{{"payload", nlohmann::json::object()}}, e + "missing field `resume_playback_on_startup`"},
+      {{{"payload", {true, false}}}, e + "invalid length 2, expected struct PlayerSettingsPayload with 3 elements"},
+      {{{"payload", {{"resume_playback_on_startup", true}, {"auto_play_on_resume", "yes"}}}},
+       e + "invalid type: string \"yes\", expected a boolean"},
+  };
+  for (const auto& [arguments, error] : refusals) {
+    inv.body.value = arguments;
+    auto r = args.record("payload", brevalon::player_settings_spec());
+    ASSERT_FALSE(r.ok()) << arguments.dump();
+    EXPECT_EQ(r.error(), error) << arguments.dump();
+  }
+  inv.body.value = std::vector<std::uint8_t>{1};
+  EXPECT_EQ(args.record("payload", brevalon::player_settings_spec()).error(),
+            e + "command store_player_settings expected a value for key payload but the IPC call used a bytes payload");
+
+  // Read as an object or as an array in field order; another record's spec gives its own texts.
+  inv.body.value = nlohmann::json{
+      {"payload",
+       {{"resume_playback_on_startup", true}, {"auto_play_on_resume", false}, {"restore_queue_on_startup", true}}}};
+  auto read = args.record("payload", brevalon::player_settings_spec());
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_TRUE(read->resume_playback_on_startup && !read->auto_play_on_resume && read->restore_queue_on_startup);
+  inv.body.value = nlohmann::json{{"payload", {false, true, false}}};
+  read = args.record("payload", brevalon::player_settings_spec());
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_TRUE(!read->resume_playback_on_startup && read->auto_play_on_resume && !read->restore_queue_on_startup);
+  inv.command = "set_config";
+  inv.body.value = nlohmann::json{{"payload", {{"obs_port", -1}}}};
+  EXPECT_EQ(args.record("payload", brevalon::config_payload_spec()).error(),
+            "invalid args `payload` for command `set_config`: invalid value: integer `-1`, expected u16");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(AsyncMutex, ThreadOutsideTheRuntimeQueuesLikeATask) {
   wait_until_queued(m, 1);
   std::thread outsider([&] {
     auto g = m.lock_blocking();  // arrives after the task, so it must come after it
-    g->push_back("thread");
+    g->emplace_back("thread");
   });
   wait_until_queued(m, 2);
   held.unlock();

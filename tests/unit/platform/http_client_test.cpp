@@ -16,7 +16,7 @@ using namespace brevalon;
 
 using brevalon::testing::LoopbackHttpServer;
 
-LoopbackHttpServer canned(std::string reply, std::chrono::milliseconds delay = {}) {
+LoopbackHttpServer canned(const std::string& reply, std::chrono::milliseconds delay = {}) {
   return LoopbackHttpServer([reply](const std::string&) { return reply; }, delay);
 }
 

@@ -42,7 +42,7 @@ TEST(SafeDownloadName, CutsLongNamesKeepingTheExtensionAndWholeCharacters) {
 TEST(FreeDownloadPath, NeverTakesAnExistingFile) {
   const std::filesystem::path dir = "/home/u/Downloads";
   std::set<std::string> existing;
-  auto taken = [&](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
+  auto taken = [&](const std::filesystem::path& p) { return existing.contains(p.string()); };
 
   EXPECT_EQ(free_download_path(dir, "Song.mp3", taken).value(), dir / "Song.mp3");
   existing = {"/home/u/Downloads/Song.mp3", "/home/u/Downloads/Song (1).mp3"};

@@ -208,7 +208,7 @@ TEST(FileSettingsStore, StaleTemporariesOfKilledSavesAreRemovedOthersKept) {
   ASSERT_TRUE((*store)->save());
   int temporaries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().rfind(".audio.dat.", 0) == 0) ++temporaries;
+    if (e.path().filename().string().starts_with(".audio.dat.")) ++temporaries;
   EXPECT_EQ(temporaries, 4);  // the fresh, the held, the .bak and the link: the ones already there
 }
 
