@@ -99,6 +99,7 @@ class NativeWindow {
   }
   // Asks the page whether it still answers: `answered` runs on the main thread
   // once its process has replied (never while it hangs).
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): overrides keep the callback
   virtual void probe_page(std::function<void()> answered) { answered(); }
   // Ends the page's web process; the end is reported through page_process_ended.
   virtual void end_page_process() {}

@@ -126,7 +126,7 @@ TEST(PageRecoveryGui, AStuckPageComesBackSignedInWithThePlayersSavedSession) {
       && !!t && t.textContent === "A440 Tone.wav" && Math.abs(a.currentTime - 2.5) < 0.3
       && location.hash === "#/assets";)";
   auto page_is = [&](const std::string& body) {
-    return program.request({{"eval", body}, {"window", "main"}}, 3s).value("ok", false) == true;
+    return program.request({{"eval", body}, {"window", "main"}}, 3s).value("ok", false);
   };
   ASSERT_TRUE(wait_until([&] { return page_is(restored); }, 60s)) << program.output();
   ASSERT_TRUE(page_is("window.__beforeHang = true; return true;"));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -27,7 +28,7 @@ using nlohmann::json;
 using namespace tray_gui;
 
 constexpr double kTrackS = 60;
-const std::vector<std::string> kNames = {"Track A.wav", "Track B.wav", "Track C.wav"};
+constexpr std::array<const char*, 3> kNames = {"Track A.wav", "Track B.wav", "Track C.wav"};
 
 // What the player page offers besides the bar (the first of each kind).
 constexpr const char* kPageControls[] = {
@@ -75,9 +76,9 @@ class PlayerGui : public ::testing::Test {
       return;
     std::vector<std::string> env;
     for (const char* keep : {"PATH", "HOME", "LANG"})
-      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+      if (const char* v = std::getenv(keep)) env.emplace_back(std::string(keep) + "=" + v);
     env.push_back("PORT=" + dev_backend_port());
-    env.push_back("DEV_BACKEND_TEST_CONTROL=1");
+    env.emplace_back("DEV_BACKEND_TEST_CONTROL=1");
     backend_ = new Child({"node", BREVALON_SOURCE_DIR "/devbackend/server.mjs"}, env);
     if (!wait_until([] { return !control("/health", {{"status", 200}}).is_null(); }, 20s)) return;
     program_ = new Program();

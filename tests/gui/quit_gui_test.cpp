@@ -21,8 +21,8 @@ TEST(QuitGui, WaitsForThePagesWorkButNotForever) {
   ASSERT_TRUE(program.started()) << program.output();
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   // The app's own page, not the blank one the view starts with.
-  while (program.eval("splash", "return location.protocol === 'brevalon:' && document.readyState === 'complete';")
-             .value("ok", false) != true) {
+  while (!program.eval("splash", "return location.protocol === 'brevalon:' && document.readyState === 'complete';")
+              .value("ok", false)) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the splash page did not load";
     std::this_thread::sleep_for(100ms);
   }

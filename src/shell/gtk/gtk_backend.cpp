@@ -547,7 +547,7 @@ class GtkNativeWindow : public NativeWindow {
   // Runs an async function's body in the page; `then` gets the reply while the window lives.
   void ask_page(std::string_view body, std::function<void(PageCloseReply)> then) {
     std::weak_ptr<int> alive = alive_;
-    eval_async(std::string(body), [this, alive, then = std::move(then)](Result<std::string> reply) {
+    eval_async(std::string(body), [this, alive, then = std::move(then)](const Result<std::string>& reply) {
       if (alive.expired() || !view_ || !window_) return;
       then(read_close_reply(reply));
     });

@@ -21,7 +21,7 @@ using Action = PageWatch::Action;
 using Step = PageWatch::Step;
 
 // quiet 10 s, answer limit 10 s, unresponsive limit 10 s, restart spacing 30 s
-const PageWatchTimes kTimes{};
+constexpr PageWatchTimes kTimes{};
 
 class PageWatchTest : public ::testing::Test {
  protected:
