@@ -96,7 +96,7 @@ export function fromPayload(p: AudioSessionPayload): AudioSession | null {
   });
 }
 
-/** Browser storage only: what the page can still do while it unloads. */
+/** Browser storage only. */
 export function saveAudioSessionLocal(session: AudioSession): void {
   try {
     localStorage.setItem(AUDIO_SESSION_KEY, JSON.stringify(readAudioSession(session)));
@@ -105,20 +105,15 @@ export function saveAudioSessionLocal(session: AudioSession): void {
   }
 }
 
-/** The native store alone, inside the desktop (nothing elsewhere); never rejects. */
-export async function storeAudioSessionNative(session: AudioSession): Promise<void> {
+/** Browser storage, then the native store inside the desktop; never rejects. */
+export async function saveAudioSession(session: AudioSession): Promise<void> {
+  saveAudioSessionLocal(session);
   if (!isDesktop()) return;
   try {
     await storeAudioSession(toPayload(session));
   } catch (error) {
     console.warn("Failed to save the audio session to the native store:", error);
   }
-}
-
-/** Browser storage, then the native store inside the desktop; never rejects. */
-export async function saveAudioSession(session: AudioSession): Promise<void> {
-  saveAudioSessionLocal(session);
-  await storeAudioSessionNative(session);
 }
 
 /** The native copy when there is one, else the browser copy, else null. */

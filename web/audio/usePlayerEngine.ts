@@ -5,10 +5,9 @@ import toast from "react-hot-toast";
 import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
-import { saveAudioSession, saveAudioSessionLocal, storeAudioSessionNative } from "./audioSession";
 import { mediaSourceOf, setMediaSource } from "./mediaSource";
 import { playElement, playPauseRef } from "./playback";
-import { audioElementRef, sessionOf, useAudioPlayerStore } from "./playerStore";
+import { audioElementRef, useAudioPlayerStore } from "./playerStore";
 
 export const SAMPLE_MS = 100;
 export const THROTTLED_SAVE_MS = 5000;
@@ -194,6 +193,12 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     written.current = { time, at: now };
   }, [holdsTrack]);
 
+  // Every save writes the element's position first, so it stores where the track stands.
+  const saveSession = useCallback(() => {
+    syncPosition();
+    return store.getState().saveSession();
+  }, [syncPosition]);
+
   // Sampling and the throttled save, while playing.
   useEffect(() => {
     if (!isPlaying) return;
@@ -207,32 +212,19 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       const d = el.duration;
       if (Number.isFinite(d) && d > 0 && s.audioDuration[id] !== d) s.setAudioDuration((m) => ({ ...m, [id]: d }));
     }, SAMPLE_MS);
-    const save = restored
-      ? setInterval(() => {
-          syncPosition();
-          saveAudioSession(sessionOf(store.getState())).catch((error: unknown) =>
-            console.warn("Throttled session save failed:", error),
-          );
-        }, THROTTLED_SAVE_MS)
-      : undefined;
+    const save = restored ? setInterval(() => void saveSession(), THROTTLED_SAVE_MS) : undefined;
     return () => {
       clearInterval(sample);
       clearInterval(save);
     };
-  }, [isPlaying, playingId, restored, syncPosition, holdsTrack]);
+  }, [isPlaying, playingId, restored, syncPosition, holdsTrack, saveSession]);
 
   // The debounced save after a change of what is played or how.
   useEffect(() => {
     if (!restored) return;
-    const timer = setTimeout(() => {
-      syncPosition();
-      store
-        .getState()
-        .saveSession()
-        .catch((error: unknown) => console.warn("Debounced session save failed:", error));
-    }, DEBOUNCED_SAVE_MS);
+    const timer = setTimeout(() => void saveSession(), DEBOUNCED_SAVE_MS);
     return () => clearTimeout(timer);
-  }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle, syncPosition]);
+  }, [restored, playingId, queue, queueIndex, volume, isMuted, repeatMode, shuffle, saveSession]);
 
   // A pause, a seek and the page's end are saved at once (a seek once the pointer
   // settles): the next start must find the track where the user left it, not
@@ -240,9 +232,8 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const seekSave = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const saveNow = useCallback(() => {
     clearTimeout(seekSave.current);
-    syncPosition();
-    void saveAudioSession(sessionOf(store.getState()));
-  }, [syncPosition]);
+    void saveSession();
+  }, [saveSession]);
   useEffect(() => () => clearTimeout(seekSave.current), []);
 
   useEffect(() => {
@@ -250,21 +241,15 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     // The native copy is the one read first at the next start: its call leaves with
     // the page when a window closes, and is answered when the program waits for its
     // pages before it quits.
-    const saveAtEnd = () => {
-      syncPosition();
-      const session = sessionOf(store.getState());
-      saveAudioSessionLocal(session);
-      return storeAudioSessionNative(session);
-    };
-    const onUnload = () => void saveAtEnd();
-    const onExit = (e: Event) => (e as CustomEvent<ExitDetail>).detail?.waitUntil(saveAtEnd());
+    const onUnload = () => void saveSession();
+    const onExit = (e: Event) => (e as CustomEvent<ExitDetail>).detail?.waitUntil(saveSession());
     window.addEventListener("beforeunload", onUnload);
     window.addEventListener(EXIT_EVENT, onExit);
     return () => {
       window.removeEventListener("beforeunload", onUnload);
       window.removeEventListener(EXIT_EVENT, onExit);
     };
-  }, [restored, syncPosition]);
+  }, [restored, saveSession]);
 
   const elementEvents = {
     onPlay: () => store.getState().setIsPlayingState(true),
