@@ -74,9 +74,7 @@ class TestHost {
     return new Promise((ok, fail) => {
       const timer = setTimeout(() => {
         this.waiting.delete(id);
-        const e = new Error(`no answer within ${timeout} ms`);
-        e.silent = true;
-        fail(e);
+        fail(new Error(`no answer within ${timeout} ms`));
       }, timeout);
       this.waiting.set(id, {
         ok: (v) => (clearTimeout(timer), ok(v)),
