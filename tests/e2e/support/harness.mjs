@@ -165,8 +165,6 @@ export async function startHarness() {
       testHost: { base: native.base, token: native.token },
       /** The X display of the native program (DISPLAY, XAUTHORITY), for real input in its own window. */
       x11: () => native.x11,
-      /** Whether the native program still runs. */
-      nativeRunning: () => native.child.exitCode === null && native.child.signalCode === null,
       /**
        * Ends the native program and starts it again with the same home and test host port.
        * Pages opened before keep a bridge to the old program: open new ones for the bridge.
