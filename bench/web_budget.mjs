@@ -11,14 +11,11 @@
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { brotliCompressSync, constants as zc } from "node:zlib";
+import { buildDir, compiledBackend, program, programEnv } from "../tests/support/program_env.mjs";
 
-const root = resolve(fileURLToPath(new URL("..", import.meta.url)));
-const buildDir = join(root, "build/dev");
 const dist = join(buildDir, "web-dist");
-const program = join(buildDir, "brevalon-desktop");
 const ONE_BUNDLE = { raw: 929_702, brotli: 248_605 };
 const runs = Number(process.argv[2] ?? 5);
 
@@ -73,22 +70,8 @@ function printBudget() {
 
 // ---- start-up of the real program ----
 
-function compiledBackendUrl() {
-  const m = /^BREVALON_BACKEND_URL:STRING=(.+)$/m.exec(readFileSync(join(buildDir, "CMakeCache.txt"), "utf8"));
-  if (!m) throw new Error("BREVALON_BACKEND_URL not found in build/dev/CMakeCache.txt");
-  return m[1].trim();
-}
-
 function startProgram(home) {
-  const env = {
-    ...process.env,
-    NO_AT_BRIDGE: "1",
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    XDG_RUNTIME_DIR: home,
-  };
+  const env = programEnv(home);
   const execAt = performance.timeOrigin + performance.now();
   const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", program], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let output = "";
@@ -183,9 +166,9 @@ const FIRST_SCREEN = `
 
 async function measureStart() {
   if (!existsSync(program)) throw new Error(`${program} is missing: run ./scripts/build.sh dev first`);
-  const backendUrl = compiledBackendUrl();
+  const { url: backendUrl, port } = compiledBackend();
   const { startDevBackend } = await import("../devbackend/server.mjs");
-  const backend = await startDevBackend({ port: Number(new URL(backendUrl).port || 443), quiet: true });
+  const backend = await startDevBackend({ port, quiet: true });
   const home = mkdtempSync(join(tmpdir(), "brevalon-bench-"));
   try {
     // Sign in once: the token goes into the program's own store, as after a login.

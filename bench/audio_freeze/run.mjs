@@ -19,15 +19,12 @@
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import WebSocket from "ws";
 import { startDevBackend } from "../../devbackend/server.mjs";
 import { toneWav } from "../../devbackend/store.mjs";
+import { compiledBackend, program, programEnv } from "../../tests/support/program_env.mjs";
 
-const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
-const buildDir = join(root, "build/dev");
-const program = join(buildDir, "brevalon-desktop");
 const CYCLES = Number(process.argv[2] ?? 200);
 const FREEZE_MS = Number(process.env.BENCH_FREEZE_S ?? 15) * 1000;
 const TRACK_S = 4;
@@ -37,13 +34,6 @@ const percentile = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length === 0 ? NaN : s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 };
-
-function compiledBackendPort() {
-  const cache = readFileSync(join(buildDir, "CMakeCache.txt"), "utf8");
-  const m = /^BREVALON_BACKEND_URL:STRING=(.+)$/m.exec(cache);
-  if (!m) throw new Error("BREVALON_BACKEND_URL not found in build/dev/CMakeCache.txt");
-  return Number(new URL(m[1].trim()).port || 443);
-}
 
 /** An Xvfb of its own; resolves with its display name. */
 function startXvfb() {
@@ -84,9 +74,7 @@ class TestHost {
     return new Promise((ok, fail) => {
       const timer = setTimeout(() => {
         this.waiting.delete(id);
-        const e = new Error(`no answer within ${timeout} ms`);
-        e.silent = true;
-        fail(e);
+        fail(new Error(`no answer within ${timeout} ms`));
       }, timeout);
       this.waiting.set(id, {
         ok: (v) => (clearTimeout(timer), ok(v)),
@@ -105,16 +93,7 @@ class TestHost {
 
 /** The program with a throw-away home; resolves once its test host answers. */
 function startProgram(display, home) {
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    NO_AT_BRIDGE: "1",
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    XDG_RUNTIME_DIR: home,
-  };
+  const env = programEnv(home, { DISPLAY: display });
   const cpus = process.env.BENCH_CPUS;
   const [cmd, args] = cpus ? ["taskset", ["-c", cpus, program]] : [program, []];
   const child = spawn(cmd, args, { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
@@ -277,7 +256,7 @@ async function main() {
   if (!existsSync(program)) throw new Error(`${program} is missing: run ./scripts/build.sh dev first`);
   const keep = process.env.BENCH_KEEP_STACKS ?? mkdtempSync(join(tmpdir(), "brevalon-freeze-stacks-"));
   mkdirSync(keep, { recursive: true });
-  const backend = await startDevBackend({ port: compiledBackendPort(), quiet: true });
+  const backend = await startDevBackend({ port: compiledBackend().port, quiet: true });
   const x = await startXvfb();
   const { store } = backend;
   const user = store.defaultUser;

@@ -250,13 +250,11 @@ const centre = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
 async function gestures() {
   const { page } = app;
   // A stored overlay with one shape, made over the backend's API with the page's login.
-  const { api: call } = await signInWithApi(app, h);
-  const { project } = await call("POST", "/api/projects", { name: "Gestures" });
   const shape = { id: "s1", type: "shape", name: "Shape 1", x: 400, y: 300, width: 200, height: 100, zIndex: 0, rotation: 0, opacity: 100, backgroundColor: "#ff6b6b" };
-  const { overlay } = await call("POST", `/api/overlays/project/${project.id}`, { name: "G", data: { elements: [shape], groups: [] } });
+  const { overlayId } = await storedOverlay("Gestures", { elements: [shape], groups: [] });
 
   await h.control("DELETE", "/socket-events");
-  await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+  await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
   const element = page.locator('[data-element-id="s1"]');
   await element.waitFor();
   await waitForEvent("overlay:join");
@@ -300,7 +298,7 @@ async function gestures() {
 
   // The backend got the live commands, and the undo and redo in their order.
   const { events } = await h.control("GET", "/socket-events");
-  const mine = events.filter((e) => e.payload?.overlayId === overlay.id && e.payload?.elementId === "s1").map((e) => e.event);
+  const mine = events.filter((e) => e.payload?.overlayId === overlayId && e.payload?.elementId === "s1").map((e) => e.event);
   for (const kind of ["element:move", "element:resize", "element:rotate"]) assert.ok(mine.includes(kind), `${kind} sent live`);
   const last = events.filter((e) => e.payload?.elementId === "s1").slice(-3);
   assert.deepEqual(
@@ -723,7 +721,6 @@ function cutOff(page, selector) {
 
 async function panelsFit() {
   const { page } = app;
-  const { api } = await signInWithApi(app, h);
   const logo = "/api/assets/asset_logo/file";
   const elements = [
     { id: "t1", type: "text", name: "Headline text", x: 100, y: 100, width: 500, height: 120, zIndex: 6, content: "Hello", fontSize: 48, color: "#ffffff" },
@@ -734,11 +731,7 @@ async function panelsFit() {
     { id: "g1", type: "shape", name: "Member one", x: 1200, y: 500, width: 200, height: 100, zIndex: 1, groupId: "grp" },
     { id: "g2", type: "shape", name: "Member two", x: 1450, y: 500, width: 200, height: 100, zIndex: 0, groupId: "grp" },
   ];
-  const { project } = await api("POST", "/api/projects", { name: "Panels" });
-  const { overlay } = await api("POST", `/api/overlays/project/${project.id}`, {
-    name: "Panels",
-    data: { elements, groups: [{ id: "grp", name: "A locked group", locked: true }] },
-  });
+  const { overlayId, call: api } = await storedOverlay("Panels", { elements, groups: [{ id: "grp", name: "A locked group", locked: true }] });
   const { alertTemplate } = await api("POST", "/api/alerts", {
     name: "Panels", eventType: "follow", canvasWidth: 800, canvasHeight: 200, duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
     data: { elements: [{ ...elements[0], x: 20, y: 20, width: 300, height: 80 }, { ...elements[1], x: 400, y: 20, width: 150, height: 150 }, { ...elements[2], x: 600, y: 20, width: 100, height: 100 }], groups: [] },
@@ -754,7 +747,7 @@ async function panelsFit() {
 
   for (const [width, height] of [[1400, 900], [1024, 700]]) {
     await page.setViewportSize({ width, height });
-    await page.goto(`${h.appUrl}#/overlay/${overlay.id}/edit`);
+    await page.goto(`${h.appUrl}#/overlay/${overlayId}/edit`);
     await row("Headline text").waitFor();
     await check(`${width}x${height} overlay, nothing selected`);
     await layers.getByTestId("group-header").click();

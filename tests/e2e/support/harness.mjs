@@ -6,25 +6,14 @@ import { createHash, randomBytes } from "node:crypto";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
 import { startDevBackend } from "../../../devbackend/server.mjs";
+import { buildDir, compiledBackend, program, programEnv } from "../../support/program_env.mjs";
 
-const root = resolve(fileURLToPath(new URL("../../..", import.meta.url)));
-const buildDir = join(root, "build/dev");
 const webDist = join(buildDir, "web-dist");
-const program = join(buildDir, "brevalon-desktop");
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".png": "image/png" };
-
-/** The backend origin compiled into the dev build; the web bundle and the native side both use it. */
-function compiledBackendUrl() {
-  const cache = readFileSync(join(buildDir, "CMakeCache.txt"), "utf8");
-  const m = /^BREVALON_BACKEND_URL:STRING=(.+)$/m.exec(cache);
-  if (!m) throw new Error("BREVALON_BACKEND_URL not found in build/dev/CMakeCache.txt");
-  return m[1].trim();
-}
 
 const sha256 = (text) => `'sha256-${createHash("sha256").update(text).digest("base64")}'`;
 
@@ -78,18 +67,11 @@ function fakeLaunchers(tmp) {
 
 /** The native program under Xvfb with throw-away XDG dirs; resolves with its test host. */
 function startNative(tmp, launchers, port) {
-  const env = {
-    ...process.env,
+  const env = programEnv(tmp, {
     PATH: `${launchers.bin}:${process.env.PATH}`,
     BREVALON_E2E_OPENED: launchers.record,
-    NO_AT_BRIDGE: "1",
-    HOME: tmp,
-    XDG_CONFIG_HOME: join(tmp, "config"),
-    XDG_DATA_HOME: join(tmp, "data"),
-    XDG_CACHE_HOME: join(tmp, "cache"),
-    XDG_RUNTIME_DIR: tmp,
     ...(port ? { BREVALON_TEST_HOST_PORT: port } : {}),
-  };
+  });
   // The shell in between names the display, so tests can drive the program's own window.
   const announce = 'echo "brevalon e2e display: $DISPLAY $XAUTHORITY"; exec "$@"';
   const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", announce, "sh", program], {
@@ -119,8 +101,7 @@ export async function startHarness() {
   for (const need of [program, join(webDist, "index.html")]) {
     if (!existsSync(need)) throw new Error(`${need} is missing: run ./scripts/build.sh dev first`);
   }
-  const backendUrl = compiledBackendUrl();
-  const port = Number(new URL(backendUrl).port || 443);
+  const { url: backendUrl, port } = compiledBackend();
   const tmp = mkdtempSync(join(tmpdir(), "brevalon-e2e-"));
   const stops = [];
   const stopAll = async () => {
@@ -184,8 +165,6 @@ export async function startHarness() {
       testHost: { base: native.base, token: native.token },
       /** The X display of the native program (DISPLAY, XAUTHORITY), for real input in its own window. */
       x11: () => native.x11,
-      /** Whether the native program still runs. */
-      nativeRunning: () => native.child.exitCode === null && native.child.signalCode === null,
       /**
        * Ends the native program and starts it again with the same home and test host port.
        * Pages opened before keep a bridge to the old program: open new ones for the bridge.
