@@ -92,7 +92,8 @@ function OverlayEditorPage() {
         templateMode={mode.templateMode}
         backHref={backHref}
         showGrid={s.showGrid}
-        selectedCount={selectionSet(view).filter((id) => s.elements.some((el) => el.id === id)).length}
+        // The store keeps the selection to elements the document holds.
+        selectedCount={selectionSet(view).length}
         obsCopied={links.obsCopied}
         saving={save.saving}
         canSave={s.ready}
