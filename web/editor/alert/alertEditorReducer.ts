@@ -1,4 +1,5 @@
 import type { AlertTemplate } from "../../hooks/alerts";
+import { MEASURED_FIELDS } from "../editorActions";
 import type { ElementGroup, OverlayElement } from "../overlayTypes";
 import { EMPTY_HISTORY, initHistory, recordSnapshot, replaceSnapshot, stepHistory, type History } from "./alertHistory";
 import { fieldsOf, type AlertFields } from "./alertRecords";
@@ -112,9 +113,9 @@ function effectiveChanges(el: OverlayElement, changes: Partial<OverlayElement>):
   return out as Partial<OverlayElement>;
 }
 
-// A picture's natural size is read from its file: the template needs no saving for it.
-const isNaturalSize = (changes: Partial<OverlayElement>) =>
-  Object.keys(changes).every((k) => k === "naturalWidth" || k === "naturalHeight");
+// What the canvas measures (a picture's natural size, read from its file): the template needs no saving for it.
+const MEASURED: ReadonlySet<string> = new Set(MEASURED_FIELDS);
+const isMeasurement = (changes: Partial<OverlayElement>) => Object.keys(changes).every((k) => MEASURED.has(k));
 
 const mapElement = (s: AlertEditorState, id: string, f: (el: OverlayElement) => OverlayElement) =>
   s.elements.map((el) => (el.id === id ? f(el) : el));
@@ -166,8 +167,7 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
       const changes = Object.entries(a.changes).filter(([, v]) => typeof v !== "number" || Number.isFinite(v));
       if (changes.length === 0) return s;
       const elements = mapElement(s, a.id, (el) => ({ ...el, ...Object.fromEntries(changes) }));
-      // A picture's natural size is read from its file: the template needs no saving for it.
-      return isNaturalSize(a.changes) ? { ...s, elements } : edit(s, { elements });
+      return isMeasurement(a.changes) ? { ...s, elements } : edit(s, { elements });
     }
     case "editProperties": {
       const el = s.elements.find((x) => x.id === a.id);
