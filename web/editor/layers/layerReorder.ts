@@ -1,5 +1,6 @@
 import type { EditorDocument } from "../applyCommand";
 import type { OverlayCommandManager } from "../OverlayCommandManager";
+import { groupOf } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 
 // The layers list's drops. Each returns the new document, or null when the drop changes
@@ -27,7 +28,7 @@ export function reorderList(
 
   let order: OverlayElement[];
   // An element whose group record is missing is listed on its own and moves alone.
-  if (dragged.groupId && doc.groups.some((g) => g.id === dragged.groupId)) {
+  if (groupOf(dragged, doc.groups)) {
     const members = list.filter((el) => el.groupId === dragged.groupId);
     const rest = list.filter((el) => el.groupId !== dragged.groupId);
     const at = Math.min(Math.max(to > from ? to - members.length : to, 0), rest.length);
