@@ -1,5 +1,5 @@
 import { snapValue } from "./canvasPoint";
-import { HIDDEN_MENU, HIDDEN_TOOLTIP } from "./canvasTypes";
+import { HIDDEN_MENU, HIDDEN_TOOLTIP, type HandleKey } from "./canvasTypes";
 import { changeDoc, select, selectionOf, type EditorStore } from "./editorStore";
 import { copyMember, groupResize, groupRotate, type MemberCopy } from "./groupTransform";
 import type { OverlayCommandManager } from "./OverlayCommandManager";
@@ -17,7 +17,6 @@ import {
   type ScaledStart,
 } from "./resizeGeometry";
 import { selectOnCanvas } from "./selection";
-import type { HandleKey } from "./canvasTypes";
 
 /** What the gestures read of a mouse event (React's or the window's). */
 export interface PointerLike {

@@ -4,8 +4,7 @@ import toast from "react-hot-toast";
 import { overlaysApi, templatesApi } from "../api/endpoints";
 import type { EditorStore } from "./editorStore";
 import type { EditorMode } from "./useEditorLoad";
-import type { OverlayData } from "./overlayTypes";
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from "./overlayTypes";
+import { CANVAS_HEIGHT, CANVAS_WIDTH, type OverlayData } from "./overlayTypes";
 
 export interface OverlayRecord {
   name: string;
