@@ -10,6 +10,7 @@
 // With BREVALON_GUI_SHOTS=<folder> the test also saves screenshots of the
 // player page with the queue open and of the assets page while playing, at
 // both sizes.
+#include "build_config.hpp"
 #include "gui/program.hpp"
 #include "tray/desktop_session.hpp"
 
@@ -52,7 +53,7 @@ constexpr const char* kPageControls[] = {
 std::string dev_backend_port() {
   static const std::regex local(R"(^https://localhost:(\d+)$)");
   std::smatch m;
-  const std::string url = BREVALON_BACKEND_URL;
+  const std::string url = brevalon::build::kBackendUrl;
   return std::regex_match(url, m, local) ? m[1].str() : "";
 }
 
@@ -61,9 +62,9 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }  // for texts
 // A POST to the backend's test controls; null when it fails.
 json control(const std::string& path, const json& body = json::object()) {
   bool ok = false;
-  const std::string out = run_output("curl -sf --max-time 10 --cacert " BREVALON_SOURCE_DIR
-                                     "/devbackend/certs/ca.pem -X POST -H 'Content-Type: application/json' -d " +
-                                         quoted(body.dump()) + " " + BREVALON_BACKEND_URL + "/__test" + path,
+  const std::string out = run_output(std::string("curl -sf --max-time 10 --cacert ") + brevalon::build::kSourceDir +
+                                         "/devbackend/certs/ca.pem -X POST -H 'Content-Type: application/json' -d " +
+                                         quoted(body.dump()) + " " + brevalon::build::kBackendUrl + "/__test" + path,
                                      &ok);
   return ok ? json::parse(out, nullptr, false) : json();
 }
@@ -79,7 +80,7 @@ class PlayerGui : public ::testing::Test {
       if (const char* v = std::getenv(keep)) env.emplace_back(std::string(keep) + "=" + v);
     env.push_back("PORT=" + dev_backend_port());
     env.emplace_back("DEV_BACKEND_TEST_CONTROL=1");
-    backend_ = new Child({"node", BREVALON_SOURCE_DIR "/devbackend/server.mjs"}, env);
+    backend_ = new Child({"node", std::string(brevalon::build::kSourceDir) + "/devbackend/server.mjs"}, env);
     if (!wait_until([] { return !control("/health", {{"status", 200}}).is_null(); }, 20s)) return;
     program_ = new Program();
   }

@@ -113,7 +113,7 @@ std::string read_response(int fd) {
   for (;;) {
     const auto head_end = got.find("\r\n\r\n");
     if (head_end != std::string::npos) {
-      const auto cl = got.find("Content-Length: ");
+      const auto cl = got.find("content-length: ");  // the server writes its names in lower case
       const std::size_t body = cl == std::string::npos ? 0 : std::strtoul(got.c_str() + cl + 16, nullptr, 10);
       if (got.size() >= head_end + 4 + body) return got;
     }

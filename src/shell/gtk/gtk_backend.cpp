@@ -442,15 +442,7 @@ class GtkNativeWindow : public NativeWindow {
     // A page a developer holds at a breakpoint answers nothing either: it counts as answering.
     if (developer_tools_) return answered();
     // Any reply counts, an error too: the process answered.
-    webkit_web_view_evaluate_javascript(
-        view_, "0", 1, nullptr, nullptr, nullptr,
-        [](GObject* obj, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<std::function<void()>> answered(static_cast<std::function<void()>*>(data));
-          glib::ErrorSlot error;
-          glib::Object<JSCValue> v(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(obj), res, error.out()));
-          (*answered)();
-        },
-        new std::function<void()>(std::move(answered)));
+    eval_async("return 0;", [answered = std::move(answered)](const Result<std::string>&) { answered(); });
   }
 
   void end_page_process() override {
