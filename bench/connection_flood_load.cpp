@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
     for (auto& t : requests) t.join();
     for (auto& t : keep_alive) t.join();
     const double flood_s = std::chrono::duration<double>(Clock::now() - flood_start).count();
-    std::printf("flood: %d silent peers in %.1f s (%.0f/s), %d of them closed by the server\n", flood.opened(),
-                flood_s, flood.opened() / flood_s, flood.closed_by_server());
+    std::printf("flood: %d silent peers in %.1f s (%.0f/s), %d of them closed by the server\n", flood.opened(), flood_s,
+                flood.opened() / flood_s, flood.closed_by_server());
   }
   using brevalon::bench::percentile;
   const std::size_t answered = health.size();
