@@ -227,8 +227,10 @@ rt::Task<void> Connection::run() {
     std::shared_ptr<std::atomic<std::size_t>> open;
     bool registered = true;
     ~Leave() {
-      if (registered) self->core_->remove(self);
+      // The slot first: one closed to make room must not look to the accept
+      // loop, for a moment, like neither a free slot nor one on its way.
       open->fetch_sub(1);
+      if (registered) self->core_->remove(self);
     }
   } leave{self, core_->open};
 
@@ -255,6 +257,7 @@ rt::Task<void> Connection::run() {
       }
       auto [rec, n] = co_await socket_.async_read_some_drained(buffer_.prepare(size), use_tuple);
       buffer_.commit(n);
+      if (n > 0 && progress() == Progress::silent) progress_.store(Progress::first_head, std::memory_order_relaxed);
       if (rec == asio::error::eof) {
         if (!head_->got_some())
           ec = http::error::end_of_stream;
@@ -278,6 +281,7 @@ rt::Task<void> Connection::run() {
       }
       break;
     }
+    progress_.store(Progress::between_requests, std::memory_order_relaxed);
     hdr_ = &head_->get();
     keep_alive_ = head_->get().keep_alive();
     parse_target();

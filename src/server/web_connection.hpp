@@ -15,8 +15,11 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <sys/ioctl.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,9 +87,11 @@ struct Server::Core : std::enable_shared_from_this<Server::Core> {
   }
 
   void start_connection(int fd);
-  // Full, and a peer waits in the backlog: the connection that has waited
-  // longest for a request head is closed to give it its slot.
-  void make_room_for_waiting_peer();
+  // Full, and peers wait in the backlog: as many connections that wait for a
+  // request head are closed to give them their slots (silent peers first,
+  // keep-alive clients between requests last; the longest wait first).
+  std::size_t waiting_peers();
+  void make_room_for_waiting_peers(std::size_t waiting);
   void begin_shutdown();
   rt::Task<std::string> accept_loop();
   void start_sweeping();
@@ -145,12 +150,20 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   // Since when it waits for a request head (0: it does not): an idle
   // keep-alive connection, or a peer whose head is still coming.
   Clock::rep waiting_for_head_since() const { return head_since_.load(std::memory_order_relaxed); }
+  // How far the peer has come, in the order in which waiting connections
+  // give up their slot: one that never sent a byte goes first, a keep-alive
+  // client between requests last.
+  enum class Progress : std::uint8_t { silent, first_head, between_requests };
+  Progress progress() const { return progress_.load(std::memory_order_relaxed); }
   // Set by the server when it picks this connection to make room.
   std::atomic<bool> making_room{false};
-  // On the connection's executor: closes it if it still waits for a head,
-  // so that its slot serves a peer waiting for one.
+  // On the connection's executor: closes it if it still waits for a head
+  // and nothing of one is waiting unread, so that its slot serves a peer
+  // waiting for one.
   void close_for_waiting_peer() {
-    if (head_since_.load(std::memory_order_relaxed) == 0) {
+    int unread = 0;
+    if (head_since_.load(std::memory_order_relaxed) == 0 ||
+        (::ioctl(socket_.native_handle(), FIONREAD, &unread) == 0 && unread > 0)) {
       making_room.store(false);
       return;
     }
@@ -204,6 +217,7 @@ class Connection final : public Request, public std::enable_shared_from_this<Con
   SessionFn upgrade_;
   std::atomic<Clock::rep> deadline_{0};
   std::atomic<Clock::rep> head_since_{0};
+  std::atomic<Progress> progress_{Progress::silent};
   bool timed_out_ = false;
   bool idle_ = false;
 };

@@ -87,36 +87,63 @@ void Server::Core::start_connection(int fd) {
   asio::co_spawn(conn->executor(), conn->run(), asio::detached);
 }
 
-void Server::Core::make_room_for_waiting_peer() {
-  std::shared_ptr<Connection> longest;
+std::size_t Server::Core::waiting_peers() {
+  pollfd peer{listener.native_handle(), POLLIN, 0};
+  if (::poll(&peer, 1, 0) != 1 || (peer.revents & POLLIN) == 0) return 0;
+  // On a listening socket Linux reports the length of its accept queue here.
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(listener.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_unacked == 0)
+    return 1;
+  return info.tcpi_unacked;
+}
+
+void Server::Core::make_room_for_waiting_peers(std::size_t waiting) {
+  struct Candidate {
+    Connection::Progress progress;
+    Clock::rep since;
+    Connection* connection;
+    bool operator<(const Candidate& o) const {
+      return progress != o.progress ? progress < o.progress : since < o.since;
+    }
+  };
+  std::vector<std::shared_ptr<Connection>> chosen;
   {
     std::lock_guard l(m);
-    Clock::rep since_longest = 0;
+    std::vector<Candidate> candidates;
+    std::size_t closing = 0;
     for (const auto& c : http_connections) {
-      const Clock::rep since = c->waiting_for_head_since();
-      if (since == 0 || c->making_room.load()) continue;
-      if (!longest || since < since_longest) {
-        longest = c;
-        since_longest = since;
+      if (c->making_room.load()) {
+        ++closing;  // its slot is on its way
+        continue;
       }
+      const Clock::rep since = c->waiting_for_head_since();
+      if (since != 0) candidates.push_back({c->progress(), since, c.get()});
+    }
+    if (closing >= waiting) return;
+    const std::size_t n = std::min(waiting - closing, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n), candidates.end());
+    chosen.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      candidates[i].connection->making_room.store(true);
+      chosen.push_back(candidates[i].connection->shared_from_this());
     }
   }
-  if (!longest) return;
-  longest->making_room.store(true);
-  asio::post(longest->executor(), [longest] { longest->close_for_waiting_peer(); });
+  for (auto& c : chosen) asio::post(c->executor(), [c] { c->close_for_waiting_peer(); });
 }
 
 rt::Task<std::string> Server::Core::accept_loop() {
   for (;;) {
     if (stopping.load()) co_return std::string();
     if (open->load() >= max_open) {
-      // Full: further peers wait in the backlog until a connection ends. One
-      // waiting there is given the slot of a connection that waits for a
-      // request head (idle, or a head still coming) rather than waiting for
-      // that connection's head timeout, as a complete request would behind
-      // peers that stopped mid-head while sessions hold the other slots.
-      pollfd peer{listener.native_handle(), POLLIN, 0};
-      if (::poll(&peer, 1, 0) == 1 && (peer.revents & POLLIN) != 0) make_room_for_waiting_peer();
+      // Full: further peers wait in the backlog until a connection ends.
+      // Those waiting there are given the slots of connections that wait for
+      // a request head (silent, a head still coming, idle between requests)
+      // rather than waiting for those connections' head timeout, as complete
+      // requests would behind peers that stopped mid-head or never began
+      // while sessions hold the other slots. All of them at once: a flood of
+      // silent peers must not outpace the room made for them.
+      if (const std::size_t waiting = waiting_peers(); waiting > 0) make_room_for_waiting_peers(waiting);
       co_await rt::sleep_for(10ms);
       continue;
     }

@@ -7,9 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -181,6 +183,67 @@ TEST(ServerRobustness, AWaitingPeerTakesTheSlotOfTheLongestWaitForARequestHead) 
   for (int fd : heads) ::close(fd);
 }
 
+// Whether the server has closed the connection (nothing else is unread on it).
+bool closed_now(int fd) {
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+TEST(ServerRobustness, WaitingPeersTakeTheSlotsOfSilentPeersFirstAndOfKeepAliveClientsLast) {
+  server::web::Limits limits;
+  limits.max_connections = 20;
+  ShortLimitServer s(limits);
+  const std::string health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+  // Oldest first: a keep-alive client between requests, a peer in the middle
+  // of its first head, a peer that never sent a byte.
+  const int keep_alive = connect_loopback(s.port());
+  send_all(keep_alive, health);
+  ASSERT_THAT(read_response(keep_alive), StartsWith("HTTP/1.1 200 "));
+  const int half_head = connect_loopback(s.port());
+  send_all(half_head, "GET /health HTTP/1.1\r\nHost: x\r\n");
+  const int silent = connect_loopback(s.port());
+  // The other slots with requests whose body is coming, which are never closed.
+  std::vector<int> bodies;
+  for (int i = 0; i < 17; ++i) {
+    bodies.push_back(connect_loopback(s.port()));
+    send_all(bodies.back(),
+             "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 27\r\n"
+             "Expect: 100-continue\r\nConnection: close\r\n\r\n");
+    char buf[512];
+    ASSERT_GT(::recv(bodies.back(), buf, sizeof buf, 0), 0);
+  }
+  // Fresh keep-alive clients, one after the other, each staying open.
+  const struct {
+    const char* closed;
+    std::vector<int> expect_closed;
+  } steps[] = {
+      {"the silent peer", {silent}},
+      {"the half-sent head", {silent, half_head}},
+      {"the keep-alive client", {silent, half_head, keep_alive}},
+  };
+  std::vector<int> fresh;
+  for (const auto& step : steps) {
+    fresh.push_back(connect_loopback(s.port()));
+    send_all(fresh.back(), health);
+    ASSERT_THAT(read_response(fresh.back()), StartsWith("HTTP/1.1 200 ")) << "making room by closing " << step.closed;
+    for (int fd : {silent, half_head, keep_alive}) {
+      const bool expected = std::ranges::count(step.expect_closed, fd) > 0;
+      EXPECT_EQ(closed_now(fd), expected) << "after making room by closing " << step.closed << ", connection "
+                                          << (fd == silent      ? "silent"
+                                              : fd == half_head ? "half head"
+                                                                : "keep-alive");
+    }
+  }
+  for (int fd : bodies) {
+    send_all(fd, R"({"command":"alert:trigger"})");
+    EXPECT_NE(read_all(fd).find("Alert triggered"), std::string::npos);
+  }
+  for (int fd : bodies) ::close(fd);
+  for (int fd : fresh) ::close(fd);
+  for (int fd : {keep_alive, half_head, silent}) ::close(fd);
+}
+
 // One WebSocket handshake; the status of the answer, 0 when none came in time.
 int open_session(int fd) {
   send_all(fd,
@@ -269,25 +332,34 @@ TEST(ServerRobustness, IdleWebSocketSessionsLeaveRoomForRequestsUnderADescriptor
   for (int fd : fds) ::close(fd);
 }
 
-TEST(ServerRobustness, HalfSentRequestsBesideIdleSessionsKeepNoCompleteRequestWaitingUnderADescriptorLimit) {
-  ServerUnderDescriptorLimit server;
-  ASSERT_NE(server.port(), 0);
-  // Sessions until the server refuses one: all it allows beside the slots
-  // kept for plain requests.
-  std::vector<int> fds;
+// Sessions until the server refuses one: all it allows beside the slots kept
+// for plain requests. Their connections are added to fds; the number opened.
+int hold_every_session(std::uint16_t port, std::vector<int>& fds) {
   int opened = 0;
   for (int status = 101; status == 101 && opened < 2000;) {
-    const int fd = connect_impatient(server.port());
-    ASSERT_GE(fd, 0);
+    const int fd = connect_impatient(port);
+    if (fd < 0) {
+      ADD_FAILURE() << "no connection after " << opened << " sessions";
+      break;
+    }
     status = open_session(fd);
     if (status == 101) {
       ++opened;
       fds.push_back(fd);
     } else {
       ::close(fd);
-      ASSERT_EQ(status, 503) << "after " << opened << " sessions";
+      EXPECT_EQ(status, 503) << "after " << opened << " sessions";
     }
   }
+  return opened;
+}
+
+TEST(ServerRobustness, HalfSentRequestsBesideIdleSessionsKeepNoCompleteRequestWaitingUnderADescriptorLimit) {
+  ServerUnderDescriptorLimit server;
+  ASSERT_NE(server.port(), 0);
+  std::vector<int> fds;
+  const int opened = hold_every_session(server.port(), fds);
+  ASSERT_GT(opened, 0);
   // Then more peers than those slots, each stopped in the middle of a head.
   for (int i = 0; i < 100; ++i) {
     fds.push_back(connect_impatient(server.port()));
@@ -301,6 +373,83 @@ TEST(ServerRobustness, HalfSentRequestsBesideIdleSessionsKeepNoCompleteRequestWa
   const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(health.status, 200) << "with " << opened << " idle sessions and 100 half-sent requests: " << health.error;
   std::printf("[ figures  ] %d idle sessions, 100 half-sent requests: first /health %.1f ms\n", opened, took);
+  for (int fd : fds) ::close(fd);
+}
+
+// Silent peers at a steady pace, as many at a time as the server leaves
+// open; those it closes are closed here too, and counted.
+class SilentFlood {
+ public:
+  explicit SilentFlood(std::uint16_t port) : thread_([this, port] { run(port); }) {}
+  ~SilentFlood() {
+    stop_ = true;
+    thread_.join();
+    for (const pollfd& p : open_) ::close(p.fd);
+  }
+  SilentFlood(const SilentFlood&) = delete;
+  SilentFlood& operator=(const SilentFlood&) = delete;
+  int closed_by_server() const { return closed_.load(); }
+
+ private:
+  void run(std::uint16_t port) {
+    for (auto next = std::chrono::steady_clock::now(); !stop_; next += 5ms) {
+      if (open_.size() < 2000) {
+        const int fd = connect_loopback(port);
+        if (fd >= 0) open_.push_back({fd, POLLIN, 0});
+      }
+      ::poll(open_.data(), open_.size(), 0);
+      std::erase_if(open_, [this](const pollfd& p) {
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+        ::close(p.fd);
+        ++closed_;
+        return true;
+      });
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<int> closed_{0};
+  std::vector<pollfd> open_;
+  std::thread thread_;
+};
+
+// Every slot but those of plain requests held by sessions, and silent peers
+// coming faster than a slot is freed by itself: the server makes room for
+// each by closing a silent one, never a keep-alive client between its
+// requests, and every request is answered.
+TEST(ServerRobustness, AFloodOfSilentPeersTakesTheSlotsOfEachOtherNotOfAKeepAliveClient) {
+  rlimit lim{};
+  ::getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;  // the sessions and the flood are ours
+  ::setrlimit(RLIMIT_NOFILE, &lim);
+  ServerUnderDescriptorLimit server;
+  ASSERT_NE(server.port(), 0);
+  std::vector<int> fds;
+  const int opened = hold_every_session(server.port(), fds);
+  ASSERT_GT(opened, 0);
+
+  const int client = connect_impatient(server.port());
+  ASSERT_GE(client, 0);
+  const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+  send_all(client, request);
+  ASSERT_THAT(read_response(client), StartsWith("HTTP/1.1 200 "));
+
+  SilentFlood flood(server.port());
+  // The server is full and makes room.
+  ASSERT_TRUE(eventually([&] { return flood.closed_by_server() > 0; }, 60s)) << "with " << opened << " sessions";
+  for (int round = 0; round < 3; ++round) {
+    // Idle for a second, while the server closes silent peers for others.
+    const int closed_before = flood.closed_by_server();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(eventually([&] { return flood.closed_by_server() > closed_before; }, 60s));
+    send_all(client, request);
+    EXPECT_THAT(read_response(client), StartsWith("HTTP/1.1 200 "))
+        << "the keep-alive client was cut in round " << round << " while silent peers were open";
+    const HttpReply fresh = curl_request("GET", base_url(server.port()) + "/health", {}, nullptr, 30000);
+    EXPECT_EQ(fresh.status, 200) << "a fresh request in round " << round << ": " << fresh.error;
+  }
+  ::close(client);
   for (int fd : fds) ::close(fd);
 }
 

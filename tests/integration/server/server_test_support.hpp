@@ -144,12 +144,10 @@ inline std::string raw_exchange(std::uint16_t port, std::string_view request) {
   return out;
 }
 
-// Sends raw bytes and returns the first response: its head, and a body of
-// content-length bytes (none for HEAD requests and 101 answers).
-inline std::string raw_request(std::uint16_t port, std::string_view request) {
-  const int fd = connect_loopback(port);
-  if (fd < 0) return {};
-  send_all(fd, request);
+// Reads one response from a connection: its head, and a body of
+// content-length bytes (none when it answers a HEAD request, or for a 101
+// answer); what came before the connection ended if it ended first.
+inline std::string read_response(int fd, bool answers_head = false) {
   std::string out;
   char buf[8192];
   std::size_t need = std::string::npos;
@@ -160,7 +158,7 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
       for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       std::size_t length = 0;
       const auto cl = lower.find("content-length: ");
-      if (cl != std::string::npos && !request.starts_with("HEAD ")) length = std::stoul(lower.substr(cl + 16));
+      if (cl != std::string::npos && !answers_head) length = std::stoul(lower.substr(cl + 16));
       need = end + 4 + length;
     }
     if (need != std::string::npos && out.size() >= need) break;
@@ -168,6 +166,15 @@ inline std::string raw_request(std::uint16_t port, std::string_view request) {
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
+  return out;
+}
+
+// Sends raw bytes and returns the first response (read_response).
+inline std::string raw_request(std::uint16_t port, std::string_view request) {
+  const int fd = connect_loopback(port);
+  if (fd < 0) return {};
+  send_all(fd, request);
+  std::string out = read_response(fd, request.starts_with("HEAD "));
   ::close(fd);
   return out;
 }
