@@ -6,15 +6,26 @@ import type { EditorCommand, OverlayCommandManager } from "./OverlayCommandManag
 
 /**
  * The editor's keys on the window: arrows nudge the selection, Ctrl+Z undoes,
- * Ctrl+Shift+Z and Ctrl+Y redo. Keys typed into fields stay the field's.
+ * Ctrl+Shift+Z and Ctrl+Y redo. Keys typed into fields stay the field's. While a
+ * canvas gesture runs (`gestureRunning`) they do nothing: the gesture's element stays
+ * where the pointer has it, and its release records the one step.
  */
-export function useEditorKeyboard(store: EditorStore, manager: OverlayCommandManager, apply: (command: EditorCommand) => void): void {
+export function useEditorKeyboard(
+  store: EditorStore,
+  manager: OverlayCommandManager,
+  apply: (command: EditorCommand) => void,
+  gestureRunning: () => boolean,
+): void {
   useEffect(() => {
     const onKeyDown = (e: KeyboardEvent) => {
       const command = keyCommand(e);
       if (!command) return;
       const s = store.getState();
       if (!s.ready) return;
+      if (gestureRunning()) {
+        e.preventDefault();
+        return;
+      }
       if (command.kind === "nudge") {
         const ids = nudgeTargets(s.elements, s.groups, selectionOf(s));
         if (ids.length === 0) return;
@@ -28,5 +39,5 @@ export function useEditorKeyboard(store: EditorStore, manager: OverlayCommandMan
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [store, manager, apply]);
+  }, [store, manager, apply, gestureRunning]);
 }
