@@ -22,18 +22,15 @@ export function useEditorKeyboard(
       if (!command) return;
       const s = store.getState();
       if (!s.ready) return;
-      if (gestureRunning()) {
-        e.preventDefault();
-        return;
-      }
       if (command.kind === "nudge") {
         const ids = nudgeTargets(s.elements, s.groups, selectionOf(s));
         if (ids.length === 0) return;
         e.preventDefault();
-        edit(store, (doc) => nudge(doc, ids, command.dx, command.dy, manager));
+        if (!gestureRunning()) edit(store, (doc) => nudge(doc, ids, command.dx, command.dy, manager));
         return;
       }
       e.preventDefault();
+      if (gestureRunning()) return;
       const result = command.kind === "undo" ? manager.undo() : manager.redo();
       if (result) apply(result);
     };
