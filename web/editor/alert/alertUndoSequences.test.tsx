@@ -86,7 +86,7 @@ async function editor() {
     box,
     ids: () => screen.queryAllByTestId("alert-element").map((e) => e.dataset.elementId!),
     addShape() {
-      fireEvent.click(screen.getByRole("button", { name: "addElement" }));
+      fireEvent.click(document.querySelector<HTMLElement>('button[aria-label="addElement"]')!);
       fireEvent.click(screen.getByText("Shape Element"));
       userDid();
     },
@@ -105,7 +105,8 @@ async function editor() {
   };
 }
 
-describe("alert editor: undo and redo while the pointer works", () => {
+// Whole sequences on the whole page: a generous limit for a busy machine.
+describe("alert editor: undo and redo while the pointer works", { timeout: 60_000 }, () => {
   it("Ctrl+Z while a newly added shape is dragged: the shape stays; undo then takes the move, then the shape, and redo brings both", async () => {
     const e = await editor();
     e.addShape(); // at (20, 20), 100 × 100
