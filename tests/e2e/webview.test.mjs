@@ -74,6 +74,81 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
     await until(() => win.evalPage("return document.body.textContent.includes('Alert saved!');"), "the alert saved");
   });
 
+  it("Ctrl+Z pressed while a new shape is dragged waits for the release; then undo takes the move and the shape, redo brings both (both editors)", async () => {
+    // The new shape's place as drawn, or null once it is gone.
+    const placeOf = (id) => win.evalPage(`const el = document.querySelector('[data-element-id="${id}"]');
+      return el ? el.style.left + " " + el.style.top : "gone";`);
+    const newId = (known) =>
+      until(() => win.evalPage(`return [...document.querySelectorAll("[data-element-id]")].map((e) => e.dataset.elementId).find((i) => i !== "${known}") ?? null;`), "the new shape");
+    const addShape = async () => {
+      await until(() => win.evalPage(`return !document.querySelector('[data-testid="layers-panel"] button[aria-expanded]').disabled;`), "the add button");
+      await win.click(await win.centreOf('[data-testid="layers-panel"] button[aria-expanded]'));
+      await win.click(await until(() => win.centreOf("button", "Shape Element").catch(() => null), "the add menu"));
+    };
+    /** Press on the shape, move part way, Ctrl+Z with the button down, move on, release: the shape follows to the end. */
+    async function dragWithUndo(id) {
+      const start = await until(() => placeOf(id).then((p) => p !== "gone" && p), "the shape drawn");
+      const from = await win.centreOf(`[data-element-id="${id}"]`);
+      const half = { x: from.x + 40, y: from.y + 25 };
+      const end = { x: from.x + 80, y: from.y + 50 };
+      await win.press(from);
+      await win.glide(from, half);
+      const mid = await until(async () => ((await placeOf(id)) !== start ? placeOf(id) : null), "the shape follows the pointer");
+      await win.chord("ctrl+z");
+      // One move to the end: events arrive in order, so once it shows, the key before it was
+      // taken (or not), and the place shown is where the release leaves the shape.
+      await win.glide(half, end, 1);
+      const moved = await until(async () => {
+        const now = await placeOf(id);
+        return now !== mid ? now : null;
+      }, "the shape still follows the pointer after Ctrl+Z");
+      assert.notEqual(moved, "gone", "Ctrl+Z during the drag took the shape away");
+      await win.release();
+      return { start, moved };
+    }
+    async function undoRedo(id, { start, moved }) {
+      const shows = (want, what) => until(async () => (await placeOf(id)) === want, what);
+      for (const [keys, want, what] of [
+        ["ctrl+z", start, "the first undo takes the move back"],
+        ["ctrl+z", "gone", "the second undo takes the shape away"],
+        ["ctrl+y", start, "redo brings the shape back"],
+        ["ctrl+y", moved, "redo brings the move back"],
+      ]) {
+        await win.chord(keys);
+        await shows(want, what);
+      }
+    }
+
+    const overlay = await storedOverlay([text]);
+    await win.open(`#/overlay/${overlay.id}/edit`, '[data-element-id="t1"]');
+    await until(async () => (await h.control("GET", "/socket-events")).events.some((e) => e.event === "overlay:join" && e.payload?.overlayId === overlay.id), "the live channel joined");
+    await addShape();
+    const shapeId = await newId("t1");
+    const overlayMoves = await dragWithUndo(shapeId);
+    await undoRedo(shapeId, overlayMoves);
+    // The live channel kept in step: the stored overlay holds the shape where the page shows it.
+    const shown = await win.evalPage(`const el = document.querySelector('[data-element-id="${shapeId}"]');
+      return { x: parseFloat(el.style.left), y: parseFloat(el.style.top) };`);
+    await until(async () => {
+      const held = (await api("GET", `/api/overlays/${overlay.id}`)).overlay.data.elements.find((e) => e.id === shapeId);
+      return held && held.x === shown.x && held.y === shown.y;
+    }, "the stored overlay holds the shape where it is shown");
+    await win.click(await win.centreOf("button", "Save"));
+    await until(() => win.evalPage("return document.body.textContent.includes('Overlay updated!');"), "the overlay saved");
+
+    const { alertTemplate } = await api("POST", "/api/alerts", {
+      name: "Undo", eventType: "follow", canvasWidth: 800, canvasHeight: 200, duration: 5000, animationIn: "fade", animationOut: "fade", soundVolume: 100,
+      data: { elements: [{ ...text, x: 400, y: 20, width: 300, height: 80 }], groups: [] },
+    });
+    await win.open(`#/alerts/${alertTemplate.id}/edit`, '[data-testid="alert-element"]');
+    await addShape();
+    const alertShape = await newId("t1");
+    const alertMoves = await dragWithUndo(alertShape);
+    await undoRedo(alertShape, alertMoves);
+    await win.click(await win.centreOf('[data-testid="alert-save"]'));
+    await until(() => win.evalPage("return document.body.textContent.includes('Alert saved!');"), "the alert saved");
+  });
+
   // Last: the program ends with its window.
   it("closing the window with unsaved changes asks in the app's own dialog, in the interface's language", async () => {
     const stopWindowManager = await win.startWindowManager();

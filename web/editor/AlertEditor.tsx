@@ -156,7 +156,8 @@ function AlertEditorPage() {
             updateElement={editor.updateElement}
             setSelectedElement={editor.setSelectedElement}
             setSelectedElements={editor.setSelectedElements}
-            pushHistory={editor.pushHistory}
+            startGesture={editor.startGesture}
+            endGesture={editor.endGesture}
           />
         )}
         {editing ? (

@@ -11,6 +11,16 @@ export interface HistoryEntry extends EditorCommand {
   inverse: EditorCommand;
 }
 
+/**
+ * What a group gesture (a resize or a turn of the whole group) changed, before or after it:
+ * the fields of the group record and of each member, by name. An undefined value is a field
+ * the record did not have.
+ */
+export interface GroupTransformState {
+  group: Record<string, unknown>;
+  members: Array<{ id: string; fields: Record<string, unknown> }>;
+}
+
 /** What the manager needs of a Socket.IO client socket. */
 export interface CommandSocket {
   readonly connected: boolean;
@@ -20,9 +30,10 @@ export interface CommandSocket {
 /**
  * History entries that are never sent: group records reach the backend only with a
  * whole-overlay update or a save, but undo and redo must bring them back with the
- * memberships that name them.
+ * memberships that name them. A group resize or turn went out as the whole overlay, and
+ * so do its undo and redo (the page sends it once the change is applied).
  */
-const LOCAL_ONLY = new Set(["group:add", "group:remove"]);
+const LOCAL_ONLY = new Set(["group:add", "group:remove", "group:transform"]);
 
 // Payloads travel as JSON: unset fields are left out rather than sent as null.
 function defined(payload: Payload): Payload {
@@ -215,6 +226,12 @@ export class OverlayCommandManager {
   removeGroupRecord(group: ElementGroup): void {
     const overlayId = this.overlayId;
     this.execute("group:remove", { overlayId, groupId: group.id }, { type: "group:add", payload: { overlayId, group } });
+  }
+
+  /** A group resized or turned as a whole: one undo step, kept in the history, not sent. */
+  transformGroup(groupId: string, after: GroupTransformState, before: GroupTransformState): void {
+    const overlayId = this.overlayId;
+    this.execute("group:transform", { overlayId, groupId, ...after }, { type: "group:transform", payload: { overlayId, groupId, ...before } });
   }
 
   addElement(element: OverlayElement): void {

@@ -61,7 +61,7 @@ function OverlayEditorPage() {
   const layerDrag = useLayerDrag(store, manager);
   const groupAssets = useGroupAssets(store, manager);
   const gestures = useCanvasGestures(store, manager, canvasContainerRef);
-  useEditorKeyboard(store, manager, actions.applyCommand);
+  useEditorKeyboard(store, manager, actions.applyCommand, gestures.gestureRunning);
   const links = useViewerLinks(save.overlayId);
   const { upload, onFileChange } = useImageUpload(store, actions.onUpdateElement);
   const imageAssets = useAssets("IMAGE");

@@ -1,4 +1,4 @@
-import type { EditorCommand } from "./OverlayCommandManager";
+import type { EditorCommand, GroupTransformState } from "./OverlayCommandManager";
 import type { ElementGroup, OverlayElement } from "./overlayTypes";
 
 export interface EditorDocument {
@@ -9,6 +9,22 @@ export interface EditorDocument {
 function patchElement(doc: EditorDocument, id: unknown, patch: (el: OverlayElement) => OverlayElement): EditorDocument {
   if (!doc.elements.some((el) => el.id === id)) return doc;
   return { ...doc, elements: doc.elements.map((el) => (el.id === id ? patch(el) : el)) };
+}
+
+/** The record with the given fields set; an undefined value takes the field away. */
+function withFields<T extends object>(record: T, fields: Record<string, unknown>): T {
+  const next = { ...record } as Record<string, unknown>;
+  for (const [k, v] of Object.entries(fields)) {
+    if (v === undefined) delete next[k];
+    else next[k] = v;
+  }
+  return next as T;
+}
+
+/** Whether the command (or one of a batch) puts back or repeats a group resize or turn. */
+export function holdsGroupTransform(command: EditorCommand): boolean {
+  if (command.type === "group:transform") return true;
+  return command.type === "batch" && (command.payload.commands as EditorCommand[]).some(holdsGroupTransform);
 }
 
 /** Applies a command returned by undo or redo to the page's document. Unknown ids change nothing. */
@@ -52,6 +68,17 @@ export function applyCommand(doc: EditorDocument, command: EditorCommand): Edito
     case "group:remove":
       if (!doc.groups.some((g) => g.id === p.groupId)) return doc;
       return { ...doc, groups: doc.groups.filter((g) => g.id !== p.groupId) };
+    case "group:transform": {
+      const { group, members } = p as unknown as GroupTransformState;
+      const byId = new Map(members.map((m) => [m.id, m.fields]));
+      return {
+        elements: doc.elements.map((el) => {
+          const fields = byId.get(el.id);
+          return fields ? withFields(el, fields) : el;
+        }),
+        groups: doc.groups.map((g) => (g.id === p.groupId ? withFields(g, group) : g)),
+      };
+    }
     case "batch":
       return (p.commands as EditorCommand[]).reduce(applyCommand, doc);
     default:

@@ -157,7 +157,7 @@ describe("group gestures", () => {
   const members = () => [el("a", { x: 0, y: 0, width: 100, height: 50, groupId: "g" }), el("b", { x: 100, y: 50, width: 100, height: 50, groupId: "g" })];
   const updates = (sent: Array<[string, Payload]>) => sent.filter(([e]) => e === "overlay:update").length;
 
-  it("a group resize sends the whole overlay at most every 100 ms and once on release, with no history", () => {
+  it("a group resize sends the whole overlay at most every 100 ms and once on release, and is one undo step", () => {
     const t = setup(members(), [{ id: "g", name: "G", locked: true }]);
     t.gestures.onGroupResizeStart("g", "se", 0, 0, 200, 100, t.at(200, 100));
     for (let i = 1; i <= 10; i++) {
@@ -170,7 +170,7 @@ describe("group gestures", () => {
     expect(t.sent.every(([e]) => e === "overlay:update")).toBe(true);
     const last = t.sent.at(-1)![1].overlayData as { elements: OverlayElement[] };
     expect(last.elements.map((m) => [m.x, m.y, m.width, m.height])).toEqual([[0, 0, 200, 100], [200, 100, 200, 100]]);
-    expect(t.manager.undoStack).toEqual([]);
+    expect(t.manager.undoStack).toHaveLength(1);
   });
 
   it("a group rotation turns members and group, and sends the overlay on release only", () => {

@@ -1,8 +1,17 @@
 import { snapValue } from "./canvasPoint";
 import { HIDDEN_MENU, HIDDEN_TOOLTIP, type HandleKey } from "./canvasTypes";
 import { changeDoc, select, selectionOf, type EditorStore } from "./editorStore";
-import { copyMember, groupResize, groupRotate, type MemberCopy } from "./groupTransform";
-import type { OverlayCommandManager } from "./OverlayCommandManager";
+import {
+  copyMember,
+  groupResize,
+  groupRotate,
+  groupTransformChange,
+  groupTransformState,
+  RESIZED_FIELDS,
+  TURNED_FIELDS,
+  type MemberCopy,
+} from "./groupTransform";
+import type { GroupTransformState, OverlayCommandManager } from "./OverlayCommandManager";
 import { groupOf } from "./overlayModel";
 import type { OverlayElement } from "./overlayTypes";
 import {
@@ -68,6 +77,8 @@ interface GroupResize {
   mouseStart: Point;
   box: Rect;
   members: MemberCopy[];
+  /** What the resize may change, as it was at the press: its undo gives this back. */
+  before: GroupTransformState;
 }
 
 interface GroupRotation {
@@ -75,6 +86,7 @@ interface GroupRotation {
   startRotation: number;
   center: Point;
   members: MemberCopy[];
+  before: GroupTransformState;
 }
 
 // The whole overlay goes live at most this often while a group is resized.
@@ -110,6 +122,21 @@ export class CanvasGestures {
 
   private find(id: string): OverlayElement | undefined {
     return this.state.elements.find((el) => el.id === id);
+  }
+
+  /**
+   * A press on the canvas is at work until the button goes up. Keys that change the
+   * document (undo, redo, arrows) wait meanwhile: taken now, they would pull the element
+   * from under the pointer, and the release would record a step on top of theirs.
+   */
+  gestureRunning = (): boolean =>
+    this.drag !== null || this.resize !== null || this.rotation !== null || this.groupResizing !== null || this.groupRotation !== null;
+
+  /** The state a group gesture changes, for the group's members as they are now. */
+  private groupState(groupId: string, memberIds: readonly string[], turned: boolean): GroupTransformState {
+    const s = this.state;
+    const group = s.groups.find((g) => g.id === groupId);
+    return groupTransformState(s.elements, group, memberIds, turned ? TURNED_FIELDS : RESIZED_FIELDS, turned ? ["rotation"] : []);
   }
 
   private patchElements(patches: ReadonlyMap<string, Partial<OverlayElement>>): void {
@@ -174,23 +201,27 @@ export class CanvasGestures {
 
   onGroupResizeStart = (groupId: string, handle: HandleKey, minX: number, minY: number, width: number, height: number, e: PointerLike): void => {
     e.stopPropagation?.();
+    const members = this.state.elements.filter((el) => el.groupId === groupId).map(copyMember);
     this.groupResizing = {
       groupId,
       handle,
       mouseStart: this.deps.pointOf(e),
       box: { x: finite(minX), y: finite(minY), width: finite(width), height: finite(height) },
-      members: this.state.elements.filter((el) => el.groupId === groupId).map(copyMember),
+      members,
+      before: this.groupState(groupId, members.map((m) => m.id), false),
     };
   };
 
   onGroupRotateStart = (groupId: string, minX: number, minY: number, width: number, height: number, e: PointerLike): void => {
     e.stopPropagation?.();
     const group = this.state.groups.find((g) => g.id === groupId);
+    const members = this.state.elements.filter((el) => el.groupId === groupId).map(copyMember);
     this.groupRotation = {
       groupId,
       startRotation: finite(group?.rotation),
       center: { x: finite(minX) + finite(width) / 2, y: finite(minY) + finite(height) / 2 },
-      members: this.state.elements.filter((el) => el.groupId === groupId).map(copyMember),
+      members,
+      before: this.groupState(groupId, members.map((m) => m.id), true),
     };
   };
 
@@ -208,7 +239,10 @@ export class CanvasGestures {
     const dy = p.y - d.mouseStart.y;
     const moved = d.groupMembers.length > 0 ? d.groupMembers : [{ id: d.elementId, start: d.start }];
     const patches = new Map<string, Point>();
+    const held = new Set(this.state.elements.map((el) => el.id));
     for (const m of moved) {
+      // Nothing is sent or remembered for an element the document no longer holds.
+      if (!held.has(m.id)) continue;
       const at = { x: snap(m.start.x + dx), y: snap(m.start.y + dy) };
       patches.set(m.id, at);
       this.lastPosition.set(m.id, at);
@@ -242,6 +276,7 @@ export class CanvasGestures {
   }
 
   private moveRotation(r: Rotation, p: Point): void {
+    if (!this.find(r.elementId)) return;
     const rotation = rotationFromPointer(r.center, p);
     this.lastRotation.set(r.elementId, rotation);
     this.patchElements(new Map([[r.elementId, { rotation }]]));
@@ -284,31 +319,40 @@ export class CanvasGestures {
   /** The release of the button anywhere in the window: record what the gesture did and end it. */
   onMouseUp = (): void => {
     const { manager } = this.deps;
+    // No step is recorded for an element the document no longer holds.
+    const held = new Set(this.state.elements.map((el) => el.id));
     const d = this.drag;
     if (d) {
       if (d.groupMembers.length > 0) {
         manager.batch(() => {
           for (const m of d.groupMembers) {
             const last = this.lastPosition.get(m.id);
-            if (last) manager.moveElement(m.id, last.x, last.y, m.start.x, m.start.y);
+            if (last && held.has(m.id)) manager.moveElement(m.id, last.x, last.y, m.start.x, m.start.y);
           }
         });
       } else {
         const last = this.lastPosition.get(d.elementId);
-        if (last) manager.moveElement(d.elementId, last.x, last.y, d.start.x, d.start.y);
+        if (last && held.has(d.elementId)) manager.moveElement(d.elementId, last.x, last.y, d.start.x, d.start.y);
       }
     }
     const r = this.resize;
-    if (r && this.state.selectedElement !== null) {
+    if (r && this.state.selectedElement !== null && held.has(r.elementId)) {
       const last = this.lastBox.get(r.elementId);
       if (last) manager.resizeElement(r.elementId, last.x, last.y, last.width, last.height, r.start.x, r.start.y, r.start.width, r.start.height);
     }
     const rot = this.rotation;
-    if (rot) {
+    if (rot && held.has(rot.elementId)) {
       const last = this.lastRotation.get(rot.elementId);
       if (last !== undefined) manager.rotateElement(rot.elementId, last, rot.startRotation);
     }
-    if (this.groupRotation || this.groupResizing) this.sendOverlay();
+    // A group resize or turn is one undo step, like a group move; it went out as the whole overlay.
+    const g = this.groupRotation ?? this.groupResizing;
+    if (g) {
+      const after = this.groupState(g.groupId, g.members.map((m) => m.id), g === this.groupRotation);
+      const change = groupTransformChange(g.before, after);
+      if (change) manager.transformGroup(g.groupId, change.after, change.before);
+      this.sendOverlay();
+    }
 
     this.lastPosition.clear();
     this.lastBox.clear();

@@ -51,7 +51,7 @@ const cases: Array<[string, Step[], string, EditorDocument?]> = [
   ["delete the last member, undo, redo", [remove("c"), remove("d"), undo, redo], "a b"],
   ["ungroup, delete a former member, undo twice", [dissolve("g"), remove("c"), undo, undo], "a b g[c d]"],
   ["take one member of g into a new group, ungroup that, undo", [group("b", "c"), dissolve("group-7"), undo], "group-7[b c] a g[d]"],
-  ["members leave a group, undo both", [leave("c"), leave("d"), undo, undo, undo, undo], "a b g[c d]"],
+  ["members leave a group, undo both", [leave("c"), leave("d"), undo, undo], "a b g[c d]"],
   // A stored overlay whose members name a group it does not hold (as one grouped and left unsaved).
   ["a saved overlay with members of a missing group", [], "a b c d", { elements: start().elements, groups: [] }],
 ];

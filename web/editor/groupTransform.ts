@@ -1,4 +1,5 @@
-import type { OverlayElement } from "./overlayTypes";
+import type { GroupTransformState } from "./OverlayCommandManager";
+import type { ElementGroup, OverlayElement } from "./overlayTypes";
 import { boxAxes, factor, finite, handleSigns, resizeAnchor, rotationFromPointer, type Point, type Rect } from "./resizeGeometry";
 import type { HandleKey } from "./canvasTypes";
 
@@ -37,6 +38,46 @@ export function copyMember(el: OverlayElement): MemberCopy {
   };
   for (const f of GROUP_SCALED) if (typeof el[f] === "number" && Number.isFinite(el[f])) copy[f] = el[f];
   return copy;
+}
+
+/** What a group resize changes in each member, and what a turn changes. */
+export const RESIZED_FIELDS = ["x", "y", "width", "height", ...GROUP_SCALED] as const;
+export const TURNED_FIELDS = ["x", "y", "rotation"] as const;
+
+const pick = (record: object, fields: readonly string[]) =>
+  Object.fromEntries(fields.map((f) => [f, (record as Record<string, unknown>)[f]]));
+
+/**
+ * The fields of a group and of its members (those of `memberIds` the document still holds)
+ * that a group gesture changes, as they stand: taken when it starts and when it ends, so
+ * that undo and redo give back exactly those two states.
+ */
+export function groupTransformState(
+  elements: readonly OverlayElement[],
+  group: ElementGroup | undefined,
+  memberIds: readonly string[],
+  fields: readonly string[],
+  groupFields: readonly string[],
+): GroupTransformState {
+  const ids = new Set(memberIds);
+  return {
+    group: group ? pick(group, groupFields) : {},
+    members: elements.filter((el) => ids.has(el.id)).map((el) => ({ id: el.id, fields: pick(el, fields) })),
+  };
+}
+
+/** The part of `before` and `after` that differs, for the members both hold; null when nothing does. */
+export function groupTransformChange(before: GroupTransformState, after: GroupTransformState): { before: GroupTransformState; after: GroupTransformState } | null {
+  const same = (a: Record<string, unknown>, b: Record<string, unknown>) => Object.keys(a).every((k) => Object.is(a[k], b[k]));
+  const was = new Map(before.members.map((m) => [m.id, m.fields]));
+  const members = after.members.filter((m) => was.has(m.id) && !same(was.get(m.id)!, m.fields));
+  const groupChanged = !same(before.group, after.group);
+  if (members.length === 0 && !groupChanged) return null;
+  const ids = new Set(members.map((m) => m.id));
+  return {
+    before: { group: groupChanged ? before.group : {}, members: before.members.filter((m) => ids.has(m.id)) },
+    after: { group: groupChanged ? after.group : {}, members },
+  };
 }
 
 const MIN_SIZE = 10;

@@ -1,7 +1,7 @@
 import { useMemo, type MouseEvent, type RefObject } from "react";
 import toast from "react-hot-toast";
 import { useStore } from "zustand";
-import { applyCommand } from "./applyCommand";
+import { applyCommand, holdsGroupTransform } from "./applyCommand";
 import { snapValue } from "./canvasPoint";
 import {
   addElement,
@@ -42,7 +42,12 @@ export function useEditorActions(store: EditorStore, manager: OverlayCommandMana
     return {
       /** Applies a command returned by undo or redo. */
       applyCommand(command: EditorCommand) {
-        edit(store, (doc) => applyCommand(doc, command));
+        if (!edit(store, (doc) => applyCommand(doc, command))) return;
+        // A group resize or turn went live as the whole overlay: so does taking it back or repeating it.
+        if (holdsGroupTransform(command)) {
+          const s = store.getState();
+          manager.emitOverlayUpdate({ elements: s.elements, groups: s.groups });
+        }
       },
       onSelectElement(id: string | null, multi = false) {
         select(store, selectFromList(selectionOf(store.getState()), id, multi));

@@ -77,6 +77,30 @@ export function nativeWindow(app, h) {
       }
       await xdo("mousemove", "--window", id, from.x, from.y, "sleep", 0.1, "mousedown", 1, "sleep", 0.05, ...moves, "mouseup", 1);
     },
+    /** Presses the left button at `point` and keeps it down. */
+    async press(point) {
+      const id = await windowId();
+      await xdo("mousemove", "--window", id, point.x, point.y, "sleep", 0.1, "mousedown", 1);
+    },
+    /** Moves the pointer in steps from `from` to `to` (the button as it is). */
+    async glide(from, to, steps = 5) {
+      const id = await windowId();
+      const moves = [];
+      for (let i = 1; i <= steps; i++) {
+        moves.push("mousemove", "--window", id, Math.round(from.x + ((to.x - from.x) * i) / steps), Math.round(from.y + ((to.y - from.y) * i) / steps), "sleep", 0.03);
+      }
+      await xdo(...moves);
+    },
+    async release() {
+      await xdo("mouseup", 1);
+    },
+    /**
+     * A key chord to the window under the pointer, with no window manager needed. The held
+     * mouse button stays held (xdotool's --clearmodifiers would release it).
+     */
+    async chord(keys) {
+      await xdo("key", keys);
+    },
     async click(point, repeat = 1) {
       const id = await windowId();
       await xdo("mousemove", "--window", id, point.x, point.y, "sleep", 0.1, "click", "--repeat", repeat, "--delay", 80, 1);

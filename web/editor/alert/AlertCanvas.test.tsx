@@ -43,7 +43,8 @@ function Harness({ template }: { template: AlertTemplate }) {
       updateElement={editor.updateElement}
       setSelectedElement={editor.setSelectedElement}
       setSelectedElements={editor.setSelectedElements}
-      pushHistory={editor.pushHistory}
+      startGesture={editor.startGesture}
+      endGesture={editor.endGesture}
     />
   );
 }

@@ -36,7 +36,9 @@ export interface AlertCanvasProps {
   updateElement: (id: string, changes: Partial<OverlayElement>) => void;
   setSelectedElement: (id: string | null) => void;
   setSelectedElements: (ids: string[]) => void;
-  pushHistory: () => void;
+  /** A drag, resize or turn starts on the element; `endGesture` at the release records it. */
+  startGesture: (id: string) => void;
+  endGesture: () => void;
 }
 
 const MENU_ENTRIES = [
@@ -56,7 +58,7 @@ const rotatedStyle = (rotation: number | undefined) => (rotation ? `rotate(${rot
 /** The alert's layout at its own pixel size: select, move, resize and rotate elements, add them by right click. */
 export function AlertCanvas(props: AlertCanvasProps) {
   const { elements, selectedElement, selectedElements, showGrid, canvasWidth, canvasHeight, contextMenu } = props;
-  const { onContextMenu, setElements, updateElement, setSelectedElement, setSelectedElements, pushHistory } = props;
+  const { onContextMenu, setElements, updateElement, setSelectedElement, setSelectedElements, startGesture, endGesture } = props;
   const areaRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
   useNoTextSelection(boxRef);
@@ -84,7 +86,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
     const up = () => {
       if (!interaction.current) return;
       interaction.current = null;
-      pushHistory();
+      endGesture();
     };
     window.addEventListener("mousemove", move);
     window.addEventListener("mouseup", up);
@@ -92,7 +94,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
       window.removeEventListener("mousemove", move);
       window.removeEventListener("mouseup", up);
     };
-  }, [updateElement, pushHistory]);
+  }, [updateElement, endGesture]);
 
   const pressElement = (e: MouseEvent, id: string, handle?: Handle) => {
     e.stopPropagation();
@@ -103,6 +105,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
       setSelectedElement(pressed.selection.selectedElement);
     }
     interaction.current = pressed.interaction;
+    if (pressed.interaction) startGesture(id);
   };
 
   const pressRotate = (e: MouseEvent, el: OverlayElement) => {
@@ -111,6 +114,7 @@ export function AlertCanvas(props: AlertCanvasProps) {
     const rect = boxRef.current?.getBoundingClientRect();
     const corner = { x: rect?.left ?? 0, y: rect?.top ?? 0 };
     interaction.current = rotateFrom(el, corner, scaleRef.current, { x: e.clientX, y: e.clientY });
+    startGesture(el.id);
   };
 
   const addAt = (type: string) => {

@@ -48,6 +48,16 @@ describe("alert editor state", () => {
     expect(s.history.snapshots[1].elements[0]).toMatchObject({ x: 50, y: 7 });
   });
 
+  it("a gesture whose element went meanwhile (a newer stored template arrived) records nothing; moves of it are no edit", () => {
+    let s = run(fresh(), { type: "load", template: stored() }, { type: "startGesture", id: "s1" });
+    s = run(s, { type: "load", template: stored({ data: { elements: [el("s2")], groups: [] } }) });
+    const loaded = s;
+    s = run(s, { type: "updateElement", id: "s1", changes: { x: 40 } }, { type: "endGesture" });
+    expect(s.history).toBe(loaded.history);
+    expect(s.edits).toBe(loaded.edits);
+    expect(s.gesture).toBeNull();
+  });
+
   it("grouping needs two picked elements and records one snapshot per member, each holding the group", () => {
     const group = { id: "g2", name: "Group 2", locked: false };
     const base = run(fresh(), { type: "load", template: stored({ data: { elements: [el("a"), el("b"), el("c")], groups: [] } }) });

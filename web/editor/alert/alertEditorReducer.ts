@@ -27,6 +27,12 @@ export interface AlertEditorState {
    * further changes of that field replace that snapshot instead of adding one.
    */
   typing: string | null;
+  /**
+   * The element a canvas gesture (drag, resize, turn) works on, from the press to the
+   * release. Meanwhile undo and redo wait: they would take the element from under the
+   * pointer, and the release would record a step over theirs.
+   */
+  gesture: string | null;
 }
 
 type Update<T> = T | ((current: T) => T);
@@ -52,6 +58,8 @@ export type AlertEditorAction =
   | { type: "ungroup"; groupId: string }
   | { type: "groupSelected"; group: ElementGroup }
   | { type: "pushHistory"; elements?: OverlayElement[]; groups?: ElementGroup[] }
+  | { type: "startGesture"; id: string }
+  | { type: "endGesture" }
   | { type: "initHistory"; elements: OverlayElement[]; groups: ElementGroup[] }
   | { type: "undo" }
   | { type: "redo" }
@@ -76,6 +84,7 @@ export function initialAlertEditorState(fields: AlertFields, ready = true): Aler
     stored: false,
     ready,
     typing: null,
+    gesture: null,
   };
 }
 
@@ -165,7 +174,7 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
     case "updateElement": {
       // A number that is not finite would be saved as null: it is never taken.
       const changes = Object.entries(a.changes).filter(([, v]) => typeof v !== "number" || Number.isFinite(v));
-      if (changes.length === 0) return s;
+      if (changes.length === 0 || !s.elements.some((el) => el.id === a.id)) return s;
       const elements = mapElement(s, a.id, (el) => ({ ...el, ...Object.fromEntries(changes) }));
       return isMeasurement(a.changes) ? { ...s, elements } : edit(s, { elements });
     }
@@ -222,10 +231,19 @@ export function alertEditorReducer(s: AlertEditorState, a: AlertEditorAction): A
     }
     case "pushHistory":
       return { ...s, history: recordSnapshot(s.history, { elements: a.elements ?? s.elements, groups: a.groups ?? s.groups }), typing: null };
+    case "startGesture":
+      return { ...s, gesture: a.id };
+    case "endGesture": {
+      if (s.gesture === null) return s;
+      // One snapshot per gesture, and none for an element the layout no longer holds.
+      const held = s.elements.some((el) => el.id === s.gesture);
+      return { ...s, gesture: null, ...(held ? { history: recordSnapshot(s.history, s), typing: null } : {}) };
+    }
     case "initHistory":
       return { ...s, history: initHistory(a), typing: null };
     case "undo":
     case "redo": {
+      if (s.gesture !== null) return s;
       const step = stepHistory(s.history, a.type === "undo" ? -1 : 1);
       if (!step) return s;
       return {

@@ -38,6 +38,10 @@ export function useAlertEditorState(defaultName: string, awaitingLoad = false) {
       ungroup: (groupId: string) => dispatch({ type: "ungroup", groupId }),
       groupSelected: (group: ElementGroup) => dispatch({ type: "groupSelected", group }),
       pushHistory: (elements?: OverlayElement[], groups?: ElementGroup[]) => dispatch({ type: "pushHistory", elements, groups }),
+      /** A canvas gesture starts on the element: undo and redo wait until it ends. */
+      startGesture: (id: string) => dispatch({ type: "startGesture", id }),
+      /** The canvas gesture ended: one snapshot of the layout it left. */
+      endGesture: () => dispatch({ type: "endGesture" }),
       initHistory: (elements: OverlayElement[], groups: ElementGroup[]) => dispatch({ type: "initHistory", elements, groups }),
       undo: () => dispatch({ type: "undo" }),
       redo: () => dispatch({ type: "redo" }),

@@ -168,7 +168,7 @@ describe("layers panel drop zones, both directions", () => {
     fireEvent.drop(zone(group, which));
     const drop = calls.find((c) => c[0] === "onListDrop")!;
     const [, dragFrom, to, list] = drop as [string, number, number, OverlayElement[]];
-    const next = reorderList(doc, dragFrom, to, list, { reorderElement: () => {}, setProperty: () => {} }) ?? doc;
+    const next = reorderList(doc, dragFrom, to, list, { reorderElement: () => {}, setMembership: () => {}, batch: (steps) => steps() }) ?? doc;
     expect(sortedLayers(next.elements).map((e) => e.id).join(" ")).toBe(expected);
   });
 });

@@ -48,43 +48,44 @@ describe("layer rows", () => {
 type Row = [string, OverlayElement[], (doc: EditorDocument, m: OverlayCommandManager) => EditorDocument | null, string[], number];
 const list = (doc: EditorDocument) => sortedLayers(doc.elements);
 
-// expected: "id:zIndex" (plus "/groupId" for members) in document order; then the number of history entries.
+// expected: "id:zIndex" (plus "/groupId" for members) in document order; then the number of history entries
+// (one per drop: a drop is one undo step).
 const cases: Row[] = [
   ["#3 dropped on #1 goes on top; all renumbered", [el("a", 0), el("b", 1), el("c", 2)],
-    (d, m) => reorderList(d, 2, 0, list(d), m), ["a:2", "c:1", "b:0"], 3],
+    (d, m) => reorderList(d, 2, 0, list(d), m), ["a:2", "c:1", "b:0"], 1],
   ["#1 dropped on #3 goes to the bottom", [el("a", 0), el("b", 1), el("c", 2)],
-    (d, m) => reorderList(d, 0, 2, list(d), m), ["b:2", "a:1", "c:0"], 3],
+    (d, m) => reorderList(d, 0, 2, list(d), m), ["b:2", "a:1", "c:0"], 1],
   ["values become contiguous", [el("a", 40), el("b", 9), el("c", 5)],
-    (d, m) => reorderList(d, 2, 0, list(d), m), ["c:2", "a:1", "b:0"], 3],
+    (d, m) => reorderList(d, 2, 0, list(d), m), ["c:2", "a:1", "b:0"], 1],
   ["equal values get distinct ones", [el("a", 1), el("b", 1)],
-    (d, m) => reorderList(d, 1, 0, list(d), m), ["b:1", "a:0"], 2],
+    (d, m) => reorderList(d, 1, 0, list(d), m), ["b:1", "a:0"], 1],
   ["a group header moves its members as a block, in their order", [el("m1", 9, "g1"), el("u", 8), el("m2", 7, "g1"), el("v", 6)],
-    (d, m) => reorderList(d, 0, 3, list(d), m), ["u:3", "m1:2/g1", "m2:1/g1", "v:0"], 4],
+    (d, m) => reorderList(d, 0, 3, list(d), m), ["u:3", "m1:2/g1", "m2:1/g1", "v:0"], 1],
   ["the block's insertion point is clamped to the list", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
-    (d, m) => reorderList(d, 1, 9, list(d), m), ["u:2", "m1:1/g1", "m2:0/g1"], 3],
+    (d, m) => reorderList(d, 1, 9, list(d), m), ["u:2", "m1:1/g1", "m2:0/g1"], 1],
   ["an element dropped on a member row moves there without joining", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
-    (d, m) => reorderList(d, 0, 2, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
+    (d, m) => reorderList(d, 0, 2, list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 1],
   ["the zone after the group puts the element below it", [el("u", 3), el("m1", 2, "g1"), el("m2", 1, "g1")],
-    (d, m) => reorderList(d, 0, zoneDropIndex(0, 3, true), list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 3],
+    (d, m) => reorderList(d, 0, zoneDropIndex(0, 3, true), list(d), m), ["m1:2/g1", "m2:1/g1", "u:0"], 1],
   ["an element of a missing group moves alone", [el("a", 3), el("lost", 2, "gone"), el("lost2", 1, "gone")],
-    (d, m) => reorderList(d, 1, 0, list(d), m), ["lost:2/gone", "a:1", "lost2:0/gone"], 3],
+    (d, m) => reorderList(d, 1, 0, list(d), m), ["lost:2/gone", "a:1", "lost2:0/gone"], 1],
   ["a drop on its own place changes nothing", [el("a", 0), el("b", 1)],
     (d, m) => reorderList(d, 1, 1, list(d), m), [], 0],
   ["a drop without a drag changes nothing", [el("a", 0), el("b", 1)],
     (d, m) => reorderList(d, null, 0, list(d), m), [], 0],
   ["swap exchanges exactly two values", [el("m1", 9, "g1"), el("m2", 4, "g1"), el("m3", 2, "g1"), el("u", 1)],
-    (d, m) => swapInGroup(d, "g1", "m1", "m3", m), ["m1:2/g1", "m2:4/g1", "m3:9/g1", "u:1"], 2],
+    (d, m) => swapInGroup(d, "g1", "m1", "m3", m), ["m1:2/g1", "m2:4/g1", "m3:9/g1", "u:1"], 1],
   ["a swap onto the dragged member itself changes nothing", [el("m1", 9, "g1"), el("m2", 4, "g1")],
     (d, m) => swapInGroup(d, "g1", "m1", "m1", m), [], 0],
   ["a swap with a missing member changes nothing", [el("m1", 9, "g1")],
     (d, m) => swapInGroup(d, "g1", "m1", "gone", m), [], 0],
-  // groupId was absent: sent, not recorded; the reorder is recorded
+  // one undo step each: the membership and the place go back together
   ["a header drop makes the element the bottom member at low − 1", [el("m1", 6, "g1"), el("m2", 4, "g1"), el("u", 9)],
     (d, m) => addToGroup(d, "u", "g1", m), ["m1:6/g1", "m2:4/g1", "u:3/g1"], 1],
   ["joining a group with no members gives −1", [el("m1", 6, "g1"), el("u", 0)],
     (d, m) => addToGroup(d, "u", "g2", m), ["m1:6/g1", "u:-1/g2"], 1],
   ["a member dropped on an ungrouped row leaves at high + 1", [el("m1", 7, "g1"), el("m2", 3, "g1"), el("m3", 2, "g1"), el("u", 20)],
-    (d, m) => removeFromGroup(d, "m2", m), ["m1:7/g1", "m2:8", "m3:2/g1", "u:20"], 2],
+    (d, m) => removeFromGroup(d, "m2", m), ["m1:7/g1", "m2:8", "m3:2/g1", "u:20"], 1],
   ["an ungrouped element cannot leave a group", [el("u", 1)],
     (d, m) => removeFromGroup(d, "u", m), [], 0],
 ];
@@ -115,7 +116,7 @@ describe("layer drops", () => {
     for (const r of reorders) expect(shown.map((s) => s.split("/")[0])).toContain(r);
   });
 
-  it("a list drop sends one reorder per element, also unchanged ones, and undo restores each", () => {
+  it("a list drop sends one reorder per element, also unchanged ones, and one undo restores each", () => {
     const { m, sent } = managerWithLog();
     const doc: EditorDocument = { elements: [el("a", 0), el("b", 1), el("c", 2)], groups: [] };
     reorderList(doc, 2, 0, list(doc), m);
@@ -124,19 +125,26 @@ describe("layer drops", () => {
       ["element:reorder", "c", 1],
       ["element:reorder", "b", 0],
     ]);
-    expect(m.undo()).toEqual({ type: "element:reorder", payload: { overlayId: "ov", elementId: "b", zIndex: 1 } });
+    sent.length = 0;
+    m.undo();
+    expect(sent.map(([t, p]) => [t, p.elementId, p.zIndex])).toEqual([
+      ["element:reorder", "b", 1],
+      ["element:reorder", "c", 2],
+      ["element:reorder", "a", 0],
+    ]);
   });
 
-  it("leaving a group sends the groupId without a value and records it", () => {
+  it("leaving a group sends the groupId without a value; one undo gives the group and the place back", () => {
     const { m, sent } = managerWithLog();
     removeFromGroup({ elements: [el("m1", 2, "g1"), el("m2", 1, "g1")], groups: [g("g1")] }, "m2", m);
     expect(sent.map(([t, p]) => [t, p])).toEqual([
       ["element:property", { overlayId: "ov", elementId: "m2", property: "groupId" }],
       ["element:reorder", { overlayId: "ov", elementId: "m2", zIndex: 3 }],
     ]);
-    expect(m.undoStack.map((e) => e.inverse.payload)).toEqual([
-      { overlayId: "ov", elementId: "m2", property: "groupId", value: "g1" },
+    expect(m.undoStack).toHaveLength(1);
+    expect((m.undoStack[0].inverse.payload.commands as Array<{ payload: Payload }>).map((c) => c.payload)).toEqual([
       { overlayId: "ov", elementId: "m2", zIndex: 1 },
+      { overlayId: "ov", elementId: "m2", property: "groupId", value: "g1" },
     ]);
   });
 

@@ -4,9 +4,10 @@ import { groupOf } from "../overlayModel";
 import type { OverlayElement } from "../overlayTypes";
 
 // The layers list's drops. Each returns the new document, or null when the drop changes
-// nothing, and tells the manager every change so that it is sent and can be undone.
+// nothing, and tells the manager every change so that it is sent and can be undone: one
+// undo step per drop, which gives back the order and the membership together.
 
-type Reorders = Pick<OverlayCommandManager, "reorderElement" | "setProperty">;
+type Reorders = Pick<OverlayCommandManager, "reorderElement" | "setMembership" | "batch">;
 
 const z = (el: OverlayElement) => el.zIndex ?? 0;
 
@@ -52,7 +53,7 @@ export function reorderList(
 
   const count = current.length;
   const elements = current.map((el, k) => ({ ...el, zIndex: count - 1 - k }));
-  current.forEach((el, k) => manager.reorderElement(el.id, count - 1 - k, z(el)));
+  manager.batch(() => current.forEach((el, k) => manager.reorderElement(el.id, count - 1 - k, z(el))));
   return { ...doc, elements };
 }
 
@@ -70,8 +71,10 @@ export function swapInGroup(
   if (!a || !b) return null;
   const za = z(a);
   const zb = z(b);
-  manager.reorderElement(a.id, zb, za);
-  manager.reorderElement(b.id, za, zb);
+  manager.batch(() => {
+    manager.reorderElement(a.id, zb, za);
+    manager.reorderElement(b.id, za, zb);
+  });
   return {
     ...doc,
     elements: doc.elements.map((el) =>
@@ -80,14 +83,16 @@ export function swapInGroup(
   };
 }
 
-/** The element joins group `groupId` as its bottom member, one below the lowest. */
+/** The element joins group `groupId` as its bottom member, one below the lowest; undo takes it out again. */
 export function addToGroup(doc: EditorDocument, id: string, groupId: string, manager: Reorders): EditorDocument | null {
   const el = doc.elements.find((e) => e.id === id);
   if (!el || el.groupId === groupId) return null;
   const members = doc.elements.filter((e) => e.groupId === groupId);
   const low = members.length > 0 ? Math.min(...members.map(z)) : 0;
-  manager.setProperty(id, "groupId", groupId, el.groupId);
-  manager.reorderElement(id, low - 1, z(el));
+  manager.batch(() => {
+    manager.setMembership(id, groupId, el.groupId);
+    manager.reorderElement(id, low - 1, z(el));
+  });
   return { ...doc, elements: doc.elements.map((e) => (e === el ? { ...e, groupId, zIndex: low - 1 } : e)) };
 }
 
@@ -97,8 +102,10 @@ export function removeFromGroup(doc: EditorDocument, id: string, manager: Reorde
   const groupId = el?.groupId;
   if (!el || !groupId) return null;
   const high = Math.max(...doc.elements.filter((e) => e.groupId === groupId).map(z));
-  manager.setProperty(id, "groupId", undefined, groupId);
-  manager.reorderElement(id, high + 1, z(el));
+  manager.batch(() => {
+    manager.setMembership(id, undefined, groupId);
+    manager.reorderElement(id, high + 1, z(el));
+  });
   const moved: OverlayElement = { ...el, zIndex: high + 1 };
   delete moved.groupId;
   return { ...doc, elements: doc.elements.map((e) => (e === el ? moved : e)) };

@@ -55,7 +55,7 @@ const names = () => [...document.querySelectorAll("[data-element-row]")].map((r)
 const faded = () => document.querySelectorAll("[data-element-row].opacity-50, [data-testid=group-header].opacity-50").length;
 
 describe("layers list drags with the editor's state", () => {
-  it("drag #3 over #1 and drop: it goes on top, three reorders, nothing stays faded", () => {
+  it("drag #3 over #1 and drop: it goes on top, three reorders in one undo step, nothing stays faded", () => {
     const manager = new OverlayCommandManager();
     render(<Host initial={{ elements: [el("a", 0), el("b", 1), el("c", 2)], groups: [] }} manager={manager} />);
     expect(names()).toEqual(["c", "b", "a"]);
@@ -66,7 +66,8 @@ describe("layers list drags with the editor's state", () => {
     fireEvent.drop(row("c"));
     fireEvent.dragEnd(row("a"));
     expect(names()).toEqual(["a", "c", "b"]);
-    expect(manager.undoStack.map((e) => e.payload.zIndex)).toEqual([2, 1, 0]);
+    expect(manager.undoStack).toHaveLength(1);
+    expect((manager.undoStack[0].payload.commands as Array<{ payload: { zIndex: number } }>).map((c) => c.payload.zIndex)).toEqual([2, 1, 0]);
     expect(faded()).toBe(0);
   });
 
