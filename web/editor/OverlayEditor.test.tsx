@@ -271,7 +271,7 @@ describe("OverlayEditor, keys", () => {
     return socket;
   }
 
-  it("Shift+Right on a locked group moves every member by 10, one undo step each", async () => {
+  it("Shift+Right on a locked group moves every member by 10, one undo step for the press", async () => {
     const socket = await openGroupSelected();
     fireEvent.keyDown(window, { key: "ArrowRight", shiftKey: true });
     expect(socket.sent).toEqual(
@@ -281,10 +281,14 @@ describe("OverlayEditor, keys", () => {
 
     socket.sent.length = 0;
     fireEvent.keyDown(window, { key: "Z", ctrlKey: true }); // Caps Lock on
-    expect(socket.sent).toEqual([["element:move", { overlayId: "ov1", elementId: "c", x: 200, y: 50 }]]);
-    expect(drawn("c")!.style.left).toBe("200px");
-    fireEvent.keyDown(window, { key: "z", metaKey: true });
-    expect(drawn("b")!.style.left).toBe("110px");
+    expect(socket.sent).toEqual(
+      ["c", "b", "a"].map((id) => ["element:move", { overlayId: "ov1", elementId: id, x: { a: 0, b: 100, c: 200 }[id], y: 50 }]),
+    );
+    expect(["a", "b", "c"].map((id) => drawn(id)!.style.left)).toEqual(["0px", "100px", "200px"]);
+    fireEvent.keyDown(window, { key: "y", metaKey: true }); // only Ctrl counts
+    expect(drawn("b")!.style.left).toBe("100px");
+    fireEvent.keyDown(window, { key: "y", ctrlKey: true });
+    expect(["a", "b", "c"].map((id) => drawn(id)!.style.left)).toEqual(["10px", "110px", "210px"]);
   });
 
   it("Ctrl+Z typed into a field leaves the document alone", async () => {

@@ -167,18 +167,24 @@ export function toggleGroupHidden(doc: EditorDocument, groupId: string, manager:
   return patchGroup(doc, groupId, { hidden: !previous });
 }
 
-/** Moves elements by an arrow key's step, unsnapped; one recorded move each. */
+/**
+ * Moves elements by an arrow key's step, unsnapped: one move each on the live channel, one
+ * undo step for the press, so an undo never stops at a half-moved group.
+ */
 export function nudge(doc: EditorDocument, ids: readonly string[], dx: number, dy: number, manager: OverlayCommandManager): EditorDocument {
   if (ids.length === 0) return doc;
-  const elements = doc.elements.map((el) => {
-    if (!ids.includes(el.id)) return el;
-    // Stored data may lack a position: it counts as 0, never as NaN.
-    const x0 = finite(el.x);
-    const y0 = finite(el.y);
-    const x = x0 + dx;
-    const y = y0 + dy;
-    manager.moveElement(el.id, x, y, x0, y0);
-    return { ...el, x, y };
+  let elements = doc.elements;
+  manager.batch(() => {
+    elements = doc.elements.map((el) => {
+      if (!ids.includes(el.id)) return el;
+      // Stored data may lack a position: it counts as 0, never as NaN.
+      const x0 = finite(el.x);
+      const y0 = finite(el.y);
+      const x = x0 + dx;
+      const y = y0 + dy;
+      manager.moveElement(el.id, x, y, x0, y0);
+      return { ...el, x, y };
+    });
   });
   return { ...doc, elements };
 }

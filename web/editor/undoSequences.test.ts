@@ -301,6 +301,15 @@ const cases: Array<[string, () => EditorDocument, (p: Page) => void]> = [
     p.redo();
   }],
 
+  ["an arrow key on a locked group's member moves the whole group as one step", () => grouped(), (p) => {
+    p.select("s");
+    p.arrow();
+    p.arrow();
+    p.undo();
+    p.undo();
+    p.redo();
+  }],
+
   // The layers list's drops: one step each, membership restored with the order.
   ["one drop of a list of five is one step", five, (p) => {
     p.listDrop(4, 0);
