@@ -84,15 +84,37 @@ TEST(AuthCommands, TokensOfEarlierVersionsAndUnreadableOnes) {
   EXPECT_EQ(app.text("get_token"), R"("new")");
 }
 
-TEST(AuthCommands, FailedSaveKeepsTheTokenForThisRun) {
+TEST(AuthCommands, AFailedSaveLeavesTheStoredToken) {
   UserDirs dirs;
-  UserDirs::write(dirs.root() / "blocker", "x");
-  dirs.env().set("XDG_DATA_HOME", (dirs.root() / "blocker" / "data").string());
+  UserDirs::write(dirs.data_dir() / "auth.dat", R"({"token":"old-token"})");
+  const auto saves_fail = [&dirs] {  // the data folder becomes a file
+    std::filesystem::rename(dirs.data_dir(), dirs.root() / "data-away");
+    UserDirs::write(dirs.data_dir(), "x");
+  };
+  const auto saves_work = [&dirs] {
+    std::filesystem::remove(dirs.data_dir());
+    std::filesystem::rename(dirs.root() / "data-away", dirs.data_dir());
+  };
+  {
+    RunningProgram app;
+    EXPECT_EQ(app.text("get_token"), R"("old-token")");
+    saves_fail();
+    const std::string failed = app.text("store_token", {{"token", "unsaved"}});
+    EXPECT_TRUE(failed.starts_with("error: ")) << failed;
+    EXPECT_EQ(failed.find("unsaved"), std::string::npos) << failed;
+    EXPECT_EQ(app.text("get_token"), R"("old-token")") << "a token the file did not take is not handed out";
+    saves_work();
+    app.quit();
+  }
+  EXPECT_EQ(stored_token(dirs), "old-token") << "nor written when the program ends";
+
+  // A logout whose save failed holds for the rest of the run all the same.
   RunningProgram app;
-  EXPECT_EQ(app.text("store_token", {{"token", "kept-in-memory"}}), "error: Not a directory (os error 20)");
-  EXPECT_EQ(app.text("get_token"), R"("kept-in-memory")");
-  EXPECT_EQ(app.text("clear_token"), "error: Not a directory (os error 20)");
+  EXPECT_EQ(app.text("get_token"), R"("old-token")");
+  saves_fail();
+  EXPECT_TRUE(app.text("clear_token").starts_with("error: "));
   EXPECT_EQ(app.text("get_token"), "null");
+  saves_work();
 }
 
 // --- deep links ----------------------------------------------------------------------
