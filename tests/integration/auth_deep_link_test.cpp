@@ -162,6 +162,28 @@ TEST(DeepLink, LoginCallbackStoresShowsAndAnnounces) {
   EXPECT_EQ(app.text("get_token"), R"("a+b c")");
 }
 
+TEST(DeepLink, TheReceivedLineMasksTokensInTheQueryAndTheFragment) {
+  UserDirs dirs;
+  RunningProgram app;
+  struct Case {
+    std::string url;
+    std::string shown;  // the query and fragment as the line shows them
+  };
+  const std::vector<Case> cases = {
+      {"brevlon:/auth/callback#token=SECRET-F", R"(query: None, fragment: Some("token=***"))"},
+      {"brevlon:/auth/callback?token=SECRET-Q#token=SECRET-F",
+       R"(query: Some("token=***"), fragment: Some("token=***"))"},
+      {"brevlon:/auth/callback?a=1#b=2&%74oken=SECRET-F&token&c=3",
+       R"(query: Some("a=1"), fragment: Some("b=2&%74oken=***&token=***&c=3"))"},
+      {"brevlon:/x#state=s&tokens=t", R"(query: None, fragment: Some("state=s&tokens=t"))"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = deep_link(app, urls({c.url})).out;
+    EXPECT_NE(line.find(c.shown + " }]\n"), std::string::npos) << c.url << "\n" << line;
+    EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  }
+}
+
 TEST(DeepLink, ATokenThatCannotBeSavedIsNotReportedAsSaved) {
   UserDirs dirs;
   UserDirs::write(dirs.root() / "blocker", "x");
@@ -301,9 +323,10 @@ TEST(Secrets, NeverInFilesOutputOrErrorTexts) {
     note(app.text("set_config", {{"payload", {{"obs_password", password}}}}));
     note(app.text("store_token", {{"token", token}}));
     app.backend().run_sync([&] {
-      brevalon::handle_deep_link(urls({"brevlon:/auth/callback?token=" + token + "&twitch_username=u",
-                                       "brevlon:/auth/callback?x=1&%74oken=" + token}),
-                                 app.app());
+      brevalon::handle_deep_link(
+          urls({"brevlon:/auth/callback?token=" + token + "&twitch_username=u",
+                "brevlon:/auth/callback?x=1&%74oken=" + token, "brevlon:/auth/callback#token=" + token}),
+          app.app());
     });
     note(app.text("get_token"));
     note(app.text("get_config"));
