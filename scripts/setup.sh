@@ -9,6 +9,8 @@ APT_PACKAGES=(
   # toolchain
   # (clang-tidy 22 leaves system headers out of its checks: a whole-tree run takes minutes, not twenty)
   build-essential cmake ninja-build pkg-config git ca-certificates openssl clang-tidy-22 clang-format
+  # the fuzz targets (libFuzzer with its sanitizer runtimes)
+  clang-14 libclang-rt-14-dev
   # native libraries
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libssl-dev libsecret-1-dev

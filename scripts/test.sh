@@ -20,7 +20,13 @@ echo "== clang-tidy on every C/C++ file: started beside the tests"
 tidy_log=$(mktemp)
 setsid -w nice -n 19 ./scripts/tidy.sh >"$tidy_log" 2>&1 &
 tidy_pid=$!
-trap 'kill -- "-$tidy_pid" 2>/dev/null || true; rm -f "$tidy_log"' EXIT
+# The fuzz targets likewise, in their own small tree, a few seconds each: they
+# are built with clang, which the rest of the build never uses.
+echo "== fuzz targets: built and run beside the tests"
+fuzz_log=$(mktemp)
+setsid -w nice -n 19 ./scripts/fuzz.sh "${FUZZ_SECONDS:-5}" >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+trap 'kill -- "-$tidy_pid" "-$fuzz_pid" 2>/dev/null || true; rm -f "$tidy_log" "$fuzz_log"' EXIT
 
 export NO_AT_BRIDGE=1
 echo "== native unit and integration tests"
@@ -37,9 +43,14 @@ if [ -d tests/e2e ] && ls tests/e2e/*.test.* >/dev/null 2>&1; then
   npm run --silent test:e2e
 fi
 
+echo "== fuzz targets"
+fuzz_rc=0
+wait "$fuzz_pid" || fuzz_rc=$?
+cat "$fuzz_log"
+
 echo "== clang-tidy on every C/C++ file"
 tidy_rc=0
 wait "$tidy_pid" || tidy_rc=$?
 cat "$tidy_log"
-[ "$tidy_rc" -eq 0 ] || exit 1
+[ "$tidy_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ] || exit 1
 echo "all tests passed"

@@ -14,9 +14,10 @@ constexpr const char* kScheme = "brevlon";
 constexpr const char* kCallbackPath = "/auth/callback";
 constexpr const char* kMask = "***";
 
-// The raw query with the value of every pair named "token" (after decoding)
-// replaced, so no form of the token reaches the line.
-std::string masked_query(std::string_view query) {
+// A raw query or fragment with the value of every pair named "token" (after
+// decoding) replaced, so no form of the token reaches the line. The fragment
+// is never read for a token, but a link may still carry one there.
+std::string masked_pairs(std::string_view query) {
   std::string out;
   bool first = true;
   while (true) {
@@ -46,13 +47,14 @@ std::string describe_deep_links(const std::vector<url::Url>& urls) {
   for (std::size_t i = 0; i < urls.size(); ++i) {
     const url::Url& u = urls[i];
     if (i) out += ", ";
-    std::optional<std::string> query;
-    if (u.query) query = masked_query(*u.query);
+    std::optional<std::string> query, fragment;
+    if (u.query) query = masked_pairs(*u.query);
+    if (u.fragment) fragment = masked_pairs(*u.fragment);
     out += "Url { scheme: " + json::quote(u.scheme) + ", cannot_be_a_base: " + (u.opaque_path ? "true" : "false") +
            ", username: " + json::quote(u.username) +
            ", password: " + some(u.password.empty() ? std::nullopt : std::optional<std::string>(u.password)) +
            ", host: " + some(u.host) + ", port: " + (u.port ? "Some(" + std::to_string(*u.port) + ")" : "None") +
-           ", path: " + json::quote(u.path()) + ", query: " + some(query) + ", fragment: " + some(u.fragment) + " }";
+           ", path: " + json::quote(u.path()) + ", query: " + some(query) + ", fragment: " + some(fragment) + " }";
   }
   return out + "]";
 }

@@ -13,7 +13,7 @@ namespace brevalon {
 void handle_deep_link(const std::string& payload_json, const shell::AppHandle& app);
 
 // The URL list as the "Deep link received" line shows it, with the value of
-// every "token" query pair masked.
+// every "token" pair of the query and of the fragment masked.
 std::string describe_deep_links(const std::vector<url::Url>& urls);
 
 }  // namespace brevalon

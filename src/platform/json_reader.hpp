@@ -155,7 +155,8 @@ RecordAccess access(const RecordSpec<T>& spec, T& target) {
           if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string> &&
                         !std::is_same_v<M, std::vector<std::string>>) {
             s.optional = true;
-            s.kind = kind_of(static_cast<M::value_type*>(nullptr));
+            // NOLINTNEXTLINE(readability-redundant-typename): clang before 16 (the fuzzers' compiler) needs it
+            s.kind = kind_of(static_cast<typename M::value_type*>(nullptr));
           } else {
             s.kind = kind_of(static_cast<M*>(nullptr));
           }

@@ -18,11 +18,13 @@
 // The operation is built on Asio's private reactor interface (reactor_op,
 // handler_work, BOOST_ASIO_DEFINE_HANDLER_PTR, reactor::start_op), which any
 // Boost release may change, so it is fenced to the versions it was checked
-// against. For another version: read it against that version's
-// reactive_socket_recv_op and epoll_reactor::start_op/perform_io, run
-// tests/receive_count (one receive per keep-alive request), then widen the
-// range. Public Asio cannot do the same: async_wait re-arms the descriptor
-// with an epoll_ctl on every wait, a system call in place of the receive.
+// against: with any other, CMake (cmake/SocketRead.cmake) defines
+// BREVALON_PLAIN_SOCKET_READ and says so. For another version: read it
+// against that version's reactive_socket_recv_op and
+// epoll_reactor::start_op/perform_io, run tests/receive_count (one receive
+// per keep-alive request), then widen the range there and below. Public Asio
+// cannot do the same: async_wait re-arms the descriptor with an epoll_ctl on
+// every wait, a system call in place of the receive.
 #pragma once
 
 #include <boost/asio/async_result.hpp>
@@ -35,6 +37,8 @@
 #if defined(BOOST_ASIO_HAS_EPOLL) && !defined(BOOST_ASIO_HAS_IO_URING_AS_DEFAULT) && \
     !defined(BREVALON_PLAIN_SOCKET_READ)
 #if BOOST_VERSION < 108100 || BOOST_VERSION > 108100
+// Only a build that bypassed cmake/SocketRead.cmake, or a range widened
+// there and not here, gets this far.
 #error "server/drained_read.hpp was checked against Boost 1.81 only: see its first comment"
 #endif
 #define BREVALON_DRAINED_READ 1

@@ -84,15 +84,37 @@ TEST(AuthCommands, TokensOfEarlierVersionsAndUnreadableOnes) {
   EXPECT_EQ(app.text("get_token"), R"("new")");
 }
 
-TEST(AuthCommands, FailedSaveKeepsTheTokenForThisRun) {
+TEST(AuthCommands, AFailedSaveLeavesTheStoredToken) {
   UserDirs dirs;
-  UserDirs::write(dirs.root() / "blocker", "x");
-  dirs.env().set("XDG_DATA_HOME", (dirs.root() / "blocker" / "data").string());
+  UserDirs::write(dirs.data_dir() / "auth.dat", R"({"token":"old-token"})");
+  const auto saves_fail = [&dirs] {  // the data folder becomes a file
+    std::filesystem::rename(dirs.data_dir(), dirs.root() / "data-away");
+    UserDirs::write(dirs.data_dir(), "x");
+  };
+  const auto saves_work = [&dirs] {
+    std::filesystem::remove(dirs.data_dir());
+    std::filesystem::rename(dirs.root() / "data-away", dirs.data_dir());
+  };
+  {
+    RunningProgram app;
+    EXPECT_EQ(app.text("get_token"), R"("old-token")");
+    saves_fail();
+    const std::string failed = app.text("store_token", {{"token", "unsaved"}});
+    EXPECT_TRUE(failed.starts_with("error: ")) << failed;
+    EXPECT_EQ(failed.find("unsaved"), std::string::npos) << failed;
+    EXPECT_EQ(app.text("get_token"), R"("old-token")") << "a token the file did not take is not handed out";
+    saves_work();
+    app.quit();
+  }
+  EXPECT_EQ(stored_token(dirs), "old-token") << "nor written when the program ends";
+
+  // A logout whose save failed holds for the rest of the run all the same.
   RunningProgram app;
-  EXPECT_EQ(app.text("store_token", {{"token", "kept-in-memory"}}), "error: Not a directory (os error 20)");
-  EXPECT_EQ(app.text("get_token"), R"("kept-in-memory")");
-  EXPECT_EQ(app.text("clear_token"), "error: Not a directory (os error 20)");
+  EXPECT_EQ(app.text("get_token"), R"("old-token")");
+  saves_fail();
+  EXPECT_TRUE(app.text("clear_token").starts_with("error: "));
   EXPECT_EQ(app.text("get_token"), "null");
+  saves_work();
 }
 
 // --- deep links ----------------------------------------------------------------------
@@ -138,6 +160,28 @@ TEST(DeepLink, LoginCallbackStoresShowsAndAnnounces) {
   EXPECT_TRUE(app.backend().window("main")->visible);
   EXPECT_TRUE(brevalon::secrets::is_protected(stored_token(dirs)));
   EXPECT_EQ(app.text("get_token"), R"("a+b c")");
+}
+
+TEST(DeepLink, TheReceivedLineMasksTokensInTheQueryAndTheFragment) {
+  UserDirs dirs;
+  RunningProgram app;
+  struct Case {
+    std::string url;
+    std::string shown;  // the query and fragment as the line shows them
+  };
+  const std::vector<Case> cases = {
+      {"brevlon:/auth/callback#token=SECRET-F", R"(query: None, fragment: Some("token=***"))"},
+      {"brevlon:/auth/callback?token=SECRET-Q#token=SECRET-F",
+       R"(query: Some("token=***"), fragment: Some("token=***"))"},
+      {"brevlon:/auth/callback?a=1#b=2&%74oken=SECRET-F&token&c=3",
+       R"(query: Some("a=1"), fragment: Some("b=2&%74oken=***&token=***&c=3"))"},
+      {"brevlon:/x#state=s&tokens=t", R"(query: None, fragment: Some("state=s&tokens=t"))"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = deep_link(app, urls({c.url})).out;
+    EXPECT_NE(line.find(c.shown + " }]\n"), std::string::npos) << c.url << "\n" << line;
+    EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  }
 }
 
 TEST(DeepLink, ATokenThatCannotBeSavedIsNotReportedAsSaved) {
@@ -279,9 +323,10 @@ TEST(Secrets, NeverInFilesOutputOrErrorTexts) {
     note(app.text("set_config", {{"payload", {{"obs_password", password}}}}));
     note(app.text("store_token", {{"token", token}}));
     app.backend().run_sync([&] {
-      brevalon::handle_deep_link(urls({"brevlon:/auth/callback?token=" + token + "&twitch_username=u",
-                                       "brevlon:/auth/callback?x=1&%74oken=" + token}),
-                                 app.app());
+      brevalon::handle_deep_link(
+          urls({"brevlon:/auth/callback?token=" + token + "&twitch_username=u",
+                "brevlon:/auth/callback?x=1&%74oken=" + token, "brevlon:/auth/callback#token=" + token}),
+          app.app());
     });
     note(app.text("get_token"));
     note(app.text("get_config"));

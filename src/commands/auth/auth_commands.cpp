@@ -6,18 +6,12 @@
 
 namespace brevalon {
 
-Status set_protected_token(shell::Store& auth_store, std::string_view token) {
-  auto sealed = secrets::protect(token, secrets::Purpose::LoginToken);
-  if (!sealed) return make_error(sealed.error());
-  auth_store.set(kTokenKey, std::move(sealed.value()));
-  return {};
-}
-
 Status store_login_token(const shell::AppHandle& app, std::string_view token) {
   auto store = open_store(app, kAuthFile);
   if (!store) return make_error(store.error());
   auto sealed = secrets::protect(token, secrets::Purpose::LoginToken);
   if (!sealed) return make_error(sealed.error());
+  // A token the file did not take is not handed out later in the run either.
   return (*store)->set_and_save(kTokenKey, std::move(sealed.value()));
 }
 
@@ -42,10 +36,7 @@ rt::Task<CommandReply> cmd_store_token(const CommandArgs& args) {
   auto token = args.string("token");
   if (!token) co_return make_error(token.error());
   AppState& state = args.state();
-  auto store = open_store(state.app_handle, kAuthFile);
-  if (!store) co_return make_error(store.error());
-  if (Status s = set_protected_token(**store, *token); !s) co_return make_error(s.error());
-  if (Status s = (*store)->save(); !s) co_return make_error(s.error());
+  if (Status s = store_login_token(state.app_handle, *token); !s) co_return make_error(s.error());
   co_return json_null_reply();
 }
 
