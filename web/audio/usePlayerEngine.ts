@@ -6,6 +6,7 @@ import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
 import { mediaSourceOf, setMediaSource } from "./mediaSource";
+import { takeLostPage } from "./pageRun";
 import { playElement, playPauseRef } from "./playback";
 import { audioElementRef, useAudioPlayerStore } from "./playerStore";
 
@@ -39,6 +40,8 @@ export function positionDue(last: WrittenPosition | null, time: number, now: num
 interface Resolved {
   id: string;
   url: string;
+  /** A try again after a failed load resolves the file afresh. */
+  attempt: number;
 }
 
 export function usePlayerEngine(assets: readonly Asset[] | undefined) {
@@ -58,9 +61,15 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   // Saves wait for the restore: before it they would overwrite the stored session.
   const [restored, setRestored] = useState(false);
   const restoreStarted = useRef(false);
+  const lostPage = useRef(false);
   // The asset whose file the element holds, and whether that file is still loading.
   const loadedId = useRef<string | null>(null);
   const switching = useRef(false);
+  // The element's file failed to load (after every address was tried); Play tries again.
+  const failed = useRef(false);
+  const [attempt, setAttempt] = useState(0);
+  // The asset list, for naming a track in a message.
+  const assetsRef = useRef(assets);
   const elementHold = useRef<(() => void) | null>(null);
   const pendingCanPlay = useRef<(() => void) | null>(null);
   // The last position the sampling wrote; a store position other than it was
@@ -72,9 +81,11 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
 
   useEffect(() => {
     audioElementRef.current = audioRef.current;
+    assetsRef.current = assets;
   });
   useEffect(() => {
     const el = audioRef.current;
+    lostPage.current = takeLostPage();
     return () => {
       audioElementRef.current = null;
       if (pendingCanPlay.current) el?.removeEventListener("canplay", pendingCanPlay.current);
@@ -89,7 +100,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     restoreStarted.current = true;
     store
       .getState()
-      .loadSession(new Set(assets.map((a) => a.id)))
+      .loadSession(new Set(assets.map((a) => a.id)), lostPage.current)
       .catch((error: unknown) => console.warn("Failed to restore audio session:", error))
       .finally(() => setRestored(true));
   }, [assets]);
@@ -107,33 +118,49 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     // Without a result, the file's own address: the store's `src` may be an object
     // URL that nothing holds.
     loadAssetUrl(playingId).then(
-      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId) }),
-      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId) }),
+      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId), attempt }),
+      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId), attempt }),
     );
     return () => {
       current = false;
       release();
     };
-  }, [playingId, src]);
+  }, [playingId, src, attempt]);
+
+  // Whether the chosen track waits for its file: the element holds another one
+  // (or none), or the chosen one is still starting. The bar says so meanwhile.
+  const awaitsFile = useCallback(() => {
+    const id = store.getState().playingId;
+    return !!id && (loadedId.current !== id || switching.current);
+  }, []);
+  const showLoading = useCallback(() => store.getState().setLoadingTrack(awaitsFile()), [awaitsFile]);
 
   // Puts a file into the element; on its first "canplay" it goes to the start
   // time and plays if the store still wants it to.
-  const loadFile = useCallback((el: HTMLAudioElement, id: string, url: string) => {
-    const { playRequest: request, audioCurrentTime } = store.getState();
-    const start = request && request.id === id ? request.startTime : audioCurrentTime;
-    if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
-    loadedId.current = id;
-    switching.current = true;
-    const onCanPlay = () => {
-      pendingCanPlay.current = null;
-      switching.current = false;
-      if (start > 0) el.currentTime = start;
-      if (store.getState().isPlayingState) playElement(el);
-    };
-    pendingCanPlay.current = onCanPlay;
-    el.addEventListener("canplay", onCanPlay, { once: true });
-    setMediaSource(el, url);
-  }, []);
+  const loadFile = useCallback(
+    (el: HTMLAudioElement, id: string, url: string, from?: number) => {
+      const { playRequest: request, audioCurrentTime } = store.getState();
+      const start = from ?? (request && request.id === id ? request.startTime : audioCurrentTime);
+      if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+      loadedId.current = id;
+      switching.current = true;
+      failed.current = false;
+      const onCanPlay = () => {
+        pendingCanPlay.current = null;
+        switching.current = false;
+        if (start > 0) el.currentTime = start;
+        // Another track chosen meanwhile waits for its own file in silence.
+        const s = store.getState();
+        if (s.playingId === id && s.isPlayingState) playElement(el);
+        showLoading();
+      };
+      pendingCanPlay.current = onCanPlay;
+      el.addEventListener("canplay", onCanPlay, { once: true });
+      setMediaSource(el, url);
+      showLoading();
+    },
+    [showLoading],
+  );
 
   // Until the new file is resolved the element keeps the one it has.
   const active = playingId && src ? resolved : null;
@@ -147,19 +174,31 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       setMediaSource(el, null);
       loadedId.current = null;
       switching.current = false;
+      failed.current = false;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       pendingCanPlay.current = null;
       elementHold.current?.();
       elementHold.current = null;
+      showLoading();
       return;
     }
-    if (mediaSourceOf(el) === active.url) return;
+    // A try again loads the file afresh, from where the track stands.
+    const again = failed.current && loadedId.current === active.id;
+    if (mediaSourceOf(el) === active.url && !again) return;
     const previousHold = elementHold.current;
     elementHold.current = retainAssetUrl(active.id);
     previousHold?.();
     fallbackTried.current = false;
-    loadFile(el, active.id, active.url);
-  }, [active, loadFile]);
+    loadFile(el, active.id, active.url, again ? store.getState().audioCurrentTime : undefined);
+  }, [active, loadFile, showLoading]);
+
+  // Another track chosen: the one the element holds falls silent at once, not
+  // when the new file is in (on a slow link that takes seconds).
+  useEffect(() => {
+    const el = audioRef.current;
+    if (el && playingId && loadedId.current !== playingId && !el.paused) el.pause();
+    showLoading();
+  }, [playingId, src, playRequest, showLoading]);
 
   useEffect(() => {
     if (audioRef.current) audioRef.current.volume = isMuted ? 0 : volume;
@@ -169,6 +208,8 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   useEffect(() => {
     const el = audioRef.current;
     if (!el || !playRequest || switching.current || loadedId.current !== playRequest.id) return;
+    // A file that failed is loaded afresh (from the request's start), not asked to play.
+    if (failed.current) return setAttempt((n) => n + 1);
     el.currentTime = playRequest.startTime;
     playElement(el);
   }, [playRequest]);
@@ -254,8 +295,9 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const elementEvents = {
     onPlay: () => store.getState().setIsPlayingState(true),
     onPause: () => {
-      // Replacing the source pauses the element; the new track plays on.
-      if (switching.current) return;
+      // Replacing the source pauses the element, and so does choosing another
+      // track: the new track plays on once its file is in.
+      if (awaitsFile()) return;
       // A paused track shows exactly where it stopped.
       syncPosition();
       store.getState().setIsPlayingState(false);
@@ -286,11 +328,17 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
         return;
       }
       switching.current = false;
+      failed.current = true;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       pendingCanPlay.current = null;
-      store.getState().setIsPlayingState(false);
       console.warn("Audio playback failed:", el.error?.message ?? el.error?.code);
-      toast.error("Failed to play audio");
+      const s = store.getState();
+      // A file left behind for another track is nobody's news: that one plays on.
+      if (!id || id !== s.playingId) return;
+      s.setIsPlayingState(false);
+      showLoading();
+      const name = assetsRef.current?.find((a) => a.id === id)?.originalName;
+      toast.error(name ? `Failed to play "${name}"` : "Failed to play audio");
     },
   };
 
@@ -298,9 +346,17 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     const el = audioRef.current;
     const s = store.getState();
     if (!el || !s.playingId) return;
-    if (switching.current) {
-      // The file is still loading (the element is paused meanwhile): the wish decides.
-      if (s.isPlayingState) el.pause();
+    if (failed.current && loadedId.current === s.playingId) {
+      // The file failed to load: Play tries it again (it may be back by now).
+      s.setIsPlayingState(true);
+      store.getState().setLoadingTrack(true);
+      setAttempt((n) => n + 1);
+      return;
+    }
+    if (awaitsFile()) {
+      // The chosen track's file is not in yet, and nothing may sound meanwhile:
+      // the wish decides whether it plays once it is.
+      if (!el.paused) el.pause();
       s.setIsPlayingState(!s.isPlayingState);
       return;
     }
@@ -311,7 +367,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       el.pause();
       store.getState().setIsPlayingState(false);
     }
-  }, []);
+  }, [awaitsFile]);
 
   // Every screen's play/pause of the loaded track goes through this one.
   useEffect(() => {
