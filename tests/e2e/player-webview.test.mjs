@@ -106,6 +106,8 @@ describe("the player in the program's own web view, over a slow link", { timeout
     await fullSpeed([b]);
     const second = await untilState((s) => sounding("Link B.wav")(s) && s.src !== first.src && !s.loading, "Link B plays from its own file", 30_000);
     assert.ok(second.time < 5, `Link B starts from its beginning (at ${second.time} s)`);
+    // Its download through the fetch bridge lasted the whole slow transfer: the copy in memory plays.
+    assert.match(second.src, /^blob:/);
   });
 
   it("a second press on the chosen card while its file loads keeps it from starting and never resumes the old track", async () => {
