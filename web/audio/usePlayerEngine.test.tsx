@@ -44,7 +44,7 @@ vi.mock("./assetProxy", () => {
 import { playOutsideQueue } from "../pages/assets/playOutsideQueue";
 import type { Asset } from "./assetLoader";
 import { resetPageRunForTests } from "./pageRun";
-import { playInQueue, togglePlayAsset } from "./playback";
+import { playInQueue, seekLoaded, togglePlayAsset } from "./playback";
 import { useAudioPlayerStore } from "./playerStore";
 import { EXIT_EVENT } from "../desktop/core";
 import { DEBOUNCED_SAVE_MS, positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
@@ -551,5 +551,20 @@ describe("player engine", () => {
     expect(sessionStorage.getItem("brevalon_page_open")).toBe("open");
     act(() => void window.dispatchEvent(new Event("pagehide")));
     expect(sessionStorage.getItem("brevalon_page_open")).toBe("left");
+  });
+
+  it("a seek made while the chosen file loads is where the track starts", async () => {
+    show(ASSETS);
+    await playing("x");
+    store.getState().setAudioDuration((m) => ({ ...m, y: 80 }));
+    slow.set("y", () => undefined);
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    act(() => seekLoaded("y", 0.5));
+    act(() => slow.get("y")!());
+    await wait(0);
+    await canPlay();
+    expect(media.time).toBe(40);
+    expect(store.getState()).toMatchObject({ playingId: "y", audioCurrentTime: 40, isPlayingState: true });
   });
 });

@@ -135,12 +135,13 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   }, []);
   const showLoading = useCallback(() => store.getState().setLoadingTrack(awaitsFile()), [awaitsFile]);
 
-  // Puts a file into the element; on its first "canplay" it goes to the start
-  // time and plays if the store still wants it to.
+  // Puts a file into the element; on its first "canplay" it goes to where the
+  // track is to start and plays if the store still wants it to. That is the
+  // store's position: the play request's start time, or where a seek made while
+  // the file loaded moved it (nothing else writes it before the file is in, so a
+  // position the old track reached never carries over).
   const loadFile = useCallback(
-    (el: HTMLAudioElement, id: string, url: string, from?: number) => {
-      const { playRequest: request, audioCurrentTime } = store.getState();
-      const start = from ?? (request && request.id === id ? request.startTime : audioCurrentTime);
+    (el: HTMLAudioElement, id: string, url: string) => {
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       loadedId.current = id;
       switching.current = true;
@@ -148,10 +149,12 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       const onCanPlay = () => {
         pendingCanPlay.current = null;
         switching.current = false;
-        if (start > 0) el.currentTime = start;
-        // Another track chosen meanwhile waits for its own file in silence.
         const s = store.getState();
-        if (s.playingId === id && s.isPlayingState) playElement(el);
+        // Another track chosen meanwhile waits for its own file in silence.
+        if (s.playingId === id) {
+          if (s.audioCurrentTime > 0) el.currentTime = s.audioCurrentTime;
+          if (s.isPlayingState) playElement(el);
+        }
         showLoading();
       };
       pendingCanPlay.current = onCanPlay;
@@ -189,7 +192,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     elementHold.current = retainAssetUrl(active.id);
     previousHold?.();
     fallbackTried.current = false;
-    loadFile(el, active.id, active.url, again ? store.getState().audioCurrentTime : undefined);
+    loadFile(el, active.id, active.url);
   }, [active, loadFile, showLoading]);
 
   // Another track chosen: the one the element holds falls silent at once, not
@@ -382,9 +385,10 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     const s = store.getState();
     const d = s.playingId ? s.audioDuration[s.playingId] : undefined;
     if (!el || !d) return;
-    el.currentTime = d * fraction;
+    // While the file loads the element holds another one: the track starts there once in.
+    if (!awaitsFile()) el.currentTime = d * fraction;
     s.setAudioCurrentTime(d * fraction);
-  }, []);
+  }, [awaitsFile]);
 
   const changeVolume = useCallback((v: number) => {
     store.getState().setVolume(v);
