@@ -40,8 +40,6 @@ export function positionDue(last: WrittenPosition | null, time: number, now: num
 interface Resolved {
   id: string;
   url: string;
-  /** A try again after a failed load resolves the file afresh. */
-  attempt: number;
 }
 
 export function usePlayerEngine(assets: readonly Asset[] | undefined) {
@@ -118,13 +116,14 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     // Without a result, the file's own address: the store's `src` may be an object
     // URL that nothing holds.
     loadAssetUrl(playingId).then(
-      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId), attempt }),
-      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId), attempt }),
+      (url) => current && setResolved({ id: playingId, url: url || directAssetFileUrl(playingId) }),
+      () => current && setResolved({ id: playingId, url: directAssetFileUrl(playingId) }),
     );
     return () => {
       current = false;
       release();
     };
+    // A new attempt (Play after a failed load) resolves the file afresh.
   }, [playingId, src, attempt]);
 
   // Whether the chosen track waits for its file: the element holds another one
