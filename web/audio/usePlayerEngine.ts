@@ -59,7 +59,6 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   // Saves wait for the restore: before it they would overwrite the stored session.
   const [restored, setRestored] = useState(false);
   const restoreStarted = useRef(false);
-  const lostPage = useRef(false);
   // The asset whose file the element holds, and whether that file is still loading.
   const loadedId = useRef<string | null>(null);
   const switching = useRef(false);
@@ -83,7 +82,6 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   });
   useEffect(() => {
     const el = audioRef.current;
-    lostPage.current = takeLostPage();
     return () => {
       audioElementRef.current = null;
       if (pendingCanPlay.current) el?.removeEventListener("canplay", pendingCanPlay.current);
@@ -92,13 +90,14 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     };
   }, []);
 
-  // The restore: once per mounting, when the full asset list is there.
+  // The restore: once per mounting, when the full asset list is there. A page
+  // standing in for a lost one brings the session back as it was left.
   useEffect(() => {
     if (!assets || restoreStarted.current) return;
     restoreStarted.current = true;
     store
       .getState()
-      .loadSession(new Set(assets.map((a) => a.id)), lostPage.current)
+      .loadSession(new Set(assets.map((a) => a.id)), takeLostPage())
       .catch((error: unknown) => console.warn("Failed to restore audio session:", error))
       .finally(() => setRestored(true));
   }, [assets]);
