@@ -6,11 +6,12 @@
 //   PORT (default 8443)          listening port; 0 picks a free one
 //   DEV_BACKEND_TEST_CONTROL=1   enables the /__test/* endpoints the browser tests use
 import express from "express";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { createReadStream, existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer as createHttpsServer } from "node:https";
 import { createServer as createTcpServer, connect } from "node:net";
 import { dirname, join } from "node:path";
 import { Readable } from "node:stream";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import { Server as SocketServer } from "socket.io";
 import { movedReleaseRoutes } from "./moved-release.mjs";
@@ -161,6 +162,9 @@ export function createApp(store, { testControl = false, webDist, releasesDir = j
   app.get("/api/assets/:id/file", (req, res, next) => {
     const a = store.assets.get(req.params.id);
     if (!a) return next(notFound("Asset"));
+    const link = store.fileLinks.get(a.id);
+    if (link?.fail) return next(new HttpError(503, "File unavailable"));
+    if (link?.bytesPerSecond) return void sendSlowly(req, res, a, () => store.fileLinks.get(a.id)?.bytesPerSecond ?? 0);
     res.type(a.mimeType).sendFile(a.path, { headers: { "Cache-Control": "no-store" } });
   });
 
@@ -512,6 +516,47 @@ export function createApp(store, { testControl = false, webDist, releasesDir = j
   return app;
 }
 
+/**
+ * An asset's file over a slow link: at most `rate()` bytes a second (read again
+ * for every piece, so a test can let a transfer under way finish at full speed
+ * with 0), with a single Range as sendFile answers it.
+ */
+async function sendSlowly(req, res, asset, rate) {
+  const size = statSync(asset.path).size;
+  let start = 0;
+  let end = size - 1;
+  const range = /^bytes=(\d*)-(\d*)$/.exec(req.get("range") ?? "");
+  if (range && (range[1] || range[2])) {
+    if (range[1]) {
+      start = Number(range[1]);
+      if (range[2]) end = Math.min(Number(range[2]), size - 1);
+    } else start = Math.max(0, size - Number(range[2]));
+    if (start > end) return void res.status(416).set("Content-Range", `bytes */${size}`).end();
+    res.status(206).set("Content-Range", `bytes ${start}-${end}/${size}`);
+  }
+  res.set({ "Content-Type": asset.mimeType, "Content-Length": String(end - start + 1), "Accept-Ranges": "bytes", "Cache-Control": "no-store" });
+  res.flushHeaders();
+  let gone = false;
+  res.on("close", () => (gone = true));
+  let sent = 0;
+  let began = Date.now();
+  for await (const piece of createReadStream(asset.path, { start, end, highWaterMark: 1024 })) {
+    if (gone) return;
+    const bytesPerSecond = rate();
+    if (bytesPerSecond > 0) {
+      const due = began + (sent / bytesPerSecond) * 1000;
+      if (due > Date.now()) await sleep(due - Date.now());
+    } else {
+      began = Date.now();
+      sent = 0;
+    }
+    if (gone) return;
+    sent += piece.length;
+    if (!res.write(piece)) await new Promise((ok) => (res.once("drain", ok), res.once("close", ok)));
+  }
+  res.end();
+}
+
 /** Controls for the browser tests: health switch, login confirmation, recorded traffic. */
 function testRoutes(store) {
   const r = express.Router();
@@ -537,6 +582,17 @@ function testRoutes(store) {
       return res.status(400).json({ error: { message: "names (a list) and seconds (up to 600) are required" } });
     }
     res.json(store.addTones({ names, seconds, playlist: req.body?.playlist ? String(req.body.playlist) : undefined }));
+  });
+  // How asset files are served: {ids, bytesPerSecond?, fail?}; neither serves them at full speed again.
+  r.post("/file-link", (req, res) => {
+    const ids = Array.isArray(req.body?.ids) ? req.body.ids.map(String) : [];
+    const bytesPerSecond = Math.max(0, Number(req.body?.bytesPerSecond) || 0);
+    const fail = req.body?.fail === true;
+    for (const id of ids) {
+      if (bytesPerSecond || fail) store.fileLinks.set(id, { bytesPerSecond, fail });
+      else store.fileLinks.delete(id);
+    }
+    res.json({ links: Object.fromEntries(store.fileLinks) });
   });
   r.get("/requests", (req, res) => res.json({ requests: store.requests }));
   r.get("/socket-events", (req, res) => res.json({ events: store.socketEvents }));

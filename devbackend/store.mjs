@@ -132,6 +132,8 @@ export class Store {
     this.testEvents = [];
     this.alertTriggers = [];
     this.health = 200;
+    // Asset id -> how its file is served ({bytesPerSecond, fail}); absent: at full speed.
+    this.fileLinks = new Map();
   }
 
   /** READY audio assets of generated tones (for tests), and a playlist of them when a name is given. */

@@ -279,7 +279,13 @@ describe("audio", { timeout: 180_000 }, () => {
     };
     const saved = (await until(nativeSave, "the native session save", 15_000)).audio_current_time;
     // The page before the reload is marked: until it is gone, it is still the playing one.
-    await evalInNativeWindow(app, h, "window.__beforeReload = true; location.reload(); return true;");
+    // It saves where it stands as it goes; the native copy read at the restore is that
+    // save's or, when it did not get out, the periodic one's.
+    const atReload = await evalInNativeWindow(
+      app,
+      h,
+      "const t = document.querySelector('audio').currentTime; window.__beforeReload = true; location.reload(); return t;",
+    );
     const restored = await until(
       () =>
         evalInNativeWindow(
@@ -293,7 +299,10 @@ describe("audio", { timeout: 180_000 }, () => {
     );
     assert.equal(restored.title, "Beep.wav");
     assert.ok(restored.paused, "resumed paused, as the default player settings say");
-    assert.ok(Math.abs(restored.time - saved) < 0.5, `restored at ${restored.time}, saved at ${saved}`);
+    assert.ok(
+      restored.time > saved - 0.5 && restored.time < atReload + 0.5,
+      `restored at ${restored.time}; saved at ${saved}, reloaded at ${atReload}`,
+    );
 
     // A restart of the program: the native copy brings the track back, and with
     // auto-play in the player settings it plays on from where it stood.

@@ -55,9 +55,11 @@ bool gone(pid_t pid) {
 }
 
 // The development backend of this build (its port), with a login for the seeded user.
+// `more` (script run with the backend as `b`, before the login is printed) may print
+// further "NAME value" lines.
 class DevBackend {
  public:
-  DevBackend() {
+  explicit DevBackend(const std::string& more = "") {
     const std::string url = brevalon::build::kBackendUrl;
     const std::string port = url.substr(url.rfind(':') + 1);
     log_ = fs::temp_directory_path() / ("brevalon-gui-backend-" + std::to_string(::getpid()) + ".log");
@@ -65,8 +67,7 @@ class DevBackend {
     const std::string script = "import { startDevBackend } from '" + std::string(brevalon::build::kSourceDir) +
                                "/devbackend/server.mjs';\n"
                                "const b = await startDevBackend({ port: " +
-                               port +
-                               ", quiet: true });\n"
+                               port + ", quiet: true });\n" + more +
                                "console.log('TOKEN ' + b.store.issueToken('user_dev'));\n";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -80,6 +81,12 @@ class DevBackend {
     fs::remove(log_);
   }
   const std::string& token() const { return token_; }
+  // The value of a "NAME value" line the backend printed; empty when none.
+  std::string printed(const std::string& name) const {
+    const std::string out = read_file(log_);
+    const auto at = out.find(name + " ");
+    return at == std::string::npos ? "" : out.substr(at + name.size() + 1, out.find('\n', at) - at - name.size() - 1);
+  }
   std::string log() const { return read_file(log_); }
 
  private:
@@ -152,6 +159,85 @@ TEST(PageRecoveryGui, AStuckPageComesBackSignedInWithThePlayersSavedSession) {
   EXPECT_NE(program.output().find("the page of window \"main\" stopped answering"), std::string::npos);
   std::printf("web process stopped: ended after %.1f s, page back with its session after %.1f s\n",
               std::chrono::duration<double>(noticed_after).count(), std::chrono::duration<double>(back_after).count());
+}
+
+// What was playing when the page stopped answering plays on when it comes back,
+// from where the last save saw it, whatever the start-up settings say.
+TEST(PageRecoveryGui, AStuckPageThatPlayedComesBackPlaying) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run -a)";
+  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  DevBackend backend("console.log('TONE ' + b.store.addTones({ names: ['Long Tone.wav'], seconds: 300 }).ids[0]);\n");
+  const std::string tone = backend.printed("TONE");
+  ASSERT_FALSE(backend.token().empty() || tone.empty()) << "the development backend did not start:\n" << backend.log();
+  Program program;
+  ASSERT_TRUE(program.started()) << program.output();
+  ASSERT_TRUE(wait_until(
+      [&] { return program.window("main").value_or(nlohmann::json::object()).value("visible", false); }, 60s))
+      << program.output();
+
+  // A start loads the saved track paused (auto-play off).
+  const nlohmann::json session = {
+      {"playing_id", tone}, {"audio_current_time", 1.0}, {"queue", {tone}},      {"queue_index", 0}, {"volume", 0.1},
+      {"is_muted", false},  {"is_playing_state", false}, {"repeat_mode", "off"}, {"shuffle", false}, {"timestamp", 1}};
+  const nlohmann::json settings = {
+      {"resume_playback_on_startup", true}, {"auto_play_on_resume", false}, {"restore_queue_on_startup", true}};
+  ASSERT_EQ(program.invoke("store_token", {{"token", backend.token()}}), nlohmann::json({{"ok", nullptr}}));
+  ASSERT_EQ(program.invoke("store_audio_session", {{"payload", session}}), nlohmann::json({{"ok", nullptr}}));
+  ASSERT_EQ(program.invoke("store_player_settings", {{"payload", settings}}), nlohmann::json({{"ok", nullptr}}));
+  ASSERT_TRUE(wait_until(
+      [&] { return program.eval("main", "return location.protocol !== 'about:';").value("ok", false); }, 30s));
+  program.eval("main", R"(localStorage.setItem("user", JSON.stringify({ id: "user_dev", role: "USER", language: "en",
+      email: "devstreamer@example.com", twitchUsername: "devstreamer", createdAt: "2024-05-01T10:00:00.000Z" }));
+    location.hash = "#/assets"; location.reload(); return true;)");
+  auto page = [&](const std::string& body) {
+    return program.request({{"eval", body}, {"window", "main"}}, 3s).value("ok", nlohmann::json());
+  };
+  const std::string shown =
+      R"(const a = document.querySelector("audio"), t = document.querySelector('[data-testid="player-title"]');
+    return !!a && !!t && t.textContent === "Long Tone.wav" && a.readyState > 0)";
+  ASSERT_TRUE(wait_until([&] { return page(shown + " && a.paused;") == true; }, 60s)) << program.output();
+
+  // The streamer presses Play, and the track plays past the next periodic save.
+  const nlohmann::json at =
+      page(R"(const r = document.querySelector('[data-testid="player-play"]').getBoundingClientRect();
+    return [Math.round(screenX + r.left + r.width / 2), Math.round(screenY + r.top + r.height / 2)];)");
+  ASSERT_TRUE(at.is_array()) << at.dump();
+  click_at(at[0].get<int>(), at[1].get<int>(), 1);
+  nlohmann::json saved;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        saved = program.invoke("load_audio_session").value("ok", nlohmann::json());
+        return saved.is_object() && saved.value("is_playing_state", false) &&
+               saved.value("audio_current_time", 0.0) > 3;
+      },
+      60s))
+      << saved.dump() << program.output();
+  ASSERT_TRUE(page("window.__beforeHang = true; return true;") == true);
+
+  // Its web process stops answering for good; the program brings the page back.
+  const auto processes = web_processes(program.pid());
+  ASSERT_FALSE(processes.empty());
+  for (const auto& [pid, state] : processes) ::kill(pid, SIGSTOP);
+  auto ended = [&] {
+    for (const auto& [pid, state] : processes)
+      if (!gone(pid)) return false;
+    return true;
+  };
+  const bool noticed = wait_until(ended, 90s);
+  for (const auto& [pid, state] : processes) ::kill(pid, SIGCONT);
+  ASSERT_TRUE(noticed) << program.output();
+  saved = program.invoke("load_audio_session").value("ok", nlohmann::json());
+
+  // Back, and playing on from the last saved position.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return page(shown + " && !window.__beforeHang && !a.paused && a.currentTime > " +
+                    std::to_string(saved.value("audio_current_time", 0.0) + 0.5) + ";") == true;
+      },
+      60s))
+      << saved.dump()
+      << page("const a = document.querySelector('audio'); return a && [a.paused, a.currentTime, a.src];")
+      << program.output();
 }
 
 }  // namespace

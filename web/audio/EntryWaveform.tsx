@@ -17,7 +17,7 @@ export function useProgressFeed(id: string): ProgressFeed {
         const duration = s.audioDuration[id];
         return {
           at: progressOf(s.audioCurrentTime, duration),
-          perSecond: s.isPlayingState && duration && duration > 0 ? 1 / duration : 0,
+          perSecond: s.isPlayingState && !s.loadingTrack && duration && duration > 0 ? 1 / duration : 0,
         };
       },
       subscribe: store.subscribe,

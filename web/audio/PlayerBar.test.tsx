@@ -71,6 +71,16 @@ describe("PlayerBar", () => {
     expect((bar().getByRole("button", { name: "addFavorite" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it("while the chosen track's file loads, the bar names the track and says it loads instead of counting", async () => {
+    loaded();
+    expect(screen.getByTestId("player-title").textContent).toBe("Song a");
+    await waitFor(() => expect(screen.getByTestId("player-loading").textContent).toBe("loading"));
+    expect(screen.queryByTestId("player-time")).toBeNull();
+    fireEvent(audio(), new Event("canplay"));
+    await waitFor(() => expect(screen.queryByTestId("player-loading")).toBeNull());
+    expect(screen.getByTestId("player-time")).toBeTruthy();
+  });
+
   it("mute silences the element and shows 0, and unmuting gives the volume back", () => {
     store.setState({ volume: 0.4 });
     render(<PlayerBar />);

@@ -3,6 +3,7 @@ import {
   Heart,
   ListEnd,
   ListPlus,
+  LoaderCircle,
   Music,
   Pause,
   Play,
@@ -41,6 +42,19 @@ function PlayerWaveform({ waveformData, onSeek }: { waveformData?: string; onSee
   const data = useMemo(() => parseWaveformData(waveformData), [waveformData]);
   if (!playingId) return <div className="h-8 w-full rounded bg-muted/50" />;
   return <Waveform assetId={playingId} waveformData={data} progress={progress} isPlaying={isPlaying} duration={duration} onSeek={onSeek} />;
+}
+
+/** The loaded track's time, or, while its file is on the way, that it loads (nothing sounds meanwhile). */
+function TrackTime() {
+  const { t } = useTranslation("common");
+  const loading = store((s) => s.loadingTrack);
+  if (!loading) return <PlayerTime />;
+  return (
+    <div data-testid="player-loading" role="status" className="flex items-center gap-1 text-xs text-muted-foreground">
+      <LoaderCircle className="size-3 animate-spin" />
+      {t("loading")}
+    </div>
+  );
 }
 
 /** The audio player: the application's one audio element and its controls, under every screen. */
@@ -88,7 +102,7 @@ export function PlayerBar() {
           <div data-testid="player-title" className="truncate text-sm font-medium">
             {current?.originalName ?? t("nothingPlaying")}
           </div>
-          <PlayerTime />
+          <TrackTime />
         </div>
       </div>
 

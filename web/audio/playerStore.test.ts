@@ -144,6 +144,40 @@ describe("playing", () => {
     expect(store.getState().queue).toEqual(["a", "b", "a"]);
   });
 
+  it.each<[string, () => void, string, Partial<PlayerState>]>([
+    [
+      "the playing track: silence, and the queue goes on from its place",
+      () => store.getState().playPlaylist(["a", "b", "c"], 1),
+      "b",
+      { queue: ["a", "c"], queueIndex: 1, playingId: null, src: null, isPlayingState: false, audioCurrentTime: 0 },
+    ],
+    [
+      "a paused track: nothing starts in its place",
+      () => store.setState({ queue: ["a", "b"], queueIndex: 0, playingId: "a", src: "url:a", audioCurrentTime: 27, isPlayingState: false }),
+      "a",
+      { queue: ["b"], queueIndex: 0, playingId: null, isPlayingState: false, audioCurrentTime: 0 },
+    ],
+    [
+      "a track played outside the queue: silence, the queue untouched",
+      () => {
+        store.getState().playPlaylist(["a", "b"], 1);
+        store.getState().playOutsideQueue("x", "blob:x", 5);
+      },
+      "x",
+      { queue: ["a", "b"], queueIndex: 1, playingId: null, isPlayingState: false },
+    ],
+    [
+      "another queued track: the current one plays on, the index follows it",
+      () => store.getState().playPlaylist(["a", "b", "a", "c"], 3),
+      "a",
+      { queue: ["b", "c"], queueIndex: 1, playingId: "c", isPlayingState: true },
+    ],
+  ])("forgetAsset: %s", (_label, before, id, expected) => {
+    before();
+    store.getState().forgetAsset(id);
+    expect(pick(...(Object.keys(expected) as Array<keyof PlayerState>))).toEqual(expected);
+  });
+
   it.each<[string, string[], Partial<PlayerState>]>([
     ["a deleted playing track: the next one plays", ["a", "c"], { queue: ["a", "c"], queueIndex: 1, playingId: "c" }],
     ["every queued track deleted: playback stops", [], { queue: [], queueIndex: 0, playingId: null }],
@@ -211,10 +245,10 @@ describe("sessions", () => {
       { queue: ["x"], queueIndex: 0, playingId: "x" },
     ],
     [
-      "the playing track was deleted: the queue entry at the index resumes",
+      "the playing track was deleted: the queue entry at the index resumes from its start",
       { ...SESSION, playingId: "b", queueIndex: 1 },
       settings(true, false, true),
-      { queue: ["a", "c"], queueIndex: 1, playingId: "c" },
+      { queue: ["a", "c"], queueIndex: 1, playingId: "c", audioCurrentTime: 0 },
     ],
   ])("loadSession: %s", async (_label, session, s, expected) => {
     stored(session, s);
@@ -222,6 +256,22 @@ describe("sessions", () => {
     expect(pick(...(Object.keys(expected) as Array<keyof PlayerState>))).toEqual(expected);
     expect(pick("volume", "isMuted", "repeatMode", "shuffle")).toEqual({ volume: 0.6, isMuted: true, repeatMode: "all", shuffle: true });
     expect(localStorage.getItem("audioVolume")).toBe("0.6");
+  });
+
+  it.each<[string, boolean, PlayerSettings]>([
+    ["playing, with every start-up setting off", true, settings(false, false, false)],
+    ["playing, with auto-play off", true, settings(true, false, true)],
+    ["paused, with auto-play on", false, settings(true, true, true)],
+  ])("a lost page comes back as the session left it: %s", async (_label, playing, s) => {
+    stored({ ...SESSION, isPlayingState: playing }, s);
+    await store.getState().loadSession(available, true);
+    expect(pick("queue", "queueIndex", "playingId", "audioCurrentTime", "isPlayingState")).toEqual({
+      queue: ["a", "c"],
+      queueIndex: 1,
+      playingId: "c",
+      audioCurrentTime: 42.5,
+      isPlayingState: playing,
+    });
   });
 
   it("loadSession checks every stored value", async () => {

@@ -41,6 +41,8 @@ export interface PlayerState {
   showQueuePanel: boolean;
   /** The last play request; the bar replays the loaded asset when a request names it again. */
   playRequest: PlayRequest | null;
+  /** The chosen track's file is not in the element yet: nothing sounds until it is. */
+  loadingTrack: boolean;
 
   setPlayingId(id: string | null): void;
   setSrc(src: string | null): void;
@@ -49,6 +51,7 @@ export interface PlayerState {
   setQueue(queue: string[]): void;
   setQueueIndex(index: number): void;
   setAudioDuration(update: (old: Record<string, number>) => Record<string, number>): void;
+  setLoadingTrack(loading: boolean): void;
   setVolume(volume: number): void;
   setIsMuted(muted: boolean): void;
   addToQueue(id: string): void;
@@ -67,8 +70,15 @@ export interface PlayerState {
   toggleShuffle(): void;
   toggleQueuePanel(): void;
   saveSession(): Promise<void>;
-  loadSession(available: ReadonlySet<string>): Promise<void>;
+  /**
+   * Restores the saved session. `asLeft`: the page replaces one that was lost
+   * (its process ended) and comes back as the session left it, playing if it
+   * played, whatever the start-up settings say.
+   */
+  loadSession(available: ReadonlySet<string>, asLeft?: boolean): Promise<void>;
   filterQueueByAvailableAssets(available: ReadonlySet<string>): void;
+  /** A deleted asset: it leaves the queue, and playback stops when it is the loaded track. */
+  forgetAsset(id: string): void;
 }
 
 export const VOLUME_KEY = "audioVolume";
@@ -122,7 +132,7 @@ export function sessionOf(s: PlayerState, timestamp = Date.now()): AudioSession 
 let requestSeq = 0;
 
 export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
-  const stopped = { playingId: null, src: null, audioCurrentTime: 0, isPlayingState: false } as const;
+  const stopped = { playingId: null, src: null, audioCurrentTime: 0, isPlayingState: false, loadingTrack: false } as const;
 
   function startTrack(id: string, src: string, startTime: number, playing: boolean) {
     set({
@@ -152,6 +162,7 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
     queueIndex: 0,
     showQueuePanel: false,
     playRequest: null,
+    loadingTrack: false,
 
     setPlayingId: (playingId) => set({ playingId }),
     setSrc: (src) => set({ src }),
@@ -160,6 +171,9 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
     setQueue: (queue) => set({ queue }),
     setQueueIndex: (queueIndex) => set({ queueIndex }),
     setAudioDuration: (update) => set((s) => ({ audioDuration: update(s.audioDuration) })),
+    setLoadingTrack: (loadingTrack) => {
+      if (get().loadingTrack !== loadingTrack) set({ loadingTrack });
+    },
     setVolume: (volume) => {
       const v = readVolume(volume);
       writeKey(VOLUME_KEY, String(v));
@@ -226,9 +240,12 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
 
     saveSession: () => saveAudioSession(sessionOf(get())),
 
-    loadSession: async (available) => {
-      const [session, settings] = await Promise.all([loadAudioSession(), loadPlayerSettings()]);
+    loadSession: async (available, asLeft = false) => {
+      const [session, startSettings] = await Promise.all([loadAudioSession(), loadPlayerSettings()]);
       if (!session) return;
+      const settings = asLeft
+        ? { resumePlaybackOnStartup: true, restoreQueueOnStartup: true, autoPlayOnResume: session.isPlayingState }
+        : startSettings;
       const queue = session.queue.filter((id) => available.has(id));
       const resumed = session.playingId && available.has(session.playingId) ? session.playingId : null;
 
@@ -244,7 +261,9 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
         if (!track) return;
         const at = queue.indexOf(track);
         set(at >= 0 ? { queue, queueIndex: at } : { queue: [track], queueIndex: 0 });
-        startTrack(track, getAssetUrl(track), session.audioCurrentTime, settings.autoPlayOnResume);
+        // The saved position belongs to the saved track: a track standing in for a
+        // deleted one starts from its beginning.
+        startTrack(track, getAssetUrl(track), resumed ? session.audioCurrentTime : 0, settings.autoPlayOnResume);
       } else if (settings.restoreQueueOnStartup && queue.length > 0) {
         set({ queueIndex: Math.max(0, Math.min(session.queueIndex, queue.length - 1)) });
       }
@@ -259,6 +278,15 @@ export const useAudioPlayerStore = create<PlayerState>()((set, get) => {
         if (next.queue.length > 0) playAt(next.queueIndex);
         else set(stopped);
       }
+    },
+
+    forgetAsset: (id) => {
+      const s = get();
+      const next = removeInQueue(s, id);
+      if (next) set(next);
+      // Silence, not the next track: the user deleted what played, and a paused
+      // track must not give way to one that sounds.
+      if (s.playingId === id) set(stopped);
     },
   };
 });

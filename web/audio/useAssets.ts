@@ -5,6 +5,7 @@ import { assetsApi } from "../api/endpoints";
 import { toastFailure } from "../hooks/mutationToast";
 import type { Asset } from "./assetLoader";
 import { prefetchAssets } from "./assetProxy";
+import { useAudioPlayerStore } from "./playerStore";
 
 export const ASSET_POLL_MS = 2000;
 
@@ -35,11 +36,13 @@ function useAssetMutation<T>(
   invalidate: string,
   success: string | null,
   failure: string,
+  done?: (arg: T) => void,
 ) {
   const qc = useQueryClient();
   return useMutation({
     mutationFn,
-    onSuccess: () => {
+    onSuccess: (_data, arg) => {
+      done?.(arg);
       void qc.invalidateQueries({ queryKey: [invalidate] });
       if (success) toast.success(success);
     },
@@ -58,8 +61,25 @@ export const useUploadCover = () =>
     "Failed to upload cover",
   );
 
+/**
+ * A deleted asset leaves the player in the same step: it stops sounding if it is
+ * the loaded track and leaves the queue, and the saved session follows at once
+ * (a restart must not bring it, or its position, back).
+ */
+export function forgetDeletedAsset(id: string): void {
+  const player = useAudioPlayerStore.getState();
+  player.forgetAsset(id);
+  void player.saveSession().catch((error: unknown) => console.warn("Session save after a delete failed:", error));
+}
+
 export const useDeleteAsset = () =>
-  useAssetMutation((id: string) => assetsApi.deleteAsset(id), "assets", "Asset deleted successfully!", "Failed to delete asset");
+  useAssetMutation(
+    (id: string) => assetsApi.deleteAsset(id),
+    "assets",
+    "Asset deleted successfully!",
+    "Failed to delete asset",
+    forgetDeletedAsset,
+  );
 
 export const useToggleFavorite = () =>
   useAssetMutation((id: string) => assetsApi.toggleFavorite(id), "favorites", null, "Failed to toggle favorite");

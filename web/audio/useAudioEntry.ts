@@ -17,15 +17,17 @@ export type PlayFunction = (id: string, startTime?: number) => void;
  */
 export function useAudioEntry(asset: Asset, play: PlayFunction) {
   const id = asset.id;
-  // One number for both: 0 not loaded, 1 loaded and paused, 2 playing.
-  const state = store((s) => (s.playingId !== id ? 0 : s.isPlayingState ? 2 : 1));
+  // One number for all: 0 not loaded, 1 loaded and paused, 2 playing, 3 to play
+  // once its file is in (a press then keeps it from starting).
+  const state = store((s) => (s.playingId !== id ? 0 : !s.isPlayingState ? 1 : s.loadingTrack ? 3 : 2));
   const isLoaded = state > 0;
   const playing = state === 2;
+  const loading = state === 3;
   const duration = store((s) => s.audioDuration[id]);
   const waveformData = useMemo(() => parseWaveformData(asset.waveformData), [asset.waveformData]);
   const onToggle = useCallback(() => togglePlayAsset(id, play), [id, play]);
   const onSeek = useCallback((f: number) => seekOrStart(id, f, (start) => play(id, start)), [id, play]);
-  return { isLoaded, playing, duration, waveformData, onToggle, onSeek };
+  return { isLoaded, playing, loading, duration, waveformData, onToggle, onSeek };
 }
 
 export type AudioEntry = ReturnType<typeof useAudioEntry>;

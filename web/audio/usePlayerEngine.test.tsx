@@ -41,8 +41,10 @@ vi.mock("./assetProxy", () => {
   };
 });
 
+import { playOutsideQueue } from "../pages/assets/playOutsideQueue";
 import type { Asset } from "./assetLoader";
-import { togglePlayAsset } from "./playback";
+import { resetPageRunForTests } from "./pageRun";
+import { playInQueue, seekLoaded, togglePlayAsset } from "./playback";
 import { useAudioPlayerStore } from "./playerStore";
 import { EXIT_EVENT } from "../desktop/core";
 import { DEBOUNCED_SAVE_MS, positionDue, usePlayerEngine, type WrittenPosition } from "./usePlayerEngine";
@@ -130,6 +132,8 @@ beforeEach(() => {
   for (const map of [files.urls, files.made, files.holds]) map.clear();
   files.revoked.clear();
   localStorage.clear();
+  sessionStorage.clear();
+  resetPageRunForTests();
   store.setState(initial, true);
   invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>(async () => null);
   window.__BREVALON__ = { invoke, listen: vi.fn(), metadata: { windowLabel: "main" } };
@@ -200,7 +204,7 @@ describe("player engine", () => {
 
     slow.set("y", () => undefined);
     act(() => store.getState().playAsset("y"));
-    // The old file plays on while the new one is fetched.
+    // Whatever the element reports while the new file is fetched is not the new track's.
     media.time = 31;
     await wait(300);
     expect(store.getState().audioCurrentTime).toBe(0);
@@ -293,7 +297,7 @@ describe("player engine", () => {
     expect(media.time).toBe(7);
     act(() => void media.el.dispatchEvent(new Event("error")));
     expect(store.getState().isPlayingState).toBe(false);
-    expect(toast.error).toHaveBeenCalledWith("Failed to play audio");
+    expect(toast.error).toHaveBeenCalledWith('Failed to play "x"');
   });
 
   it("a restored track whose file does not load keeps its saved position", async () => {
@@ -405,5 +409,162 @@ describe("player engine", () => {
     await wait(0);
     act(() => void media.el.dispatchEvent(new Event("durationchange")));
     expect(store.getState().audioDuration).toEqual({ x: 100 });
+  });
+
+  it("another track chosen silences the playing one at once; the bar says it loads until its file is in", async () => {
+    show(ASSETS);
+    await playing("x");
+    slow.set("y", () => undefined);
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    expect(media.paused).toBe(true);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: true, loadingTrack: true });
+    await wait(5000);
+    expect(media.loads).toEqual(["blob:x"]);
+    expect(store.getState()).toMatchObject({ isPlayingState: true, loadingTrack: true });
+
+    act(() => slow.get("y")!());
+    await wait(0);
+    expect(store.getState().loadingTrack).toBe(true);
+    await canPlay();
+    expect(media.loads).toEqual(["blob:x", "blob:y"]);
+    expect(media.paused).toBe(false);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: true, loadingTrack: false });
+  });
+
+  it("going back to the held track while another file loads plays it from the request's start", async () => {
+    show(ASSETS);
+    await playing("x");
+    media.time = 40;
+    slow.set("y", () => undefined);
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    act(() => store.getState().playAsset("x", 3));
+    await wait(0);
+    expect(media.loads).toEqual(["blob:x"]);
+    expect(media.time).toBe(3);
+    expect(media.paused).toBe(false);
+    expect(store.getState()).toMatchObject({ playingId: "x", loadingTrack: false });
+    // The file that comes late takes no one's place.
+    act(() => slow.get("y")!());
+    await wait(0);
+    expect(media.loads).toEqual(["blob:x"]);
+  });
+
+  it.each<[string, (id: string) => void]>([
+    ["the player page", playInQueue],
+    ["the assets page", playOutsideQueue],
+  ])("on %s, a second press while the chosen file loads keeps it from starting and never resumes the old track", async (_label, play) => {
+    show(ASSETS);
+    await playing("x");
+    media.time = 1.26;
+    act(() => media.el.pause());
+    const plays = media.plays;
+    slow.set("y", () => undefined);
+    act(() => togglePlayAsset("y", play));
+    await wait(0);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: true, loadingTrack: true });
+    await wait(350);
+    act(() => togglePlayAsset("y", play));
+    await wait(0);
+    expect(media.plays).toBe(plays);
+    expect(media.paused).toBe(true);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: false, loadingTrack: true });
+
+    act(() => slow.get("y")!());
+    await wait(0);
+    await canPlay();
+    expect(media.plays).toBe(plays);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: false, loadingTrack: false });
+    // A third press plays it.
+    act(() => togglePlayAsset("y", play));
+    expect(media.plays).toBe(plays + 1);
+  });
+
+  it("a track whose file fails is named, and Play loads it again from where it stands", async () => {
+    const toast = (await import("react-hot-toast")).default;
+    const named = [asset("x"), { ...asset("c"), originalName: "Track C.wav" }];
+    show(named);
+    act(() => store.getState().playAsset("c", 27));
+    await wait(0);
+    loadFails(); // refused from memory
+    loadFails(); // and from its address
+    expect(toast.error).toHaveBeenCalledWith('Failed to play "Track C.wav"');
+    expect(store.getState()).toMatchObject({ playingId: "c", isPlayingState: false, loadingTrack: false });
+    expect(media.loads).toEqual(["blob:c", "https://backend.test/api/assets/c/file"]);
+
+    // The file is back: Play fetches it afresh and plays it where the track stood.
+    act(() => document.querySelector("button")!.click());
+    expect(store.getState()).toMatchObject({ isPlayingState: true, loadingTrack: true });
+    await wait(0);
+    expect(media.loads).toHaveLength(3);
+    await canPlay();
+    expect(media.time).toBe(27);
+    expect(media.paused).toBe(false);
+    expect(store.getState()).toMatchObject({ playingId: "c", isPlayingState: true, loadingTrack: false });
+  });
+
+  it("a failed track chosen again from a list loads afresh instead of asking the dead file to play", async () => {
+    show(ASSETS);
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    loadFails();
+    loadFails();
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    expect(media.loads).toHaveLength(3);
+    await canPlay();
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: true });
+    expect(media.paused).toBe(false);
+  });
+
+  it.each<[string, string | null, boolean, boolean]>([
+    ["a program start follows the start-up settings", null, true, false],
+    ["a reload after the page left follows them too", "left", true, false],
+    ["a page standing in for a lost one plays on what played", "open", true, true],
+    ["a page standing in for a lost one keeps a paused track paused", "open", false, false],
+  ])("%s", async (_label, mark, wasPlaying, plays) => {
+    if (mark) sessionStorage.setItem("brevalon_page_open", mark);
+    invoke.mockImplementation(async (cmd) =>
+      cmd === "load_audio_session"
+        ? {
+            playing_id: "y",
+            audio_current_time: 12.5,
+            queue: ["x", "y"],
+            queue_index: 1,
+            volume: 0.3,
+            is_muted: false,
+            is_playing_state: wasPlaying,
+            repeat_mode: "off",
+            shuffle: false,
+            timestamp: 1,
+          }
+        : null,
+    );
+    show(ASSETS);
+    await wait(0);
+    await canPlay();
+    expect(media.time).toBe(12.5);
+    expect(media.paused).toBe(!plays);
+    expect(store.getState()).toMatchObject({ playingId: "y", isPlayingState: plays });
+    // This page is open now; leaving it marks that it left.
+    expect(sessionStorage.getItem("brevalon_page_open")).toBe("open");
+    act(() => void window.dispatchEvent(new Event("pagehide")));
+    expect(sessionStorage.getItem("brevalon_page_open")).toBe("left");
+  });
+
+  it("a seek made while the chosen file loads is where the track starts", async () => {
+    show(ASSETS);
+    await playing("x");
+    store.getState().setAudioDuration((m) => ({ ...m, y: 80 }));
+    slow.set("y", () => undefined);
+    act(() => store.getState().playAsset("y"));
+    await wait(0);
+    act(() => seekLoaded("y", 0.5));
+    act(() => slow.get("y")!());
+    await wait(0);
+    await canPlay();
+    expect(media.time).toBe(40);
+    expect(store.getState()).toMatchObject({ playingId: "y", audioCurrentTime: 40, isPlayingState: true });
   });
 });

@@ -6,6 +6,7 @@ import { EXIT_EVENT, type ExitDetail } from "../desktop/core";
 import type { Asset } from "./assetLoader";
 import { directAssetFileUrl, loadAssetUrl, retainAssetUrl } from "./assetProxy";
 import { mediaSourceOf, setMediaSource } from "./mediaSource";
+import { takeLostPage } from "./pageRun";
 import { playElement, playPauseRef } from "./playback";
 import { audioElementRef, useAudioPlayerStore } from "./playerStore";
 
@@ -61,6 +62,11 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   // The asset whose file the element holds, and whether that file is still loading.
   const loadedId = useRef<string | null>(null);
   const switching = useRef(false);
+  // The element's file failed to load (after every address was tried); Play tries again.
+  const failed = useRef(false);
+  const [attempt, setAttempt] = useState(0);
+  // The asset list, for naming a track in a message.
+  const assetsRef = useRef(assets);
   const elementHold = useRef<(() => void) | null>(null);
   const pendingCanPlay = useRef<(() => void) | null>(null);
   // The last position the sampling wrote; a store position other than it was
@@ -72,6 +78,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
 
   useEffect(() => {
     audioElementRef.current = audioRef.current;
+    assetsRef.current = assets;
   });
   useEffect(() => {
     const el = audioRef.current;
@@ -83,13 +90,14 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     };
   }, []);
 
-  // The restore: once per mounting, when the full asset list is there.
+  // The restore: once per mounting, when the full asset list is there. A page
+  // standing in for a lost one brings the session back as it was left.
   useEffect(() => {
     if (!assets || restoreStarted.current) return;
     restoreStarted.current = true;
     store
       .getState()
-      .loadSession(new Set(assets.map((a) => a.id)))
+      .loadSession(new Set(assets.map((a) => a.id)), takeLostPage())
       .catch((error: unknown) => console.warn("Failed to restore audio session:", error))
       .finally(() => setRestored(true));
   }, [assets]);
@@ -114,26 +122,46 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       current = false;
       release();
     };
-  }, [playingId, src]);
+    // A new attempt (Play after a failed load) resolves the file afresh.
+  }, [playingId, src, attempt]);
 
-  // Puts a file into the element; on its first "canplay" it goes to the start
-  // time and plays if the store still wants it to.
-  const loadFile = useCallback((el: HTMLAudioElement, id: string, url: string) => {
-    const { playRequest: request, audioCurrentTime } = store.getState();
-    const start = request && request.id === id ? request.startTime : audioCurrentTime;
-    if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
-    loadedId.current = id;
-    switching.current = true;
-    const onCanPlay = () => {
-      pendingCanPlay.current = null;
-      switching.current = false;
-      if (start > 0) el.currentTime = start;
-      if (store.getState().isPlayingState) playElement(el);
-    };
-    pendingCanPlay.current = onCanPlay;
-    el.addEventListener("canplay", onCanPlay, { once: true });
-    setMediaSource(el, url);
+  // Whether the chosen track waits for its file: the element holds another one
+  // (or none), or the chosen one is still starting. The bar says so meanwhile.
+  const awaitsFile = useCallback(() => {
+    const id = store.getState().playingId;
+    return !!id && (loadedId.current !== id || switching.current);
   }, []);
+  const showLoading = useCallback(() => store.getState().setLoadingTrack(awaitsFile()), [awaitsFile]);
+
+  // Puts a file into the element; on its first "canplay" it goes to where the
+  // track is to start and plays if the store still wants it to. That is the
+  // store's position: the play request's start time, or where a seek made while
+  // the file loaded moved it (nothing else writes it before the file is in, so a
+  // position the old track reached never carries over).
+  const loadFile = useCallback(
+    (el: HTMLAudioElement, id: string, url: string) => {
+      if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
+      loadedId.current = id;
+      switching.current = true;
+      failed.current = false;
+      const onCanPlay = () => {
+        pendingCanPlay.current = null;
+        switching.current = false;
+        const s = store.getState();
+        // Another track chosen meanwhile waits for its own file in silence.
+        if (s.playingId === id) {
+          if (s.audioCurrentTime > 0) el.currentTime = s.audioCurrentTime;
+          if (s.isPlayingState) playElement(el);
+        }
+        showLoading();
+      };
+      pendingCanPlay.current = onCanPlay;
+      el.addEventListener("canplay", onCanPlay, { once: true });
+      setMediaSource(el, url);
+      showLoading();
+    },
+    [showLoading],
+  );
 
   // Until the new file is resolved the element keeps the one it has.
   const active = playingId && src ? resolved : null;
@@ -147,19 +175,31 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       setMediaSource(el, null);
       loadedId.current = null;
       switching.current = false;
+      failed.current = false;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       pendingCanPlay.current = null;
       elementHold.current?.();
       elementHold.current = null;
+      showLoading();
       return;
     }
-    if (mediaSourceOf(el) === active.url) return;
+    // A try again loads the file afresh, from where the track stands.
+    const again = failed.current && loadedId.current === active.id;
+    if (mediaSourceOf(el) === active.url && !again) return;
     const previousHold = elementHold.current;
     elementHold.current = retainAssetUrl(active.id);
     previousHold?.();
     fallbackTried.current = false;
     loadFile(el, active.id, active.url);
-  }, [active, loadFile]);
+  }, [active, loadFile, showLoading]);
+
+  // Another track chosen: the one the element holds falls silent at once, not
+  // when the new file is in (on a slow link that takes seconds).
+  useEffect(() => {
+    const el = audioRef.current;
+    if (el && playingId && loadedId.current !== playingId && !el.paused) el.pause();
+    showLoading();
+  }, [playingId, src, playRequest, showLoading]);
 
   useEffect(() => {
     if (audioRef.current) audioRef.current.volume = isMuted ? 0 : volume;
@@ -169,6 +209,8 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   useEffect(() => {
     const el = audioRef.current;
     if (!el || !playRequest || switching.current || loadedId.current !== playRequest.id) return;
+    // A file that failed is loaded afresh (from the request's start), not asked to play.
+    if (failed.current) return setAttempt((n) => n + 1);
     el.currentTime = playRequest.startTime;
     playElement(el);
   }, [playRequest]);
@@ -254,8 +296,9 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
   const elementEvents = {
     onPlay: () => store.getState().setIsPlayingState(true),
     onPause: () => {
-      // Replacing the source pauses the element; the new track plays on.
-      if (switching.current) return;
+      // Replacing the source pauses the element, and so does choosing another
+      // track: the new track plays on once its file is in.
+      if (awaitsFile()) return;
       // A paused track shows exactly where it stopped.
       syncPosition();
       store.getState().setIsPlayingState(false);
@@ -286,11 +329,17 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
         return;
       }
       switching.current = false;
+      failed.current = true;
       if (pendingCanPlay.current) el.removeEventListener("canplay", pendingCanPlay.current);
       pendingCanPlay.current = null;
-      store.getState().setIsPlayingState(false);
       console.warn("Audio playback failed:", el.error?.message ?? el.error?.code);
-      toast.error("Failed to play audio");
+      const s = store.getState();
+      // A file left behind for another track is nobody's news: that one plays on.
+      if (!id || id !== s.playingId) return;
+      s.setIsPlayingState(false);
+      showLoading();
+      const name = assetsRef.current?.find((a) => a.id === id)?.originalName;
+      toast.error(name ? `Failed to play "${name}"` : "Failed to play audio");
     },
   };
 
@@ -298,9 +347,17 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     const el = audioRef.current;
     const s = store.getState();
     if (!el || !s.playingId) return;
-    if (switching.current) {
-      // The file is still loading (the element is paused meanwhile): the wish decides.
-      if (s.isPlayingState) el.pause();
+    if (failed.current && loadedId.current === s.playingId) {
+      // The file failed to load: Play tries it again (it may be back by now).
+      s.setIsPlayingState(true);
+      store.getState().setLoadingTrack(true);
+      setAttempt((n) => n + 1);
+      return;
+    }
+    if (awaitsFile()) {
+      // The chosen track's file is not in yet, and nothing may sound meanwhile:
+      // the wish decides whether it plays once it is.
+      if (!el.paused) el.pause();
       s.setIsPlayingState(!s.isPlayingState);
       return;
     }
@@ -311,7 +368,7 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
       el.pause();
       store.getState().setIsPlayingState(false);
     }
-  }, []);
+  }, [awaitsFile]);
 
   // Every screen's play/pause of the loaded track goes through this one.
   useEffect(() => {
@@ -326,9 +383,10 @@ export function usePlayerEngine(assets: readonly Asset[] | undefined) {
     const s = store.getState();
     const d = s.playingId ? s.audioDuration[s.playingId] : undefined;
     if (!el || !d) return;
-    el.currentTime = d * fraction;
+    // While the file loads the element holds another one: the track starts there once in.
+    if (!awaitsFile()) el.currentTime = d * fraction;
     s.setAudioCurrentTime(d * fraction);
-  }, []);
+  }, [awaitsFile]);
 
   const changeVolume = useCallback((v: number) => {
     store.getState().setVolume(v);

@@ -44,6 +44,8 @@ interface Exchange {
   chunks?: Uint8Array[];
   sendError?: string;
   bodyError?: string;
+  /** Holds back every piece after the first until it settles (a slow link). */
+  hold?: Promise<void>;
 }
 
 // The native side of the fetch protocol, in memory.
@@ -53,6 +55,7 @@ function fakeBridge(reply: (config: any, body: Uint8Array | null) => Exchange) {
   const bodyComplete = new Promise<void>((r) => (bodyDone = r));
   let config: any;
   let exchange: Exchange = {};
+  let readPieces = 0;
   const shell = new FakeShell(async (cmd, args: any) => {
     if (cmd === "plugin:http|fetch") {
       config = args.clientConfig;
@@ -80,6 +83,7 @@ function fakeBridge(reply: (config: any, body: Uint8Array | null) => Exchange) {
       };
     }
     if (cmd === "plugin:http|fetch_read_body") {
+      if (exchange.hold && readPieces++ > 0) await exchange.hold;
       const next = exchange.chunks?.shift();
       if (next) return next.buffer.slice(next.byteOffset, next.byteOffset + next.byteLength);
       if (exchange.bodyError) throw exchange.bodyError;
@@ -260,6 +264,20 @@ describe("fetch through the bridge", () => {
     registry.collect();
     await new Promise((r) => setTimeout(r, 0));
     expect(shell.named("plugin:http|fetch_cancel_body").length).toBe(releasedInAll);
+  });
+
+  it("a body still being read is not released when its stream is collected: the read goes on to its end", async () => {
+    registry.forget();
+    let arrive: () => void = () => {};
+    const hold = new Promise<void>((r) => (arrive = r));
+    const { shell } = fakeBridge(() => ({ chunks: [enc.encode("a slow "), enc.encode("file")], hold }));
+    const res = await fetch("https://api.brevalon.app/api/assets/a/file");
+    const text = res.text();
+    await vi.waitFor(() => expect(shell.named("plugin:http|fetch_read_body").length).toBe(2));
+    registry.collect();
+    arrive();
+    expect(await text).toBe("a slow file");
+    expect(shell.named("plugin:http|fetch_cancel_body")).toEqual([]);
   });
 
   it("rejects outside the desktop shell", async () => {

@@ -23,8 +23,15 @@ const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304]);
 // its end or cancelled has let go already, and leaves the registry then.
 const unread = new FinalizationRegistry<number>(releaseBody);
 
+// Bodies being read. The web view's blob() and text() read on through the
+// stream's source after letting the stream object itself go, so its collection
+// says nothing while a read is under way: on a slow link a file's download was
+// cut off half-way at the next collection.
+const reading = new Set<number>();
+
 /** Lets the native side drop a body nobody will read. */
 function releaseBody(rid: number): void {
+  if (reading.has(rid)) return;
   invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
 }
 
@@ -94,17 +101,21 @@ function bodyStream(rid: number, signal: AbortSignal | null | undefined): Readab
   const stream = new ReadableStream<Uint8Array>(
     {
       async pull(controller) {
+        reading.add(rid);
         try {
           const chunk = bytesOf(await invoke("plugin:http|fetch_read_body", { rid }));
           if (chunk.byteLength === 0) {
+            reading.delete(rid);
             unread.unregister(registration);
             controller.close();
           } else controller.enqueue(chunk);
         } catch (e) {
+          reading.delete(rid);
           controller.error(signal?.aborted ? abortError(signal) : new TypeError(errorText(e)));
         }
       },
       async cancel() {
+        reading.delete(rid);
         unread.unregister(registration);
         await invoke("plugin:http|fetch_cancel_body", { rid }).catch(() => {});
       },

@@ -132,6 +132,6 @@ describe("AssetsPage", () => {
     show();
     fireEvent.click(within(row("bare")).getByTestId("asset-play"));
     await waitFor(() => expect(store.getState().playingId).toBe("bare"));
-    expect(store.getState()).toMatchObject({ queue: ["q1", "q2"], queueIndex: 0, src: "blob:bare", isPlayingState: true });
+    expect(store.getState()).toMatchObject({ queue: ["q1", "q2"], queueIndex: 0, src: "url:bare", isPlayingState: true });
   });
 });

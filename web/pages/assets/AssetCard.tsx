@@ -31,6 +31,7 @@ export const AssetCard = memo(function AssetCard({ asset, actions }: { asset: As
                 processing={false}
                 isLoaded={audio.isLoaded}
                 playing={audio.playing}
+                loading={audio.loading}
                 disabled={asset.processingStatus !== "READY"}
                 onToggle={audio.onToggle}
                 className="size-12 rounded-full"

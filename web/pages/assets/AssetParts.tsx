@@ -40,11 +40,16 @@ export function TypeLabel({ type, className }: { type: string; className?: strin
   return <span className={mergeClasses(style.colour, className)}>{t(style.labelKey)}</span>;
 }
 
-/** The play button of an audio asset, or a spinner while the backend still processes it. */
+/**
+ * The play button of an audio asset, or a spinner while the backend still
+ * processes it. While its file is on the way to the player it spins too, and a
+ * press keeps it from starting.
+ */
 export function PlayButton({
   processing,
   isLoaded,
   playing,
+  loading = false,
   disabled = false,
   onToggle,
   className,
@@ -54,6 +59,7 @@ export function PlayButton({
   processing: boolean;
   isLoaded: boolean;
   playing: boolean;
+  loading?: boolean;
   disabled?: boolean;
   onToggle: () => void;
   className?: string;
@@ -62,7 +68,7 @@ export function PlayButton({
 }) {
   const { t } = useTranslation("assets");
   if (processing) return <LoaderCircle data-testid="asset-processing" className="size-5 animate-spin text-white" />;
-  const label = t(playing ? "pause" : "play");
+  const label = t(playing || loading ? "pause" : "play");
   return (
     <Tooltip>
       <TooltipTrigger
@@ -71,7 +77,8 @@ export function PlayButton({
             type="button"
             data-testid="asset-play"
             aria-label={label}
-            aria-pressed={playing}
+            aria-pressed={playing || loading}
+            aria-busy={loading || undefined}
             disabled={disabled}
             className={mergeClasses(
               "flex items-center justify-center disabled:pointer-events-none disabled:opacity-40",
@@ -82,7 +89,13 @@ export function PlayButton({
           />
         }
       >
-        {playing ? <Pause className="size-4" /> : <Play className="size-4" />}
+        {loading ? (
+          <LoaderCircle data-testid="asset-play-loading" className="size-4 animate-spin" />
+        ) : playing ? (
+          <Pause className="size-4" />
+        ) : (
+          <Play className="size-4" />
+        )}
       </TooltipTrigger>
       <TooltipContent>{label}</TooltipContent>
     </Tooltip>

@@ -25,6 +25,7 @@ export const AssetRow = memo(function AssetRow({ asset, actions }: { asset: Asse
               processing={asset.processingStatus === "PROCESSING"}
               isLoaded={audio.isLoaded}
               playing={audio.playing}
+              loading={audio.loading}
               onToggle={audio.onToggle}
               className="size-full"
               loadedClassName="bg-lime/60 text-black"

@@ -1,4 +1,4 @@
-import { Pause, Play } from "lucide-react";
+import { LoaderCircle, Pause, Play } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import type { Asset } from "../../audio/assetLoader";
@@ -38,7 +38,9 @@ export function EntryCover({
 }) {
   const { t } = useTranslation("player");
   const style = LOOK[look];
-  const Icon = entry.playing ? Pause : Play;
+  // While its file is on the way the entry spins; a press keeps it from starting.
+  const Icon = entry.loading ? LoaderCircle : entry.playing ? Pause : Play;
+  const iconClass = entry.loading ? "animate-spin" : undefined;
   return (
     <div className={mergeClasses("relative overflow-hidden bg-muted", style.box)}>
       <CoverTile coverAssetId={asset.coverAssetId} alt={asset.originalName} className="size-full rounded-none" iconClassName={style.icon} />
@@ -46,8 +48,9 @@ export function EntryCover({
       <button
         type="button"
         data-testid="entry-play"
-        aria-label={t(entry.playing ? "pause" : "play")}
-        aria-pressed={entry.playing}
+        aria-label={t(entry.playing || entry.loading ? "pause" : "play")}
+        aria-pressed={entry.playing || entry.loading}
+        aria-busy={entry.loading || undefined}
         className={mergeClasses(
           "absolute inset-0 z-10 flex items-center justify-center",
           look === "row" && entry.isLoaded
@@ -58,10 +61,10 @@ export function EntryCover({
       >
         {look === "card" ? (
           <span className="flex size-10 items-center justify-center rounded-full bg-lime text-black">
-            <Icon className="size-5" />
+            <Icon className={mergeClasses("size-5", iconClass)} />
           </span>
         ) : (
-          <Icon className="size-4" />
+          <Icon className={mergeClasses("size-4", iconClass)} />
         )}
       </button>
       {children}
