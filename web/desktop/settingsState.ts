@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { startServer, stopServer, type ServerStatus } from "./commands";
 
 const SAVED_LABEL_MS = 2000;
@@ -28,12 +28,28 @@ export function useLocalServer() {
   return { running, port, busy, show, toggle };
 }
 
-/** The "saved" label's flag: set by each save, cleared two seconds later. */
+/**
+ * The "saved" label's flag: set by each save, cleared two seconds later. Each save starts
+ * its own timer and a later save cancels none; leaving the page drops them all, so no timer
+ * outlives the page.
+ */
 export function useSavedLabel(): [saved: boolean, flash: () => void] {
   const [saved, setSaved] = useState(false);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      for (const t of pending) clearTimeout(t);
+      pending.clear();
+    };
+  }, []);
   const flash = useCallback(() => {
     setSaved(true);
-    setTimeout(() => setSaved(false), SAVED_LABEL_MS);
+    const t = setTimeout(() => {
+      timers.current.delete(t);
+      setSaved(false);
+    }, SAVED_LABEL_MS);
+    timers.current.add(t);
   }, []);
   return [saved, flash];
 }
