@@ -88,6 +88,20 @@ export function nativeWindow(app, h) {
       await xdo("mousemove", "--window", id, from.x, from.y, "sleep", 0.1, "mousedown", 1, "sleep", 0.05, ...moves, "mouseup", 1);
       await until(() => evalPage(`return window.__e2eReleases > ${released};`), "the page took the drag's release");
     },
+    /**
+     * Starts watching the page for `text` (a toast that goes after 4 s); the returned wait
+     * resolves once the text has shown at any moment since, however slowly the page answers.
+     */
+    async watchFor(text) {
+      const key = JSON.stringify(text);
+      await evalPage(`const seen = (window.__e2eSeen ??= {});
+        seen[${key}] = false;
+        const look = () => (seen[${key}] ||= document.body.textContent.includes(${key}));
+        new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+        look();
+        return true;`);
+      return (what, timeout) => until(() => evalPage(`return window.__e2eSeen?.[${key}] === true;`), what, timeout);
+    },
     async click(point, repeat = 1) {
       const id = await windowId();
       await xdo("mousemove", "--window", id, point.x, point.y, "sleep", 0.1, "click", "--repeat", repeat, "--delay", 80, 1);
