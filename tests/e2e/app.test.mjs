@@ -277,14 +277,16 @@ describe("audio", { timeout: 180_000 }, () => {
       const s = (await app.native("load_audio_session")).ok;
       return s?.playing_id === id && s.is_playing_state && s.timestamp > started && s;
     };
-    const saved = (await until(nativeSave, "the native session save", 15_000)).audio_current_time;
+    await until(nativeSave, "the native session save", 15_000);
     // The page before the reload is marked: until it is gone, it is still the playing one.
-    // It saves where it stands as it goes; the native copy read at the restore is that
-    // save's or, when it did not get out, the periodic one's.
-    const atReload = await evalInNativeWindow(
+    // The track plays on until the page goes, and the page saves where it stood then:
+    // that position is noted as the page goes, after the page's own save.
+    await evalInNativeWindow(
       app,
       h,
-      "const t = document.querySelector('audio').currentTime; window.__beforeReload = true; location.reload(); return t;",
+      `window.__beforeReload = true;
+       addEventListener("beforeunload", () => sessionStorage.setItem("e2eLeftAt", String(document.querySelector("audio").currentTime)));
+       location.reload(); return true;`,
     );
     const restored = await until(
       () =>
@@ -292,17 +294,15 @@ describe("audio", { timeout: 180_000 }, () => {
           app,
           h,
           `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
-           return !window.__beforeReload && a && a.src && a.readyState > 0 && t ? { title: t.textContent, time: a.currentTime, paused: a.paused } : null;`,
+           return !window.__beforeReload && a && a.src && a.readyState > 0 && t
+             ? { title: t.textContent, time: a.currentTime, paused: a.paused, leftAt: Number(sessionStorage.getItem("e2eLeftAt")) } : null;`,
         ),
       "the restored session",
       30_000,
     );
     assert.equal(restored.title, "Beep.wav");
     assert.ok(restored.paused, "resumed paused, as the default player settings say");
-    assert.ok(
-      restored.time > saved - 0.5 && restored.time < atReload + 0.5,
-      `restored at ${restored.time}; saved at ${saved}, reloaded at ${atReload}`,
-    );
+    assert.ok(restored.leftAt > 0 && Math.abs(restored.time - restored.leftAt) < 0.5, `restored at ${restored.time}, left at ${restored.leftAt}`);
 
     // A restart of the program: the native copy brings the track back, and with
     // auto-play in the player settings it plays on from where it stood.
@@ -323,13 +323,14 @@ describe("audio", { timeout: 180_000 }, () => {
           app,
           h,
           `const a = document.querySelector('audio'); const t = document.querySelector('[data-testid="player-title"]');
-           return a && a.src && !a.paused && a.currentTime > 0 && t ? { title: t.textContent, time: a.currentTime } : null;`,
+           return a && a.src && !a.paused && a.currentTime > 0 && a.played.length > 0 && t ? { title: t.textContent, from: a.played.start(0) } : null;`,
         ),
       "the session after the restart",
       45_000,
     );
     assert.equal(resumed.title, "Beep.wav");
-    assert.ok(resumed.time > saved - 0.5 && resumed.time < saved + 5, `resumed at ${resumed.time}, saved at ${saved}`);
+    // Where it started playing, however late this test looks: the paused position the reload restored.
+    assert.ok(Math.abs(resumed.from - restored.time) < 0.5, `resumed from ${resumed.from}, stood at ${restored.time}`);
   });
 });
 

@@ -57,8 +57,9 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
     await win.drag(se, { x: se.x + 600, y: se.y + 150 });
     await until(() => win.evalPage("return document.querySelector('[data-element-id=\"s1\"]').style.width !== '200px';"), "the shape resized");
     assert.equal(await selectedText(), "", "a drag of a handle selected text");
+    const overlaySaved = await win.watchFor("Overlay updated!");
     await win.click(await win.centreOf("button", "Save"));
-    await until(() => win.evalPage("return document.body.textContent.includes('Overlay updated!');"), "the overlay saved");
+    await overlaySaved("the overlay saved");
 
     // The alert editor's canvas.
     const { alertTemplate } = await api("POST", "/api/alerts", {
@@ -70,8 +71,9 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
     await win.drag(alertFrom, { x: alertFrom.x + 500, y: alertFrom.y + 300 });
     await until(() => win.evalPage("return document.querySelector('[data-testid=\"alert-element\"]').style.left !== '20px';"), "the alert text moved");
     assert.equal(await selectedText(), "", "a drag on the alert canvas selected text");
+    const alertSaved = await win.watchFor("Alert saved!");
     await win.click(await win.centreOf('[data-testid="alert-save"]'));
-    await until(() => win.evalPage("return document.body.textContent.includes('Alert saved!');"), "the alert saved");
+    await alertSaved("the alert saved");
   });
 
   it("Ctrl+Z pressed while a new shape is dragged waits for the release; then undo takes the move and the shape, redo brings both (both editors)", async () => {
@@ -171,6 +173,7 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
       await until(async () => at(await stored(), moved), "the live move reaches the stored overlay");
 
       const dialog = () => win.evalPage("return document.querySelector('[data-testid=\"confirm-dialog\"]')?.textContent ?? null;");
+      const sentBefore = (await h.control("GET", "/socket-events")).events.length;
       await win.key("alt+F4");
       const asked = await until(dialog, "the app's own leave dialog");
       for (const words of ["Nicht gespeicherte Änderungen", "Ohne Speichern verlassen", "Im Editor bleiben"]) assert.ok(asked.includes(words), `"${words}" in ${asked}`);
@@ -183,6 +186,9 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
       await until(async () => (await dialog()) === null, "the dialog closes");
       assert.ok(await win.windowId(), "staying closed the window");
       assert.ok(at(await stored(), moved), "staying sent something back");
+      const shown = await win.evalPage(`const el = document.querySelector('[data-element-id="s1"]');
+        return { x: parseFloat(el.style.left), y: parseFloat(el.style.top) };`);
+      assert.deepEqual(shown, moved, "the editor no longer shows the move");
 
       // Closing again and leaving without saving: the window goes, the stored overlay is the saved one again.
       await win.key("alt+F4");
@@ -193,6 +199,9 @@ describe("in the program's own web view", { timeout: 240_000 }, () => {
       });
       await until(async () => (await win.windowId()) === null, "the window closes after leaving");
       await until(async () => at(await stored(), shape), "the stored overlay back where it was saved");
+      // One channel keeps the order: an update sent on staying would have come before this one.
+      const updates = (await h.control("GET", "/socket-events")).events.slice(sentBefore).filter((e) => e.event === "overlay:update");
+      assert.equal(updates.length, 1, "only leaving sends the saved overlay back");
     } finally {
       stopWindowManager();
     }

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -111,6 +113,22 @@ TEST_F(MainWindowGui, TheSplashSaysWhenTheServerStaysAway) {
 TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
   if (!have_program("import") || !have_program("xwininfo") || !have_program("curl"))
     GTEST_SKIP() << "needs ImageMagick's import, xwininfo and curl";
+  // The login goes to the local server on its fixed port 8990. Another program on this
+  // machine (a Brevalon in use) may hold that port: the login would be its.
+  std::string launch;  // the program's line on its local server
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const std::string out = program_->output();
+        for (const char* said : {"Local server started on port 8990", "Failed to start local server"})
+          if (const auto at = out.find(said); at != std::string::npos) launch = out.substr(at, out.find('\n', at) - at);
+        return !launch.empty();
+      },
+      30s))
+      << "the program did not say whether its local server started:\n"
+      << program_->output();
+  if (launch != "Local server started on port 8990")
+    GTEST_SKIP() << "the login needs port 8990, which another program on this machine holds (\"" << launch
+                 << "\"): end that program to run this test";
   // A captured login shows the main window (the backend of this build is away).
   ASSERT_TRUE(wait_until(
       [] {
@@ -123,7 +141,8 @@ TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
   ASSERT_TRUE(wait_until([&] { return (main = main_window()) && viewable(main->id); }, 10s));
   // From the moment the window can be seen it is dark: its own theme colour
   // (#0b0a0a) until the page paints, then the page's waiting screen (#0f0e0d)
-  // fading into the first screen; never the X server's black or a light
+  // fading into the first screen, and the connection cover (#0f0e0d, the
+  // backend is away) fading in over it; never the X server's black or a light
   // frame. Sampled near the top, where all of these are plain background.
   const auto sample = [&] {
     const std::string out = run_output("import -window " + main->id + " -crop 1x1+" + std::to_string(main->width / 2) +
@@ -136,16 +155,35 @@ TEST_F(MainWindowGui, TheMainWindowShowsTheThemeColourBeforeItsPageHasPainted) {
   const auto dark = [](const std::array<int, 3>& p, int top) {
     return p[0] >= 0x0b && p[0] <= top && p[1] >= 0x0a && p[1] <= top && p[2] >= 0x0a && p[2] <= top;
   };
-  // Long enough to see the waiting screen fade into the first screen.
+  // Until the page has settled: the waiting screen gone and the cover's fade-in over. A
+  // frame taken after that shows where the fades ended; a busy machine takes its time.
+  // The page is asked beside the sampling, which goes on meanwhile.
+  std::atomic<bool> page_settled = false;
+  std::jthread asking([&](const std::stop_token& stop) {
+    const std::string settled = R"(
+      const cover = document.querySelector('[data-testid="connection-cover"]');
+      return !document.getElementById("native-splash") && !!cover && cover.getAnimations().length === 0;)";
+    while (!stop.stop_requested() && !page_settled) {
+      page_settled = program_->eval("main", settled).value("ok", false);
+      std::this_thread::sleep_for(100ms);
+    }
+  });
   std::vector<std::array<int, 3>> seen;
-  const auto until = std::chrono::steady_clock::now() + 2500ms;
-  while (std::chrono::steady_clock::now() < until) seen.push_back(sample());
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < limit) {
+    const bool after_settling = page_settled;
+    seen.push_back(sample());
+    if (after_settling && dark(seen.back(), 0x0f)) break;
+  }
+  asking.request_stop();
+  asking.join();
   std::string all;
   for (const auto& p : seen) {
     char hex[16];
     std::snprintf(hex, sizeof hex, " #%02x%02x%02x", p[0], p[1], p[2]);
     all += hex;
   }
+  EXPECT_TRUE(page_settled) << "the page did not settle on the connection cover; frames seen:" << all;
   for (const auto& p : seen) EXPECT_TRUE(dark(p, 0x13)) << "frames seen:" << all;
   EXPECT_TRUE(dark(seen.back(), 0x0f)) << "frames seen:" << all;
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +29,9 @@ using brevalon::testing::Program;
 using nlohmann::json;
 using namespace tray_gui;
 
-constexpr double kTrackS = 60;
+// Long enough that a track sought to 90 % plays on through the checks made there,
+// however slowly a busy machine answers them.
+constexpr double kTrackS = 300;
 constexpr std::array<const char*, 3> kNames = {"Track A.wav", "Track B.wav", "Track C.wav"};
 
 // What the player page offers besides the bar (the first of each kind).
@@ -116,13 +119,24 @@ class PlayerGui : public ::testing::Test {
     return v;
   }
 
-  // What the player shows.
+  // What the player shows; `landed` is where the element's last seek took it (`seeks`
+  // counts them) and `from` where the file in it started playing, which stay true
+  // however late they are read.
   static json state() {
     return page(R"(const a = document.querySelector('audio');
+      if (!a.e2eSeeks) {
+        a.e2eSeeks = [];
+        a.addEventListener('seeked', () => a.e2eSeeks.push(a.currentTime));
+      }
       return { time: a.currentTime, paused: a.paused, src: a.src, ready: a.readyState >= 2,
+        seeks: a.e2eSeeks.length, landed: a.e2eSeeks.at(-1) ?? null, from: a.played.length ? a.played.start(0) : null,
         label: document.querySelector('[data-testid="player-play"]').getAttribute('aria-label'),
         title: document.querySelector('[data-testid="player-title"]').textContent,
         shuffle: localStorage.getItem('audioShuffle'), repeat: localStorage.getItem('audioRepeatMode') };)");
+  }
+  // The player's state, once the page answers.
+  static json seen() {
+    return until_state([](const json&) { return true; });
   }
   // Polls the player's state until `pred` holds; the last state seen.
   static json until_state(const std::function<bool(const json&)>& pred, std::chrono::seconds limit = 20s) {
@@ -159,18 +173,21 @@ class PlayerGui : public ::testing::Test {
     return "document.querySelector('[data-testid=\"player-bar\"] [data-testid=\"" + test_id + "\"]')";
   }
 
-  // A click at `at` of the bar's waveform; waits until `title` plays there.
+  // A click at `at` of the bar's waveform; waits until `title` plays on from there.
   static json seek_bar(double at, const std::string& title) {
+    const int seeks = seen()["seeks"].get<int>();
     click(bar("waveform"), at);
     return until_state([&](const json& s) {
-      return s["title"] == title && !s["paused"].get<bool>() && std::abs(s["time"].get<double>() - at * kTrackS) < 1.5;
+      return s["title"] == title && !s["paused"].get<bool>() && s["seeks"] > seeks && s["landed"].is_number() &&
+             std::abs(s["landed"].get<double>() - at * kTrackS) < 1.5;
     });
   }
 
   // Waits until `title` plays from a file other than `old_src`.
   static json wait_for_track(const std::string& title, const json& old_src = "") {
     return until_state([&](const json& s) {
-      return s["title"] == title && !s["paused"].get<bool>() && s["ready"].get<bool>() && s["src"] != old_src;
+      return s["title"] == title && !s["paused"].get<bool>() && s["ready"].get<bool>() && s["src"] != old_src &&
+             s["from"].is_number();
     });
   }
 
@@ -237,10 +254,16 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
       for (const char* control : {"player-previous", "player-play", "player-next", "player-shuffle", "player-repeat"})
         EXPECT_EQ(hit_at_centre(bar(control)), json()) << control << " " << where;
 
+      // Paused where it stood: no earlier than before the click, no later than the
+      // track can have played on until the pause was seen.
+      const auto asked = std::chrono::steady_clock::now();
+      const double stood = seen()["time"].get<double>();
       click(bar("player-play"));
       json s = until_state([](const json& s) { return s["paused"].get<bool>(); });
+      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - asked;
       EXPECT_TRUE(s["paused"].get<bool>()) << "pause " << where << ": " << s.dump();
-      EXPECT_NEAR(s["time"].get<double>(), at * kTrackS, 2) << "paused where it stood " << where;
+      EXPECT_GE(s["time"].get<double>(), stood - 0.25) << "paused where it stood " << where;
+      EXPECT_LE(s["time"].get<double>(), stood + since.count() + 0.25) << "paused where it stood " << where;
       EXPECT_EQ(s["label"], "Play") << where;
       click(bar("player-play"));
       s = until_state([](const json& s) { return !s["paused"].get<bool>(); });
@@ -250,12 +273,12 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
       click(bar("player-next"));
       s = wait_for_track(kNames[2], before["src"]);
       ASSERT_EQ(s["title"], kNames[2]) << "next " << where << ": " << s.dump();
-      EXPECT_LT(s["time"].get<double>(), 2) << "the next track from its start " << where;
+      EXPECT_LT(s["from"].get<double>(), 2) << "the next track from its start " << where << ": " << s.dump();
       before = seek_bar(at, kNames[2]);
       click(bar("player-previous"));
       s = wait_for_track(kNames[1], before["src"]);
       ASSERT_EQ(s["title"], kNames[1]) << "previous " << where << ": " << s.dump();
-      EXPECT_LT(s["time"].get<double>(), 2) << "the previous track from its start " << where;
+      EXPECT_LT(s["from"].get<double>(), 2) << "the previous track from its start " << where << ": " << s.dump();
 
       seek_bar(at, kNames[1]);
       for (const std::string shuffle : {"true", "false"}) {
@@ -272,6 +295,8 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
         EXPECT_GT(s["time"].get<double>(), at * kTrackS - 1) << "repeat leaves the position alone " << where;
       }
     }
+    // The track plays on through the page's checks and the next size's first seek.
+    seek_bar(0.1, kNames[1]);
 
     // The library with the queue open: every control of the page stays reachable (and
     // what a streamer sees goes to the screenshots, with the assets page while playing).
@@ -302,15 +327,22 @@ TEST_F(PlayerGui, EveryControlTakesARealClickWhereverTheTrackStands) {
   ASSERT_TRUE(paused["paused"].get<bool>());
   click(bar("player-play"));
   ASSERT_FALSE(until_state([](const json& s) { return !s["paused"].get<bool>(); })["paused"].get<bool>());
-  std::this_thread::sleep_for(3500ms);
-  const double at_quit = state()["time"].get<double>();
+  const double played_on = paused["time"].get<double>() + 2.5;
+  const json playing = until_state([&](const json& s) { return s["time"].get<double>() > played_on; }, 30s);
+  ASSERT_GT(playing["time"].get<double>(), played_on) << "the track did not play on: " << playing.dump();
+  const auto read = std::chrono::steady_clock::now();
+  const double at_quit = seen()["time"].get<double>();
   program_->stop();
+  const std::chrono::duration<double> until_quit = std::chrono::steady_clock::now() - read;
   std::ifstream in(program_->home() / "data" / "com.brevalon.desktop" / "audio.dat");
   const json stored = json::parse(in, nullptr, false);
   ASSERT_TRUE(stored.is_object() && stored["audio_session"].is_string()) << stored.dump();
   const json session = json::parse(stored["audio_session"].get<std::string>());
   EXPECT_GT(session["audio_current_time"].get<double>(), paused["time"].get<double>() + 2) << session.dump();
-  EXPECT_NEAR(session["audio_current_time"].get<double>(), at_quit, 1) << session.dump();
+  // Where it stood at the quit: at least where it was last seen, at most as far as it
+  // can have played on until the program had ended.
+  EXPECT_GE(session["audio_current_time"].get<double>(), at_quit - 0.25) << session.dump();
+  EXPECT_LE(session["audio_current_time"].get<double>(), at_quit + until_quit.count() + 0.25) << session.dump();
 }
 
 }  // namespace

@@ -156,8 +156,11 @@ TEST_F(ShellGui, EveryScreenLoadsItsCodeUnderThePolicy) {
     const onRefused = (e) => refused.push(e.violatedDirective + " " + e.blockedURI);
     document.addEventListener("securitypolicyviolation", onRefused);
     // A start without a stored login ends on the login screen once the guard has asked the
-    // backend; a token set before then would find "/" still waiting for that answer.
-    for (const start = Date.now(); location.hash !== "#/login" && Date.now() - start < 30000;)
+    // backend; a token set before then would find "/" still waiting for that answer. The
+    // address says "#/login" before that screen is drawn (a navigation is a transition): a
+    // navigation back into the app meanwhile would meet the guard that sent it away.
+    const loginShown = () => location.hash === "#/login" && !!document.querySelector('[data-testid="login-log"]');
+    for (const start = Date.now(); !loginShown() && Date.now() - start < 30000;)
       await new Promise((r) => setTimeout(r, 50));
     sessionStorage.setItem("token", "gui-test-token");  // the page's copy of the token, which the guard trusts
     // Neighbours show different screens, so a screen counts as shown once the content changed.

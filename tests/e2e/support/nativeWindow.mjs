@@ -66,9 +66,19 @@ export function nativeWindow(app, h) {
       });
     },
     centreOf,
-    /** Presses the left button at `from`, moves in steps to `to` and releases, in window pixels. */
+    /**
+     * Presses the left button at `from`, moves in steps to `to` and releases, in window pixels;
+     * resolves once the page has taken the release. A busy web process takes the pointer
+     * events later than xdotool sends them, and a script run in the page meanwhile would
+     * see the drag half done.
+     */
     async drag(from, to, steps = 10) {
       const id = await windowId();
+      const released = await evalPage(`if (window.__e2eReleases === undefined) {
+          window.__e2eReleases = 0;
+          addEventListener("mouseup", () => window.__e2eReleases++, true);
+        }
+        return window.__e2eReleases;`);
       const moves = [];
       for (let i = 1; i <= steps; i++) {
         const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
@@ -76,6 +86,21 @@ export function nativeWindow(app, h) {
         moves.push("mousemove", "--window", id, x, y, "sleep", 0.03);
       }
       await xdo("mousemove", "--window", id, from.x, from.y, "sleep", 0.1, "mousedown", 1, "sleep", 0.05, ...moves, "mouseup", 1);
+      await until(() => evalPage(`return window.__e2eReleases > ${released};`), "the page took the drag's release");
+    },
+    /**
+     * Starts watching the page for `text` (a toast that goes after 4 s); the returned wait
+     * resolves once the text has shown at any moment since, however slowly the page answers.
+     */
+    async watchFor(text) {
+      const key = JSON.stringify(text);
+      await evalPage(`const seen = (window.__e2eSeen ??= {});
+        seen[${key}] = false;
+        const look = () => (seen[${key}] ||= document.body.textContent.includes(${key}));
+        new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+        look();
+        return true;`);
+      return (what, timeout) => until(() => evalPage(`return window.__e2eSeen?.[${key}] === true;`), what, timeout);
     },
     /** Presses the left button at `point` and keeps it down. */
     async press(point) {
